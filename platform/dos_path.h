@@ -1,0 +1,44 @@
+// DOS-style paths (drive letter, backslashes) mapped onto the host file system the way Wine does:
+// each drive letter has a host root directory, separators are converted, names match existing
+// files case-insensitively, and one current directory (a DOS path) resolves relative and
+// drive-relative names.
+//
+// Drive roots: C: defaults to $XDG_DATA_HOME/zelto/c (~/.local/share/zelto/c), Z: is /, and the
+// [Drives] section of zelto.ini may set others ("D=/srv/fractals").
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The host path a DOS path names. Every component that exists is matched case-insensitively (an
+// exact match wins); the rest is kept as written, so a new file is created under the name given.
+// No value when the drive has no root. ".." never climbs above the drive's root.
+std::optional<std::string> HostPathOf(std::string_view dosPath);
+
+// The DOS path of a host path through the drive table (the drive with the longest matching root;
+// Z: covers everything). An absolute DOS path is returned as it stands.
+std::string DosPathOf(std::string_view hostPath);
+
+// The current directory, a full DOS path such as "C:\ZELTO" (no trailing backslash except for a
+// root, "C:\"). It starts as the DOS form of the process's working directory.
+std::string CurrentDirectory();
+// Makes a DOS directory current (relative names resolve against the old one). False when it does
+// not exist; nothing changes then.
+bool SetCurrentDirectory(std::string_view dosPath);
+
+// First-match directory search: the name (no directory) of the first regular file that matches a
+// DOS pattern such as "C:\ZELTO\*.CTX" ('*' and '?', case-insensitive), in case-insensitive name
+// order so that the choice does not depend on the host's directory order.
+std::optional<std::string> FindFirstFile(std::string_view dosPattern);
+
+// Root directory of a drive letter (either case); no value when the letter has none.
+std::optional<std::string> DriveRoot(char letter);
+// Sets or (with an empty root) removes a drive's root for this process.
+void SetDriveRoot(char letter, std::string hostRoot);
+// Forgets roots set in this process and reads the defaults and [Drives] of zelto.ini again.
+void ReloadDrives();
+
+}  // namespace platform
