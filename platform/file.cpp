@@ -1,10 +1,10 @@
 #include "platform/file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/dos_path.h"
 
@@ -15,34 +15,46 @@ FileException::FileException(int osError, std::string path)
       m_osError(osError),
       m_path(std::move(path)) {}
 
-File::~File() { Abort(); }
+File::~File() {
+    Abort();
+}
 
 bool File::Open(std::string_view dosPath, unsigned mode, int* osError) {
     Abort();
     auto host = HostPathOf(dosPath);
     if (!host) {
-        if (osError) *osError = ENOENT;
+        if (osError)
+            *osError = ENOENT;
         return false;
     }
     int flags = O_CLOEXEC;
     switch (mode & 0x3) {
-        case modeWrite: flags |= O_WRONLY; break;
-        case modeReadWrite: flags |= O_RDWR; break;
-        default: flags |= O_RDONLY; break;
+        case modeWrite:
+            flags |= O_WRONLY;
+            break;
+        case modeReadWrite:
+            flags |= O_RDWR;
+            break;
+        default:
+            flags |= O_RDONLY;
+            break;
     }
-    if (mode & modeCreate) flags |= O_CREAT | O_TRUNC;
+    if (mode & modeCreate)
+        flags |= O_CREAT | O_TRUNC;
     int fd;
     do {
         fd = ::open(host->c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        if (osError) *osError = errno;
+        if (osError)
+            *osError = errno;
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
-        if (osError) *osError = EISDIR;
+        if (osError)
+            *osError = EISDIR;
         return false;
     }
     m_fd = fd;
@@ -52,81 +64,102 @@ bool File::Open(std::string_view dosPath, unsigned mode, int* osError) {
 }
 
 void File::Close() {
-    if (m_fd < 0) return;
+    if (m_fd < 0)
+        return;
     int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0 && errno != EINTR) Fail(errno);
+    if (::close(fd) != 0 && errno != EINTR)
+        Fail(errno);
 }
 
 void File::Abort() noexcept {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_fd >= 0)
+        ::close(m_fd);
     m_fd = -1;
 }
 
-void File::Fail(int osError) const { throw FileException(osError, m_dosPath); }
+void File::Fail(int osError) const {
+    throw FileException(osError, m_dosPath);
+}
 
 std::size_t File::Read(void* buffer, std::size_t n) {
-    if (m_fd < 0) Fail(EBADF);
+    if (m_fd < 0)
+        Fail(EBADF);
     auto* p = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < n) {
         ssize_t r = ::read(m_fd, p + done, n - done);
         if (r < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             Fail(errno);
         }
-        if (r == 0) break;
+        if (r == 0)
+            break;
         done += static_cast<std::size_t>(r);
     }
     return done;
 }
 
 void File::Write(const void* buffer, std::size_t n) {
-    if (m_fd < 0) Fail(EBADF);
+    if (m_fd < 0)
+        Fail(EBADF);
     const auto* p = static_cast<const char*>(buffer);
     std::size_t done = 0;
     while (done < n) {
         ssize_t w = ::write(m_fd, p + done, n - done);
         if (w < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             Fail(errno);
         }
-        if (w == 0) Fail(ENOSPC);
+        if (w == 0)
+            Fail(ENOSPC);
         done += static_cast<std::size_t>(w);
     }
 }
 
 std::uint64_t File::Seek(std::int64_t offset, SeekFrom from) {
-    if (m_fd < 0) Fail(EBADF);
+    if (m_fd < 0)
+        Fail(EBADF);
     int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : SEEK_END;
     off_t r = ::lseek(m_fd, static_cast<off_t>(offset), whence);
-    if (r < 0) Fail(errno);
+    if (r < 0)
+        Fail(errno);
     return static_cast<std::uint64_t>(r);
 }
 
 std::uint64_t File::GetPosition() const {
-    if (m_fd < 0) Fail(EBADF);
+    if (m_fd < 0)
+        Fail(EBADF);
     off_t r = ::lseek(m_fd, 0, SEEK_CUR);
-    if (r < 0) Fail(errno);
+    if (r < 0)
+        Fail(errno);
     return static_cast<std::uint64_t>(r);
 }
 
 std::uint64_t File::GetLength() const {
-    if (m_fd < 0) Fail(EBADF);
+    if (m_fd < 0)
+        Fail(EBADF);
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0) Fail(errno);
+    if (::fstat(m_fd, &st) != 0)
+        Fail(errno);
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 void File::Flush() {
-    if (m_fd < 0) Fail(EBADF);
-    if (::fsync(m_fd) != 0 && errno != EINVAL) Fail(errno);
+    if (m_fd < 0)
+        Fail(EBADF);
+    if (::fsync(m_fd) != 0 && errno != EINVAL)
+        Fail(errno);
 }
 
 void File::Remove(std::string_view dosPath) {
     auto host = HostPathOf(dosPath);
-    if (!host) throw FileException(ENOENT, std::string(dosPath));
-    if (::unlink(host->c_str()) != 0) throw FileException(errno, std::string(dosPath));
+    if (!host)
+        throw FileException(ENOENT, std::string(dosPath));
+    if (::unlink(host->c_str()) != 0)
+        throw FileException(errno, std::string(dosPath));
 }
 
 bool File::Exists(std::string_view dosPath) {

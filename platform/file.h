@@ -11,19 +11,19 @@
 namespace platform {
 
 class FileException : public std::runtime_error {
-public:
+  public:
     FileException(int osError, std::string path);
     // errno of the failing call (ENOSPC for a full disk, EFBIG past a size limit, ...).
     int OsError() const { return m_osError; }
     const std::string& Path() const { return m_path; }
 
-private:
+  private:
     int m_osError;
     std::string m_path;
 };
 
 class File {
-public:
+  public:
     enum Mode : unsigned {
         modeRead = 0x0000,
         modeWrite = 0x0001,
@@ -65,7 +65,7 @@ public:
     // True when the DOS path names an existing regular file.
     static bool Exists(std::string_view dosPath);
 
-private:
+  private:
     [[noreturn]] void Fail(int osError) const;
 
     int m_fd = -1;

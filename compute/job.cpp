@@ -1,0 +1,186 @@
+#include "compute/job.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "compute/kernel.h"
+#include "image/paths.h"
+#include "platform/bytes.h"
+
+using platform::GetExtended;
+using platform::GetU16;
+using platform::PutExtended;
+using platform::PutU16;
+
+ComputeJob::Bytes ComputeJob::ToBytes() const {
+    Bytes b{};
+    PutU16(&b[0], background);
+    PutU16(&b[2], reserved);
+    PutU16(&b[4], squareCutoff);
+    PutU16(&b[6], active);
+    PutU16(&b[8], zoomOut);
+    PutExtended(&b[10], minX);
+    PutExtended(&b[20], minY);
+    PutExtended(&b[30], maxX);
+    PutExtended(&b[40], maxY);
+    PutU16(&b[50], width);
+    PutU16(&b[52], height);
+    PutU16(&b[54], row);
+    PutU16(&b[56], column);
+    PutExtended(&b[58], cx);
+    PutExtended(&b[68], cy);
+    PutExtended(&b[78], stepX);
+    PutExtended(&b[88], stepY);
+    ImageHeader::Bytes h = header.ToBytes();
+    std::copy(h.begin(), h.end(), b.begin() + 98);
+    return b;
+}
+
+ComputeJob ComputeJob::FromBytes(const std::uint8_t* b) {
+    ComputeJob j;
+    j.background = GetU16(&b[0]);
+    j.reserved = GetU16(&b[2]);
+    j.squareCutoff = GetU16(&b[4]);
+    j.active = GetU16(&b[6]);
+    j.zoomOut = GetU16(&b[8]);
+    j.minX = GetExtended(&b[10]);
+    j.minY = GetExtended(&b[20]);
+    j.maxX = GetExtended(&b[30]);
+    j.maxY = GetExtended(&b[40]);
+    j.width = GetU16(&b[50]);
+    j.height = GetU16(&b[52]);
+    j.row = GetU16(&b[54]);
+    j.column = GetU16(&b[56]);
+    j.cx = GetExtended(&b[58]);
+    j.cy = GetExtended(&b[68]);
+    j.stepX = GetExtended(&b[78]);
+    j.stepY = GetExtended(&b[88]);
+    j.header = ImageHeader::FromBytes(&b[98]);
+    return j;
+}
+
+int CComputation::Start(std::string_view imagePath) {
+    m_job.active = 0;
+    if (m_job.width < 1 || m_job.width > CImageFile::kMaxWidth || m_job.height < 1)
+        return 0;
+    m_jobimage.Close();
+    m_jobimage.SetPath(imagePath);
+    if (!m_jobimage.Create(m_job.header))
+        return 0;
+    m_job.active = 1;
+    return 1;
+}
+
+void CComputation::UpdateTitle() {
+    const ComputeJob& j = m_job;
+    const auto percent = static_cast<std::int32_t>((std::uint32_t{j.row} * 100u) / j.height);
+    const std::string name = j.header.Name();
+    std::vector<char> title(name.size() + 300);
+    if (j.background == 1) {
+        std::snprintf(title.data(), title.size(), "%s (%s %d%%)",
+                      m_host.DisplayedBaseName().substr(0, 255).c_str(), name.c_str(), percent);
+    } else {
+        std::snprintf(title.data(), title.size(), "%s %d%%", name.c_str(), percent);
+    }
+    m_host.SetTitle(title.data());
+}
+
+void CComputation::WriteRows(unsigned firstRow, unsigned rows) {
+    const unsigned w = m_job.width;
+    std::vector<std::uint8_t> bytes(std::size_t{2} * w * rows);
+    for (std::size_t i = 0; i < std::size_t{w} * rows; ++i)
+        PutU16(&bytes[2 * i], m_cbuff[i]);
+    // The view reads the same file and may leave the position anywhere: write at the block's own
+    // offset.
+    m_jobimage.Seek(static_cast<std::int64_t>(ImageHeader::kSize + std::size_t{2} * w * firstRow),
+                    platform::File::begin);
+    m_jobimage.Write(bytes.data(), bytes.size());
+}
+
+ClientRect CComputation::BandRect(const JobHost::View& view, unsigned imageHeight, int firstRow) {
+    const int h = static_cast<int>(imageHeight);
+    const int centreY = (view.clientHeight - h) / 2;
+    const int ys = view.clientHeight < h ? view.scrollOffsetY : 0;
+    const int y0 = std::max(0, centreY) + firstRow - ys;
+    ClientRect r{0, std::max(0, y0), view.clientWidth, std::min(view.clientHeight, y0 + 8)};
+    return r;
+}
+
+void CComputation::ComputeNextPixel() {
+    ComputeJob& j = m_job;
+    // A pixel that completes a block writes it. Should that fail, the job goes back to just
+    // before this pixel, so that what is saved is consistent and resuming repeats the write.
+    const bool writesBlock =
+        j.column + 1u == j.width && ((j.row + 1u) % 8 == 0 || j.row + 1u == j.height);
+    ComputeJob before;
+    if (writesBlock)
+        before = j;
+
+    std::uint16_t count;
+    if (InMainCardioid(j.cx, j.cy) || InPeriod2Bulb(j.cx, j.cy)) {
+        count = j.header.limit;
+    } else {
+        count = EscapeCount(j.cx, j.cy, j.header.limit, j.squareCutoff);
+    }
+    m_cbuff[(j.row % 8u) * j.width + j.column] = count;
+
+    const bool first = j.row == 0 && j.column == 0;
+    if (count < j.header.minCount || first)
+        j.header.minCount = count;
+    if (count > j.header.maxCount)
+        j.header.maxCount = count;
+    j.header.totalCount += count;
+
+    if (first || (j.row % 8u == 7 && j.column + 1u == j.width))
+        UpdateTitle();
+
+    j.cx = j.cx + j.stepX;
+    ++j.column;
+    if (j.column != j.width)
+        return;
+
+    j.cx = j.minX;
+    j.column = 0;
+    j.cy = j.cy + j.stepY;
+    ++j.row;
+    try {
+        if (j.row % 8u == 0)
+            WriteRows(j.row - 8u, 8);
+        if (j.row == j.height && j.height % 8u != 0) {
+            WriteRows(j.height - j.height % 8u, j.height % 8u);
+        }
+    } catch (const platform::FileException& e) {
+        m_job = before;
+        EndReport stopped = EndJob();
+        m_host.BlockWriteFailed(e, stopped);
+        return;
+    }
+    if (j.row % 8u == 0 && j.background == 0) {
+        JobHost::View view = m_host.CurrentView();
+        if (view.imageView) {
+            ClientRect r = BandRect(view, m_jobimage.Height(), static_cast<int>(j.row) - 8);
+            if (!r.Empty())
+                m_host.InvalidateRect(r);
+        }
+    }
+    if (j.row == j.height)
+        m_host.EndComputation();
+}
+
+unsigned CComputation::Advance(std::chrono::nanoseconds budget) {
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    unsigned n = 0;
+    while (m_job.active) {
+        ComputeNextPixel();
+        ++n;
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+    }
+    return n;
+}
+
+std::string CComputation::ContextPath() const {
+    return MakePath(m_jobimage.Drive(), m_jobimage.Directory(), m_job.header.Name(), theContextExt);
+}

@@ -1,0 +1,141 @@
+// The record of the running computation and the step that computes one pixel of it.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "image/image_file.h"
+#include "image/image_header.h"
+
+struct ComputeJob {
+    static constexpr std::size_t kSize = 258;
+
+    std::uint16_t background = 1;  // 1: runs unseen; 0: the window shows it
+    std::uint16_t reserved = 0;
+    std::uint16_t squareCutoff = 0;
+    std::uint16_t active = 0;
+    std::uint16_t zoomOut = 0;
+    long double minX = 0.0L;
+    long double minY = 0.0L;
+    long double maxX = 0.0L;
+    long double maxY = 0.0L;
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    std::uint16_t row = 0;     // next pixel's row; also the number of finished rows
+    std::uint16_t column = 0;  // next pixel's column
+    long double cx = 0.0L;     // minX plus `column` additions of stepX
+    long double cy = 0.0L;     // maxY plus `row` additions of stepY
+    long double stepX = 0.0L;
+    long double stepY = 0.0L;
+    ImageHeader header;  // live statistics, limit and name
+
+    using Bytes = std::array<std::uint8_t, kSize>;
+    Bytes ToBytes() const;
+    static ComputeJob FromBytes(const std::uint8_t* bytes);
+};
+
+// One block of 8 rows of counts; element (row mod 8) * width + column.
+using CountBuffer = std::array<std::uint16_t, CImageFile::kBlockRows * CImageFile::kMaxWidth>;
+
+struct ClientRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool Empty() const { return right <= left || bottom <= top; }
+    friend bool operator==(const ClientRect&, const ClientRect&) = default;
+};
+
+// How a computation that stops or ends left its files.
+struct EndReport {
+    enum class Kind { NotActive, Completed, Stopped };
+    Kind kind = Kind::NotActive;
+    bool headerWritten = false;
+    int headerError = 0;
+    std::string contextPath;
+    bool contextWritten = false;  // Stopped: the context file holds the rest of the job
+    int contextError = 0;
+};
+
+// What the computation needs of the window that shows it.
+class JobHost {
+  public:
+    virtual ~JobHost() = default;
+    virtual void SetTitle(std::string_view title) = 0;
+    // Base name of the displayed image; empty when none is displayed.
+    virtual std::string DisplayedBaseName() const = 0;
+    struct View {
+        bool imageView = false;  // the image view is the one shown
+        int clientWidth = 0;
+        int clientHeight = 0;
+        int scrollOffsetY = 0;  // ScrollOffsetY of the view
+    };
+    virtual View CurrentView() const = 0;
+    // Repaint a client rectangle without erasing it first.
+    virtual void InvalidateRect(const ClientRect& rect) = 0;
+    // The last row is done: the window ends the computation (which calls CComputation::EndJob).
+    virtual void EndComputation() = 0;
+    // A block could not be written; the job has already been stopped as on closing the window.
+    virtual void BlockWriteFailed(const platform::FileException& error,
+                                  const EndReport& stopped) = 0;
+};
+
+class CComputation {
+  public:
+    explicit CComputation(JobHost& host) : m_host(host) {}
+
+    ComputeJob m_job;
+    CountBuffer m_cbuff{};
+    CImageFile m_jobimage;
+
+    // Creates the image file at imagePath with the job's header and starts the job (which must
+    // have its start values). 0 when the file cannot be created; the job stays idle then.
+    int Start(std::string_view imagePath);
+
+    // Computes the next pixel exactly once: count, statistics, title, block writes and band
+    // refresh, and at the last pixel the window's EndComputation.
+    void ComputeNextPixel();
+    // Computes pixels while the job runs and the budget lasts (at least one pixel when active).
+    // Returns the number of pixels computed.
+    unsigned Advance(std::chrono::nanoseconds budget);
+
+    // The file side of ending: final header at byte 0; when complete the context file is deleted
+    // (the image stays open for the window to close); otherwise the image is closed and the
+    // context file written. Does nothing when no job is active.
+    EndReport EndJob();
+
+    // Path of the running job's context file.
+    std::string ContextPath() const;
+
+    struct ResumeResult {
+        enum class Status {
+            NoContext,     // no context file in the directory
+            CannotOpen,    // the context file cannot be read
+            Invalid,       // cut short, or its record cannot be continued; left in place
+            ImageMissing,  // its image cannot be opened for update; left in place
+            Resumed,
+        };
+        Status status = Status::NoContext;
+        std::string contextPath;
+        std::string imagePath;
+    };
+    // Continues the first context file found in drive and dir: reads the record and the row
+    // buffer, opens the image for update and runs the job (in the background) at the stored
+    // pixel. Nothing is created or deleted.
+    ResumeResult Resume(std::string_view drive, std::string_view dir);
+
+    // The files a cancelled job leaves: context, image, colour file, in the order to delete them.
+    std::array<std::string, 3> JobFilePaths() const;
+    // Deletes each file that exists; a file that cannot be deleted is skipped.
+    static void DeleteFiles(const std::array<std::string, 3>& paths);
+
+    // The client rectangle that shows rows firstRow .. firstRow + 7 of the shown job, clipped.
+    static ClientRect BandRect(const JobHost::View& view, unsigned imageHeight, int firstRow);
+
+  private:
+    bool WriteContext(EndReport& report);
+    void WriteRows(unsigned firstRow, unsigned rows);
+    void UpdateTitle();
+
+    JobHost& m_host;
+};

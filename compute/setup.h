@@ -1,0 +1,40 @@
+// The data of a computation set-up and the arithmetic that turns it into a job.
+#pragma once
+
+#include <string>
+
+#include "compute/job.h"
+
+struct ComputeSetup {
+    std::string newImageName;
+    std::string initialColoring;
+    std::string iterationDepth;
+    std::string horizontalSize;
+    std::string verticalSize;
+    std::string minXCoord;
+    std::string minYCoord;
+    std::string maxXCoord;
+    std::string maxYCoord;
+    int computeInBackground = 0;
+    int zoomOutBox = 0;
+    int squareCutoffBox = 0;
+};
+
+// Converts the set-up's texts into the job's size, bounds, flags and new header (the header's
+// coordinate texts are the set-up's until FitToAspect replaces them). A text that is no number
+// leaves the job's previous value; the set-up dialog refuses such texts before this.
+void ConvertSetup(const ComputeSetup& setup, ComputeJob& job);
+
+// Widens the job's region about its centre to the image's aspect (square pixels, same area),
+// doubles it when zoomOut is set, and writes the bounds into the header as "%21.21Lf".
+void FitToAspect(ComputeJob& job);
+
+// First pixel and the steps: cx = minX, cy = maxY, stepX = (maxX - minX) / width,
+// stepY = -(maxY - minY) / height.
+void SetStartValues(ComputeJob& job);
+
+// Name, depth and size of a resumed job, for the next set-up.
+void PrefillFromJob(ComputeSetup& setup, const ComputeJob& job);
+
+// "%21.21Lf" into a header coordinate field (cut, never overrun, should a value be huge).
+void FormatCoordinate(char* field, long double value);

@@ -1,0 +1,61 @@
+#include "image/paths.h"
+
+std::string theImageDrive = "C:";
+std::string theImageDir = "\\ZELTO";
+const std::string theMainName = "MAIN";
+const std::string theDefaultName = "DEFAULT";
+const std::string theImageExt = "ZIM";
+const std::string theColorExt = "CLR";
+const std::string theContextExt = "CTX";
+
+PathParts SplitPath(std::string_view path) {
+    path = path.substr(0, 259);
+    PathParts parts;
+    if (path.size() >= 2 && path[1] == ':') {
+        parts.drive = std::string(path.substr(0, 2));
+        path.remove_prefix(2);
+    }
+    auto sep = path.find_last_of("\\/");
+    if (sep != std::string_view::npos) {
+        parts.dir = std::string(path.substr(0, sep + 1));
+        path.remove_prefix(sep + 1);
+    }
+    auto dot = path.rfind('.');
+    if (dot != std::string_view::npos) {
+        parts.ext = std::string(path.substr(dot));
+        path = path.substr(0, dot);
+    }
+    parts.base = std::string(path);
+    return parts;
+}
+
+std::string MakePath(std::string_view drive, std::string_view dir, std::string_view base,
+                     std::string_view ext) {
+    std::string path;
+    if (!drive.empty()) {
+        path += drive[0];
+        path += ':';
+    }
+    if (!dir.empty()) {
+        path += dir;
+        if (dir.back() != '\\' && dir.back() != '/')
+            path += '\\';
+    }
+    path += base;
+    if (!ext.empty()) {
+        if (ext.front() != '.')
+            path += '.';
+        path += ext;
+    }
+    return path;
+}
+
+bool IsPlainBaseName(std::string_view name) {
+    if (name.empty() || name.size() > 11)
+        return false;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7f || c == ':' || c == '\\' || c == '/' || c == '.')
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,33 @@
+// The global path strings and the one rule by which every file path is composed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+extern std::string theImageDrive;         // "C:", from the settings
+extern std::string theImageDir;           // "\ZELTO", from the settings
+extern const std::string theMainName;     // "MAIN", the default image
+extern const std::string theDefaultName;  // "DEFAULT", the fallback colour file
+extern const std::string theImageExt;     // "ZIM"
+extern const std::string theColorExt;     // "CLR"
+extern const std::string theContextExt;   // "CTX"
+
+struct PathParts {
+    std::string drive;  // "D:" or empty
+    std::string dir;    // with its trailing separator, or empty
+    std::string base;
+    std::string ext;  // with its leading ".", or empty
+};
+
+// Splits a path into drive, directory, base name and extension; the text is first cut to 259
+// characters, as a path buffer holds it.
+PathParts SplitPath(std::string_view path);
+
+// Drive (first character and ':'), directory (with a backslash added unless it ends in '\' or
+// '/'), base name, and extension (with a '.' added unless it has one); empty parts are left out.
+std::string MakePath(std::string_view drive, std::string_view dir, std::string_view base,
+                     std::string_view ext);
+
+// True when a name read from a file may become part of a path: 1 to 11 characters, no drive,
+// separator, '.' or control character.
+bool IsPlainBaseName(std::string_view name);

@@ -1,0 +1,35 @@
+#include "image/settings.h"
+
+#include "image/paths.h"
+#include "platform/profile.h"
+
+namespace {
+constexpr const char* kIniFile = "zelto.ini";
+constexpr const char* kSection = "Zelto";
+constexpr std::size_t kValueBuffer = 256;
+}  // namespace
+
+void ReadImageSettings() {
+    theImageDrive =
+        platform::GetPrivateProfileString(kSection, "imagedrv", "C:", kValueBuffer, kIniFile);
+    theImageDir =
+        platform::GetPrivateProfileString(kSection, "imagedirs", "\\ZELTO", kValueBuffer, kIniFile);
+}
+
+bool WriteImageSettings() {
+    bool ok = platform::WritePrivateProfileString(kSection, "imagedrv", theImageDrive, kIniFile);
+    return platform::WritePrivateProfileString(kSection, "imagedirs", theImageDir, kIniFile) && ok;
+}
+
+void ApplyImagePathText(std::string_view text, std::string& drive, std::string& dir) {
+    text = text.substr(0, kValueBuffer - 1);
+    auto last = text.rfind('\\');
+    if (last != std::string_view::npos && last + 1 == text.size())
+        text.remove_suffix(1);
+    if (text.size() >= 2 && text[1] == ':') {
+        drive = std::string(1, text[0]) + ":";
+        dir = std::string(text.substr(2));
+    } else {
+        dir = std::string(text);
+    }
+}

@@ -1,0 +1,15 @@
+// The image drive and directory, kept in zelto.ini.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Reads theImageDrive and theImageDir from section "Zelto" of zelto.ini (defaults "C:" and
+// "\ZELTO", at most 255 characters each). Values are used as they are.
+void ReadImageSettings();
+// Writes both globals back; false when the file cannot be written.
+bool WriteImageSettings();
+
+// The rule of the Set Image Path dialog: one trailing backslash is dropped; "X:rest" sets the
+// drive X: and the directory rest; any other text is the directory and the drive stays.
+void ApplyImagePathText(std::string_view text, std::string& drive, std::string& dir);

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "compute/job_fixture.h"
+
+using testing_support::ReadBytes;
+using testing_support::TempDir;
+
+namespace {
+
+struct JobTest : ::testing::Test {
+    TempDir tmp;
+    FakeHost host;
+    CComputation comp{host};
+
+    JobTest() {
+        host.comp = &comp;
+        std::filesystem::create_directories(tmp.OnC("ZELTO"));
+    }
+    void Start(const ComputeJob& job) {
+        comp.m_job = job;
+        ASSERT_EQ(comp.Start("C:\\ZELTO\\" + job.header.Name() + ".ZIM"), 1);
+        ASSERT_EQ(comp.m_job.active, 1);
+    }
+    std::vector<unsigned char> ImageBytes(const std::string& name) {
+        return ReadBytes(tmp.OnC("ZELTO/" + name + ".ZIM"));
+    }
+};
+
+}  // namespace
+
+TEST(ComputeJobRecord, Is258BytesWithFieldsAtTheirOffsets) {
+    ComputeJob job = MakeJob(10, 20, 500, "TOWER");
+    job.active = 1;
+    job.row = 13;
+    job.column = 4;
+    job.cx = -1.5L;
+    ComputeJob::Bytes b = job.ToBytes();
+    ASSERT_EQ(b.size(), 258u);
+    EXPECT_EQ(b[0], 1);  // background starts at 1
+    EXPECT_EQ(b[6], 1);
+    EXPECT_EQ(b[50], 10);
+    EXPECT_EQ(b[52], 20);
+    EXPECT_EQ(b[54], 13);
+    EXPECT_EQ(b[56], 4);
+    // -1.5 as an extended real: significand 0xC000000000000000, exponent 0x3FFF, sign set.
+    const unsigned char minus15[10] = {0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0xBF};
+    EXPECT_TRUE(std::equal(minus15, minus15 + 10, b.begin() + 58));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[98 + 148])), "TOWER");
+    ComputeJob back = ComputeJob::FromBytes(b.data());
+    EXPECT_EQ(back.ToBytes(), b);
+    EXPECT_EQ(back.stepY, job.stepY);
+}
+
+TEST_F(JobTest, OneByOneImage) {
+    Start(MakeJob(1, 1, 100, "ONE"));
+    comp.ComputeNextPixel();
+    EXPECT_EQ(host.titles, std::vector<std::string>{"MAIN (ONE 0%)"});
+    EXPECT_EQ(host.completions, 1);
+    EXPECT_EQ(comp.m_job.active, 0);
+    auto bytes = ImageBytes("ONE");
+    ASSERT_EQ(bytes.size(), 162u);
+    auto ref = ReferenceCounts(MakeJob(1, 1, 100));
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 160, bytes.end()), CountBytes(ref, 0, 1));
+    EXPECT_EQ(bytes[136] | (bytes[137] << 8), ref[0]) << "final header holds the statistics";
+}
+
+TEST_F(JobTest, ThirteenRowsEndWithAFiveRowBlockAtItsOffset) {
+    ComputeJob job = MakeJob(6, 13, 200, "THIRTEEN");
+    Start(job);
+    auto ref = ReferenceCounts(job);
+    std::uintmax_t sizeAfterFirstBlock = 0;
+    while (comp.m_job.active) {
+        // The view reads the same file and may leave its position anywhere.
+        comp.m_jobimage.Seek(0, platform::File::begin);
+        comp.ComputeNextPixel();
+        if (comp.m_job.row == 8 && comp.m_job.column == 0) {
+            sizeAfterFirstBlock = std::filesystem::file_size(tmp.OnC("ZELTO/THIRTEEN.ZIM"));
+        }
+        if (comp.m_job.row == 12 && comp.m_job.column == 5) {
+            // Before the last pixel only the first block is stored.
+            EXPECT_EQ(std::filesystem::file_size(tmp.OnC("ZELTO/THIRTEEN.ZIM")), 160u + 48u * 2);
+        }
+    }
+    EXPECT_EQ(sizeAfterFirstBlock, 160u + 8 * 6 * 2);
+    auto bytes = ImageBytes("THIRTEEN");
+    ASSERT_EQ(bytes.size(), 160u + 13 * 6 * 2);
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 160, bytes.end()),
+              CountBytes(ref, 0, ref.size()));
+    EXPECT_EQ(host.completions, 1);
+}
+
+TEST_F(JobTest, HundredRowTitleSequence) {
+    host.displayed = "";
+    Start(MakeJob(2, 100, 50, "HUNDRED"));
+    RunToEnd(comp);
+    std::vector<std::string> expected = {" (HUNDRED 0%)"};
+    for (int row = 7; row < 100; row += 8) {
+        expected.push_back(" (HUNDRED " + std::to_string(row * 100 / 100) + "%)");
+    }
+    EXPECT_EQ(host.titles, expected);
+    EXPECT_EQ(expected.back(), " (HUNDRED 95%)");
+}
+
+TEST_F(JobTest, ShownComputationTitleAndBandsAtTheCentredPosition) {
+    ComputeJob job = MakeJob(3, 16, 30, "SHOWN");
+    job.background = 0;
+    host.view = {true, 100, 50, 0};
+    Start(job);
+    RunToEnd(comp);
+    EXPECT_EQ(host.titles.front(), "SHOWN 0%");
+    // (50 - 16) / 2 = 17: the image sits 17 rows down.
+    EXPECT_EQ(host.rects, (std::vector<ClientRect>{{0, 17, 100, 25}, {0, 25, 100, 33}}));
+}
+
+TEST_F(JobTest, BandRefreshFollowsViewAndScrolling) {
+    struct Case {
+        const char* what;
+        std::uint16_t background;
+        JobHost::View view;
+        std::vector<ClientRect> rects;
+    } cases[] = {
+        {"unseen computation", 1, {true, 80, 100, 0}, {}},
+        {"another view shown", 0, {false, 80, 100, 0}, {}},
+        {"scrolled: the first two blocks lie above",
+         0,
+         {true, 80, 20, 16},
+         {{0, 0, 80, 8}, {0, 8, 80, 16}}},
+        {"taller than the client: clipped at the bottom",
+         0,
+         {true, 80, 20, 0},
+         {{0, 0, 80, 8}, {0, 8, 80, 16}, {0, 16, 80, 20}}},
+        {"centred, the scroll offset ignored when the image fits",
+         0,
+         {true, 80, 40, 24},
+         {{0, 4, 80, 12}, {0, 12, 80, 20}, {0, 20, 80, 28}, {0, 28, 80, 36}}},
+    };
+    for (const auto& c : cases) {
+        host.rects.clear();
+        host.view = c.view;
+        ComputeJob job = MakeJob(2, 32, 20, "BAND");
+        job.background = c.background;
+        Start(job);
+        RunToEnd(comp);
+        EXPECT_EQ(host.rects, c.rects) << c.what;
+    }
+}
+
+TEST_F(JobTest, ImageWhollyInsideTheCardioid) {
+    // 65535 x 256 x 257 exceeds 2^32: the total wraps.
+    Region inside{-0.1L, -0.1L, 0.1L, 0.1L};
+    Start(MakeJob(256, 257, 65535, "INSIDE", inside));
+    RunToEnd(comp);
+    const ImageHeader& h = comp.m_job.header;
+    EXPECT_EQ(h.minCount, 65535);
+    EXPECT_EQ(h.maxCount, 65535);
+    EXPECT_EQ(h.totalCount, static_cast<std::uint32_t>(65535ull * 256 * 257));
+}
+
+TEST_F(JobTest, FirstPixelBecomesTheMinimum) {
+    ComputeJob job = MakeJob(4, 4, 100, "FIRST");
+    job.header.minCount = 0;  // as the set-up leaves it
+    Start(job);
+    comp.ComputeNextPixel();
+    EXPECT_EQ(comp.m_job.header.minCount, comp.m_cbuff[0]);
+    EXPECT_EQ(comp.m_job.header.maxCount, comp.m_cbuff[0]);
+    EXPECT_GT(comp.m_cbuff[0], 0);
+}
+
+TEST_F(JobTest, AdvanceComputesWholePixelsWithinItsBudget) {
+    ComputeJob job = MakeJob(40, 40, 100, "BUDGET");
+    Start(job);
+    unsigned one = comp.Advance(std::chrono::nanoseconds(0));
+    EXPECT_EQ(one, 1u) << "at least one pixel per call";
+    unsigned total = one;
+    while (comp.m_job.active)
+        total += comp.Advance(std::chrono::milliseconds(2));
+    EXPECT_EQ(total, 1600u);
+    EXPECT_EQ(host.completions, 1);
+    auto bytes = ImageBytes("BUDGET");
+    auto ref = ReferenceCounts(job);
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 160, bytes.end()),
+              CountBytes(ref, 0, ref.size()));
+    EXPECT_EQ(comp.Advance(std::chrono::milliseconds(2)), 0u);
+}
+
+TEST_F(JobTest, StartRefusesWidthsTheBufferCannotHold) {
+    for (unsigned w : {0u, 1281u, 5000u}) {
+        comp.m_job = MakeJob(w == 0 ? 1 : w, 4, 10, "WIDE");
+        comp.m_job.width = static_cast<std::uint16_t>(w);
+        EXPECT_EQ(comp.Start("C:\\ZELTO\\WIDE.ZIM"), 0) << w;
+        EXPECT_EQ(comp.m_job.active, 0);
+    }
+}

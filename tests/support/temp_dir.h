@@ -1,0 +1,58 @@
+// A fresh directory for one test, mapped as drive C: so that DOS paths like C:\ZELTO\MAIN.ZIM
+// land inside it. Removed with everything in it at the end of the test.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/dos_path.h"
+
+namespace testing_support {
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "zelto-test-XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            std::abort();
+        m_path = tmpl;
+        setenv("XDG_DATA_HOME", (m_path / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_path / "config").c_str(), 1);
+        std::filesystem::create_directories(m_path / "data" / "zelto" / "c");
+        std::filesystem::create_directories(m_path / "config" / "zelto");
+        platform::ReloadDrives();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+    // Host directory behind drive C:.
+    std::filesystem::path DriveC() const { return m_path / "data" / "zelto" / "c"; }
+    // Host path of "C:\rel" (rel with '/' separators).
+    std::filesystem::path OnC(const std::string& rel) const { return DriveC() / rel; }
+
+  private:
+    std::filesystem::path m_path;
+};
+
+inline std::vector<unsigned char> ReadBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteBytes(const std::filesystem::path& p, const std::vector<unsigned char>& bytes) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace testing_support
