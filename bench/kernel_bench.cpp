@@ -1,0 +1,77 @@
+// The kernel on points of different depth, and the job computing a whole image.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "compute/job.h"
+#include "compute/kernel.h"
+#include "compute/setup.h"
+#include "platform/dos_path.h"
+
+namespace {
+
+void BM_EscapeCount(benchmark::State& state) {
+    // A point just outside the set near the cusp (escapes after about 300 passes), and the
+    // centre of the period-3 bulb, which never escapes and runs to the limit.
+    const long double cr = state.range(0) == 0 ? 0.2501L : -0.1225611668766536L;
+    const long double ci = state.range(0) == 0 ? 0.0L : 0.7448617666197442L;
+    const auto limit = static_cast<std::uint16_t>(state.range(1));
+    std::uint64_t passes = 0;
+    for (auto _ : state) {
+        std::uint16_t n = EscapeCount(cr, ci, limit, 0);
+        benchmark::DoNotOptimize(n);
+        passes += n;
+    }
+    state.counters["passes/s"] = benchmark::Counter(double(passes), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EscapeCount)->Args({0, 65535})->Args({1, 1000})->Args({1, 65535});
+
+class NullHost : public JobHost {
+  public:
+    void SetTitle(std::string_view) override {}
+    std::string DisplayedBaseName() const override { return {}; }
+    View CurrentView() const override { return {}; }
+    void InvalidateRect(const ClientRect&) override {}
+    void EndComputation() override { comp->EndJob(); }
+    void BlockWriteFailed(const platform::FileException&, const EndReport&) override {}
+    CComputation* comp = nullptr;
+};
+
+void BM_JobWholeImage(benchmark::State& state) {
+    const auto dir = std::filesystem::temp_directory_path() / "zelto-bench";
+    std::filesystem::create_directories(dir);
+    platform::SetDriveRoot('C', dir.string());
+    const auto side = static_cast<unsigned>(state.range(0));
+    std::uint64_t pixels = 0;
+    for (auto _ : state) {
+        NullHost host;
+        CComputation comp(host);
+        host.comp = &comp;
+        ComputeSetup s;
+        s.newImageName = "BENCH";
+        s.iterationDepth = "1000";
+        s.horizontalSize = s.verticalSize = std::to_string(side);
+        s.minXCoord = "-2.0";
+        s.maxXCoord = "0.5";
+        s.minYCoord = "-1.25";
+        s.maxYCoord = "1.25";
+        s.computeInBackground = 1;
+        ConvertSetup(s, comp.m_job);
+        FitToAspect(comp.m_job);
+        SetStartValues(comp.m_job);
+        if (!comp.Start("C:\\BENCH.ZIM")) {
+            state.SkipWithError("cannot create the image file");
+            break;
+        }
+        while (comp.m_job.active)
+            comp.ComputeNextPixel();
+        pixels += std::uint64_t{side} * side;
+    }
+    state.counters["pixels/s"] = benchmark::Counter(double(pixels), benchmark::Counter::kIsRate);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_JobWholeImage)->Arg(128)->Unit(benchmark::kMillisecond);
+
+}  // namespace
