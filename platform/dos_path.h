@@ -4,7 +4,9 @@
 // drive-relative names.
 //
 // Drive roots: C: defaults to $XDG_DATA_HOME/zelto/c (~/.local/share/zelto/c), Z: is /, and the
-// [Drives] section of zelto.ini may set others ("D=/srv/fractals").
+// [Drives] section of zelto.ini may set others ("D=/srv/fractals", "d:=~/fractals"), override
+// them, or take one away with an empty value. Roots there must be absolute ("~/" is the home
+// directory); others are ignored. Names compare case-insensitively in ASCII letters only.
 #pragma once
 
 #include <optional>
@@ -15,18 +17,20 @@ namespace platform {
 
 // The host path a DOS path names. Every component that exists is matched case-insensitively (an
 // exact match wins); the rest is kept as written, so a new file is created under the name given.
-// No value when the drive has no root. ".." never climbs above the drive's root.
+// No value for an empty path or when the drive has no root. ".." never climbs above the drive's
+// root.
 std::optional<std::string> HostPathOf(std::string_view dosPath);
 
 // The DOS path of a host path through the drive table (the drive with the longest matching root;
-// Z: covers everything). An absolute DOS path is returned as it stands.
+// Z: covers everything). An absolute DOS path is returned as it stands; a relative host path is
+// taken against the process's working directory. Empty when no drive covers the path.
 std::string DosPathOf(std::string_view hostPath);
 
 // The current directory, a full DOS path such as "C:\ZELTO" (no trailing backslash except for a
 // root, "C:\"). It starts as the DOS form of the process's working directory.
 std::string CurrentDirectory();
 // Makes a DOS directory current (relative names resolve against the old one). False when it does
-// not exist; nothing changes then.
+// not exist; nothing changes then. The host's working directory is not changed.
 bool SetCurrentDirectory(std::string_view dosPath);
 
 // First-match directory search: the name (no directory) of the first regular file that matches a
@@ -36,9 +40,11 @@ std::optional<std::string> FindFirstFile(std::string_view dosPattern);
 
 // Root directory of a drive letter (either case); no value when the letter has none.
 std::optional<std::string> DriveRoot(char letter);
-// Sets or (with an empty root) removes a drive's root for this process.
+// Sets or (with an empty root) removes a drive's root for this process. A relative root is taken
+// against the process's working directory.
 void SetDriveRoot(char letter, std::string hostRoot);
-// Forgets roots set in this process and reads the defaults and [Drives] of zelto.ini again.
+// Forgets roots set in this process and reads the defaults and [Drives] of zelto.ini again. The
+// current directory starts again as the DOS form of the process's working directory.
 void ReloadDrives();
 
 }  // namespace platform

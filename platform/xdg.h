@@ -1,0 +1,15 @@
+// Base directories of the XDG base-directory rules, with their usual fallbacks.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// $HOME, or the user's entry in the password database when HOME is unset, or "/".
+std::string HomeDirectory();
+// $XDG_DATA_HOME, or ~/.local/share when it is unset, empty or not an absolute path.
+std::string XdgDataHome();
+// $XDG_CONFIG_HOME, or ~/.config likewise.
+std::string XdgConfigHome();
+
+}  // namespace platform
