@@ -1,0 +1,490 @@
+#include "platform/gui/frame_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <map>
+#include <optional>
+
+#include "platform/gui/application.h"
+#include "platform/gui/internal.h"
+#include "platform/gui/palette.h"
+#include "platform/gui/scroll_adapter.h"
+
+namespace platform {
+
+namespace {
+
+const QEvent::Type kPaintRequest = static_cast<QEvent::Type>(QEvent::User + 41);
+
+std::optional<Key> KeyOf(int qtKey) {
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
+        return static_cast<Key>(static_cast<int>(Key::f1) + (qtKey - Qt::Key_F1));
+    if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter)
+        return Key::enter;
+    if (qtKey == Qt::Key_Escape)
+        return Key::escape;
+    return std::nullopt;
+}
+
+void NoteInput() {
+    if (Application* app = Application::Instance())
+        app->NoteInput();
+}
+
+}  // namespace
+
+struct MenuState {
+    QAction* action = nullptr;
+    bool enabled = true;
+    bool checked = false;
+};
+
+class ClientWidget;
+
+class FrameWidget : public QMainWindow {
+  public:
+    explicit FrameWidget(FrameWindow::Impl* impl) : m_impl(impl) {}
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    FrameWindow::Impl* m_impl;
+};
+
+class ClientWidget : public internal::Surface {
+  public:
+    ClientWidget(QWidget* parent, FrameWindow::Impl* impl);
+
+  protected:
+    bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override { Mouse(e, true); }
+    void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, false); }
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void Mouse(QMouseEvent* e, bool down);
+    FrameWindow::Impl* m_impl;
+};
+
+struct FrameWindow::Impl {
+    FrameWindow* self = nullptr;
+    FrameWidget* frame = nullptr;
+    ClientWidget* client = nullptr;
+    Framebuffer fb{0, 0};
+    std::map<int, MenuState> menu;
+    std::vector<AccelDef> accels;
+    ScrollAdapter hbar;
+    ScrollAdapter vbar;
+    Rect update;
+    Rect erase;
+    bool paintPosted = false;
+    bool destroyed = false;
+    bool painting = false;
+    ShowMode mode = ShowMode::normal;
+    long paints = 0;
+
+    void PostPaint() {
+        if (paintPosted || !client)
+            return;
+        paintPosted = true;
+        // Low priority: input goes first, as paint messages came after the others.
+        QCoreApplication::postEvent(client, new QEvent(kPaintRequest), Qt::LowEventPriority);
+    }
+
+    void Accelerator(Key key) {
+        for (const AccelDef& a : accels) {
+            if (a.key != key)
+                continue;
+            // A command whose menu item is greyed is not sent.
+            auto it = menu.find(a.command);
+            if (it != menu.end() && !it->second.enabled)
+                return;
+            NoteInput();
+            self->OnCommand(a.command);
+            return;
+        }
+    }
+
+    void ApplyBars() {
+        bool full = mode == ShowMode::fullScreen;
+        hbar.SetHidden(full);
+        vbar.SetHidden(full);
+    }
+};
+
+void FrameWidget::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (m_impl->destroyed)
+        return;
+    NoteInput();
+    m_impl->self->OnClose();
+}
+
+void FrameWidget::keyPressEvent(QKeyEvent* event) {
+    if (auto key = KeyOf(event->key())) {
+        m_impl->Accelerator(*key);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+ClientWidget::ClientWidget(QWidget* parent, FrameWindow::Impl* impl)
+    : Surface(parent, &impl->fb), m_impl(impl) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+bool ClientWidget::event(QEvent* e) {
+    if (e->type() == kPaintRequest) {
+        m_impl->paintPosted = false;
+        m_impl->self->UpdateWindow();
+        return true;
+    }
+    return Surface::event(e);
+}
+
+void ClientWidget::resizeEvent(QResizeEvent* e) {
+    Surface::resizeEvent(e);
+    if (m_impl->fb.Width() == width() && m_impl->fb.Height() == height())
+        return;
+    m_impl->fb.Resize(width(), height());
+    // The frame class redraws its whole client area when the size changes.
+    m_impl->self->Invalidate(true);
+    NoteInput();
+    m_impl->self->OnSize(width(), height());
+}
+
+void ClientWidget::keyPressEvent(QKeyEvent* event) {
+    if (auto key = KeyOf(event->key())) {
+        m_impl->Accelerator(*key);
+        return;
+    }
+    Surface::keyPressEvent(event);
+}
+
+static unsigned FlagsOf(const QMouseEvent* e) {
+    unsigned f = 0;
+    if (e->buttons() & Qt::LeftButton)
+        f |= kMkLButton;
+    if (e->buttons() & Qt::RightButton)
+        f |= kMkRButton;
+    if (e->buttons() & Qt::MiddleButton)
+        f |= kMkMButton;
+    if (e->modifiers() & Qt::ShiftModifier)
+        f |= kMkShift;
+    if (e->modifiers() & Qt::ControlModifier)
+        f |= kMkControl;
+    return f;
+}
+
+void ClientWidget::Mouse(QMouseEvent* e, bool down) {
+    int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
+    // Without capture, a release outside the client area belongs to another window.
+    if (!down && !rect().contains(x, y))
+        return;
+    MouseEvent kind;
+    switch (e->button()) {
+        case Qt::LeftButton:
+            kind = down ? MouseEvent::leftDown : MouseEvent::leftUp;
+            break;
+        case Qt::RightButton:
+            kind = down ? MouseEvent::rightDown : MouseEvent::rightUp;
+            break;
+        case Qt::MiddleButton:
+            kind = down ? MouseEvent::middleDown : MouseEvent::middleUp;
+            break;
+        default:
+            return;
+    }
+    NoteInput();
+    m_impl->self->OnMouse(kind, FlagsOf(e), x, y);
+}
+
+void ClientWidget::mouseMoveEvent(QMouseEvent* e) {
+    int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
+    if (!rect().contains(x, y))
+        return;
+    NoteInput();
+    m_impl->self->OnMouse(MouseEvent::move, FlagsOf(e), x, y);
+}
+
+FrameWindow::FrameWindow(std::string_view title, std::span<const MenuPopupDef> menu,
+                         std::span<const AccelDef> accelerators)
+    : m_impl(std::make_unique<Impl>()) {
+    Impl& d = *m_impl;
+    d.self = this;
+    d.accels.assign(accelerators.begin(), accelerators.end());
+    d.frame = new FrameWidget(&d);
+    m_widget = d.frame;
+    d.frame->setWindowTitle(QString::fromLatin1(title.data(), static_cast<int>(title.size())));
+
+    for (const MenuPopupDef& popup : menu) {
+        QMenu* m = d.frame->menuBar()->addMenu(
+            QString::fromLatin1(popup.text.data(), static_cast<int>(popup.text.size())));
+        for (const MenuItemDef& item : popup.items) {
+            if (item.command == 0) {
+                m->addSeparator();
+                continue;
+            }
+            // Qt shows the text after a tab as the key text, as the old menus did.
+            QAction* a = m->addAction(
+                QString::fromLatin1(item.text.data(), static_cast<int>(item.text.size())));
+            int id = item.command;
+            d.menu[id].action = a;
+            QObject::connect(a, &QAction::triggered, d.frame, [this, id] {
+                auto& st = m_impl->menu[id];
+                // The menu keeps the check state the program gave it.
+                st.action->setChecked(st.checked);
+                if (!st.enabled)
+                    return;
+                NoteInput();
+                OnCommand(id);
+            });
+        }
+    }
+
+    auto* central = new QWidget(d.frame);
+    auto* grid = new QGridLayout(central);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    d.client = new ClientWidget(central, &d);
+    auto* h = new QScrollBar(Qt::Horizontal, central);
+    auto* v = new QScrollBar(Qt::Vertical, central);
+    grid->addWidget(d.client, 0, 0);
+    grid->addWidget(v, 0, 1);
+    grid->addWidget(h, 1, 0);
+    d.frame->setCentralWidget(central);
+    auto send = [this](ScrollBarId bar) {
+        return [this, bar](int code, int pos) {
+            NoteInput();
+            OnScroll(bar, code, pos);
+        };
+    };
+    d.hbar.Attach(h, send(ScrollBarId::horizontal));
+    d.vbar.Attach(v, send(ScrollBarId::vertical));
+    d.frame->resize(640, 480);
+    d.client->setFocus();
+    internal::RegisterFrame(this);
+}
+
+FrameWindow::~FrameWindow() {
+    internal::UnregisterFrame(this);
+    if (Application* app = Application::Instance(); app && app->MainWindow() == this)
+        app->SetMainWindow(nullptr);
+    delete m_impl->frame;
+}
+
+void FrameWindow::OnPaint(PaintContext&) {}
+void FrameWindow::OnSize(int, int) {}
+void FrameWindow::OnCommand(int) {}
+void FrameWindow::OnScroll(ScrollBarId, int, int) {}
+void FrameWindow::OnMouse(MouseEvent, unsigned, int, int) {}
+void FrameWindow::OnClose() {
+    Destroy();
+}
+
+void FrameWindow::SetTitle(std::string_view title) {
+    m_impl->frame->setWindowTitle(
+        QString::fromLatin1(title.data(), static_cast<int>(title.size())));
+    if (auto& hook = internal::GetHooks().title)
+        hook(std::string(title));
+}
+
+std::string FrameWindow::Title() const {
+    return m_impl->frame->windowTitle().toLatin1().toStdString();
+}
+
+bool FrameWindow::EnableMenuItem(int id, bool enabled) {
+    auto it = m_impl->menu.find(id);
+    if (it == m_impl->menu.end())
+        return false;
+    it->second.enabled = enabled;
+    it->second.action->setEnabled(enabled);
+    if (auto& hook = internal::GetHooks().menuState)
+        hook(id, enabled, it->second.checked);
+    return true;
+}
+
+bool FrameWindow::CheckMenuItem(int id, bool checked) {
+    auto it = m_impl->menu.find(id);
+    if (it == m_impl->menu.end())
+        return false;
+    it->second.checked = checked;
+    if (checked)
+        it->second.action->setCheckable(true);
+    it->second.action->setChecked(checked);
+    if (auto& hook = internal::GetHooks().menuState)
+        hook(id, it->second.enabled, checked);
+    return true;
+}
+
+bool FrameWindow::MenuItemEnabled(int id) const {
+    auto it = m_impl->menu.find(id);
+    return it != m_impl->menu.end() && it->second.enabled;
+}
+
+bool FrameWindow::MenuItemChecked(int id) const {
+    auto it = m_impl->menu.find(id);
+    return it != m_impl->menu.end() && it->second.checked;
+}
+
+void FrameWindow::DrawMenuBar() {}
+
+static ScrollAdapter& Bar(FrameWindow::Impl& d, ScrollBarId bar) {
+    return bar == ScrollBarId::horizontal ? d.hbar : d.vbar;
+}
+
+void FrameWindow::SetScrollRange(ScrollBarId bar, int min, int max, bool) {
+    Bar(*m_impl, bar).SetRange(min, max);
+}
+
+void FrameWindow::SetScrollPos(ScrollBarId bar, int pos, bool) {
+    Bar(*m_impl, bar).SetPos(pos);
+}
+
+int FrameWindow::GetScrollPos(ScrollBarId bar) const {
+    return Bar(*m_impl, bar).Pos();
+}
+
+void FrameWindow::GetScrollRange(ScrollBarId bar, int& min, int& max) const {
+    min = Bar(*m_impl, bar).Min();
+    max = Bar(*m_impl, bar).Max();
+}
+
+bool FrameWindow::ScrollBarVisible(ScrollBarId bar) const {
+    return Bar(*m_impl, bar).Visible();
+}
+
+void FrameWindow::Show(ShowMode mode) {
+    Impl& d = *m_impl;
+    d.mode = mode;
+    d.frame->menuBar()->setVisible(mode != ShowMode::fullScreen);
+    d.ApplyBars();
+    switch (mode) {
+        case ShowMode::normal:
+            d.frame->showNormal();
+            break;
+        case ShowMode::maximized:
+            d.frame->showMaximized();
+            break;
+        case ShowMode::fullScreen:
+            d.frame->showFullScreen();
+            break;
+    }
+    d.client->setFocus();
+    // Lay out now, so that the size message comes before the caller goes on.
+    d.frame->layout()->activate();
+    if (QWidget* c = d.frame->centralWidget())
+        c->layout()->activate();
+}
+
+ShowMode FrameWindow::CurrentShowMode() const {
+    return m_impl->mode;
+}
+bool FrameWindow::IsVisible() const {
+    return m_impl->frame->isVisible();
+}
+
+Framebuffer& FrameWindow::ClientArea() {
+    m_impl->client->update();
+    return m_impl->fb;
+}
+
+Rect FrameWindow::ClientRect() const {
+    return Rect{0, 0, m_impl->fb.Width(), m_impl->fb.Height()};
+}
+
+Rect FrameWindow::WindowRect() const {
+    QRect g = m_impl->frame->frameGeometry();
+    return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+void FrameWindow::Invalidate(bool erase) {
+    InvalidateRect(ClientRect(), erase);
+}
+
+void FrameWindow::InvalidateRect(const Rect& r, bool erase) {
+    Rect c = Intersect(r, ClientRect());
+    if (c.IsEmpty())
+        return;
+    m_impl->update = Union(m_impl->update, c);
+    if (erase)
+        m_impl->erase = Union(m_impl->erase, c);
+    m_impl->PostPaint();
+}
+
+Rect FrameWindow::UpdateRect() const {
+    return m_impl->update;
+}
+
+void FrameWindow::UpdateWindow() {
+    Impl& d = *m_impl;
+    if (d.update.IsEmpty() || d.destroyed || d.painting)
+        return;
+    Rect update = d.update;
+    Rect erase = d.erase;
+    d.update = Rect{};
+    d.erase = Rect{};
+    d.painting = true;
+    d.fb.SetClip(update);
+    if (!erase.IsEmpty())
+        d.fb.Fill(erase, SysColor(SysColorId::window));
+    PaintContext pc{d.fb, update, ClientRect()};
+    ++d.paints;
+    OnPaint(pc);
+    d.fb.ResetClip();
+    d.painting = false;
+    d.client->update();
+}
+
+void FrameWindow::ScrollWindow(int dx, int dy) {
+    Rect c = ClientRect();
+    m_impl->fb.Scroll(dx, dy, c);
+    m_impl->client->update();
+    Rect strip;
+    if (dx > 0)
+        strip = Union(strip, Rect{0, 0, std::min(dx, c.right), c.bottom});
+    if (dx < 0)
+        strip = Union(strip, Rect{std::max(0, c.right + dx), 0, c.right, c.bottom});
+    if (dy > 0)
+        strip = Union(strip, Rect{0, 0, c.right, std::min(dy, c.bottom)});
+    if (dy < 0)
+        strip = Union(strip, Rect{0, std::max(0, c.bottom + dy), c.right, c.bottom});
+    InvalidateRect(strip, false);
+}
+
+void FrameWindow::Destroy() {
+    Impl& d = *m_impl;
+    if (d.destroyed)
+        return;
+    d.destroyed = true;
+    d.frame->hide();
+    Application* app = Application::Instance();
+    if (app && app->MainWindow() == this)
+        app->Quit();
+}
+
+bool FrameWindow::IsDestroyed() const {
+    return m_impl->destroyed;
+}
+long FrameWindow::PaintCount() const {
+    return m_impl->paints;
+}
+long FrameWindow::PresentCount() const {
+    return m_impl->client->PresentCount();
+}
+
+}  // namespace platform
