@@ -1,0 +1,124 @@
+#include "platform/gui/file_dialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStringList>
+
+#include "platform/dos_path.h"
+#include "platform/gui/application.h"
+#include "platform/gui/internal.h"
+
+namespace platform {
+
+namespace {
+
+QString Latin1(const std::string& s) {
+    return QString::fromLatin1(s.data(), int(s.size()));
+}
+
+std::string NamePart(std::string_view path) {
+    auto cut = path.find_last_of("\\:/");
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+std::string DirPart(std::string_view path) {
+    auto cut = path.find_last_of('\\');
+    if (cut == std::string_view::npos)
+        return {};
+    // "C:\" keeps its backslash; "C:\ZELTO\A.ZIM" gives "C:\ZELTO".
+    if (cut == 2 && path.size() > 1 && path[1] == ':')
+        return std::string(path.substr(0, 3));
+    return std::string(path.substr(0, cut));
+}
+
+bool IsAbsoluteDos(std::string_view p) {
+    return p.size() >= 3 && p[1] == ':' && p[2] == '\\';
+}
+
+bool Run(FileDialogParams& params, Window* owner, bool open) {
+    params.files.clear();
+    params.title.clear();
+    bool multi = open && params.allowMultiSelect;
+    Application::ModalScope modal;
+    if (auto& hook = internal::GetHooks().fileDialog) {
+        internal::FileDialogAnswer answer;
+        if (hook(params, open, answer)) {
+            if (!answer.ok)
+                return false;
+            std::string dir = answer.directory.empty() ? params.initialDir : answer.directory;
+            return CompleteFileDialog(params, dir, answer.names);
+        }
+    }
+
+    QFileDialog dlg(owner ? owner->Widget() : nullptr);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    dlg.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dlg.setFileMode(multi ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);
+    QStringList filters;
+    for (const FileFilter& f : params.filters) {
+        // Host names are case-sensitive; the old patterns were not.
+        QString pattern = Latin1(f.pattern);
+        filters
+            << QStringLiteral("%1 (%2 %3)").arg(Latin1(f.description), pattern, pattern.toLower());
+    }
+    if (!filters.isEmpty()) {
+        dlg.setNameFilters(filters);
+        int index = std::clamp(params.filterIndex, 1, int(filters.size())) - 1;
+        dlg.selectNameFilter(filters[index]);
+    }
+    if (auto host = HostPathOf(params.initialDir.empty() ? CurrentDirectory() : params.initialDir))
+        dlg.setDirectory(Latin1(*host));
+    if (!params.file.empty())
+        dlg.selectFile(Latin1(NamePart(params.file)));
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    QStringList chosen = dlg.selectedFiles();
+    if (chosen.isEmpty())
+        return false;
+    std::string dir = DosPathOf(QFileInfo(chosen.front()).absolutePath().toStdString());
+    std::vector<std::string> names;
+    for (const QString& c : chosen)
+        names.push_back(QFileInfo(c).fileName().toStdString());
+    return CompleteFileDialog(params, dir, names);
+}
+
+}  // namespace
+
+bool CompleteFileDialog(FileDialogParams& params, std::string_view dosDir,
+                        const std::vector<std::string>& names) {
+    params.files.clear();
+    params.title.clear();
+    std::string dir(dosDir);
+    for (const std::string& name : names) {
+        if (name.empty())
+            continue;
+        std::string full;
+        if (IsAbsoluteDos(name)) {
+            full = name;
+        } else {
+            full = dir;
+            if (!full.empty() && full.back() != '\\')
+                full += '\\';
+            full += name;
+        }
+        if (!params.defExt.empty() && NamePart(full).find('.') == std::string::npos)
+            full += "." + params.defExt;
+        params.files.push_back(full);
+    }
+    if (params.files.empty())
+        return false;
+    params.file = params.files.front();
+    params.title = NamePart(params.file);
+    SetCurrentDirectory(DirPart(params.file));
+    return true;
+}
+
+bool GetOpenFileName(FileDialogParams& params, Window* owner) {
+    return Run(params, owner, true);
+}
+bool GetSaveFileName(FileDialogParams& params, Window* owner) {
+    return Run(params, owner, false);
+}
+
+}  // namespace platform

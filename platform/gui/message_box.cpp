@@ -1,0 +1,37 @@
+#include "platform/gui/message_box.h"
+
+#include <QMessageBox>
+#include <QString>
+
+#include "platform/gui/application.h"
+#include "platform/gui/internal.h"
+#include "platform/gui/types.h"
+
+namespace platform {
+
+int MessageBox(Window* owner, std::string_view text, std::optional<std::string_view> caption,
+               MbButtons buttons, bool systemModal) {
+    internal::MessageBoxRequest req{std::string(text),
+                                    std::string(caption ? *caption : kDefaultCaption),
+                                    buttons == MbButtons::okCancel, systemModal};
+    Application::ModalScope modal;
+    if (auto& hook = internal::GetHooks().messageBox) {
+        int answer = kIdOk;
+        if (hook(req, answer))
+            return answer;
+    }
+    QMessageBox box(owner ? owner->Widget() : nullptr);
+    box.setWindowTitle(QString::fromLatin1(req.caption.data(), int(req.caption.size())));
+    box.setText(QString::fromLatin1(req.text.data(), int(req.text.size())));
+    box.setIcon(systemModal ? QMessageBox::Critical : QMessageBox::NoIcon);
+    box.setWindowModality(Qt::ApplicationModal);
+    if (buttons == MbButtons::okCancel) {
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    box.setEscapeButton(buttons == MbButtons::okCancel ? QMessageBox::Cancel : QMessageBox::Ok);
+    return box.exec() == QMessageBox::Cancel ? kIdCancel : kIdOk;
+}
+
+}  // namespace platform
