@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "compute/ahead.h"
 #include "compute/job.h"
 #include "image/paths.h"
 #include "platform/bytes.h"
@@ -112,6 +113,8 @@ CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::str
     }
 
     m_job.active = 0;
+    if (m_ahead)
+        m_ahead->Stop();
     m_jobimage.Close();
     m_jobimage.SetPath(MakePath(drive, dir, name, theImageExt));
     result.imagePath = m_jobimage.Path();
@@ -140,6 +143,8 @@ CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::str
     }
     m_job.background = 1;
     m_job.active = 1;
+    if (m_ahead)
+        m_ahead->Begin(m_job);
     result.status = Status::Resumed;
     return result;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "compute/ahead.h"
 #include "compute/kernel.h"
 #include "image/paths.h"
 #include "platform/bytes.h"
@@ -61,7 +62,22 @@ ComputeJob ComputeJob::FromBytes(const std::uint8_t* b) {
     return j;
 }
 
+CComputation::~CComputation() {
+    if (m_ahead)
+        m_ahead->Stop();
+}
+
+void CComputation::SetComputeAhead(CComputeAhead* ahead) {
+    if (m_ahead)
+        m_ahead->Stop();
+    m_ahead = ahead;
+    if (m_ahead && m_job.active)
+        m_ahead->Begin(m_job);
+}
+
 int CComputation::Start(std::string_view imagePath) {
+    if (m_ahead)
+        m_ahead->Stop();
     m_job.active = 0;
     if (m_job.width < 1 || m_job.width > CImageFile::kMaxWidth || m_job.height < 1)
         return 0;
@@ -119,7 +135,9 @@ void CComputation::ComputeNextPixel() {
         before = j;
 
     std::uint16_t count;
-    if (InMainCardioid(j.cx, j.cy) || InPeriod2Bulb(j.cx, j.cy)) {
+    if (m_ahead && m_ahead->Take(j.row, j.column, count)) {
+        // computed ahead from the same point
+    } else if (InMainCardioid(j.cx, j.cy) || InPeriod2Bulb(j.cx, j.cy)) {
         count = j.header.limit;
     } else {
         count = EscapeCount(j.cx, j.cy, j.header.limit, j.squareCutoff);
@@ -145,6 +163,8 @@ void CComputation::ComputeNextPixel() {
     j.column = 0;
     j.cy = j.cy + j.stepY;
     ++j.row;
+    if (m_ahead)
+        m_ahead->RowDone(j.row - 1u);
     try {
         if (j.row % 8u == 0)
             WriteRows(j.row - 8u, 8);

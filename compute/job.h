@@ -80,9 +80,16 @@ class JobHost {
                                   const EndReport& stopped) = 0;
 };
 
+class CComputeAhead;
+
 class CComputation {
   public:
     explicit CComputation(JobHost& host) : m_host(host) {}
+    ~CComputation();
+
+    // Workers that compute counts ahead of the job (none: the job computes every pixel itself).
+    // The counts are the same either way. Not owned; must outlive the job's use of it.
+    void SetComputeAhead(CComputeAhead* ahead);
 
     ComputeJob m_job;
     CountBuffer m_cbuff{};
@@ -138,4 +145,5 @@ class CComputation {
     void UpdateTitle();
 
     JobHost& m_host;
+    CComputeAhead* m_ahead = nullptr;
 };

@@ -11,6 +11,14 @@ std::uint16_t EscapeCount(const long double& cr, const long double& ci, std::uin
     const long double four = two + two;
     long double x = 0.0L;
     long double y = 0.0L;
+    // Periodicity: a point that comes back exactly to a saved point (Brent's doubling windows)
+    // repeats an orbit whose points were all tested inside, so it can never escape. Exact
+    // equality only: no count changes. (+0 and -0 compare equal; a zero's sign never changes
+    // whether a later point escapes.)
+    long double savedX = 0.0L;
+    long double savedY = 0.0L;
+    std::uint32_t window = 8;
+    std::uint32_t untilSave = window;
     std::uint16_t m = n;  // counts down; the result is n - m
     for (;;) {
         const long double yx = y * x;
@@ -26,6 +34,14 @@ std::uint16_t EscapeCount(const long double& cr, const long double& ci, std::uin
             return n;
         x = nx;
         y = ny;
+        if (x == savedX && y == savedY)
+            return n;
+        if (--untilSave == 0) {
+            savedX = x;
+            savedY = y;
+            window <<= 1;
+            untilSave = window;
+        }
     }
 }
 

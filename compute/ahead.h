@@ -1,0 +1,77 @@
+// Counts computed ahead of the job on worker threads. See ahead.md for the design.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "compute/job.h"
+
+class CComputeAhead {
+  public:
+    static constexpr unsigned kChunk = 16;        // pixels claimed at a time
+    static constexpr unsigned kWindowRows = 128;  // rows computed ahead of the job at most
+    static constexpr unsigned kChunksPerRow = CImageFile::kMaxWidth / kChunk;
+    // The look-ahead's memory: counts and chunk states of the window, plus the row points.
+    static constexpr std::size_t kMemoryBound =
+        kWindowRows * CImageFile::kMaxWidth * sizeof(std::uint16_t) +
+        kWindowRows * kChunksPerRow * sizeof(std::uint32_t) +
+        (CImageFile::kMaxWidth + 65536) * sizeof(long double);
+
+    // threads counts the job's own thread: threads - 1 workers (none for 0 or 1).
+    explicit CComputeAhead(unsigned threads);
+    ~CComputeAhead();
+    CComputeAhead(const CComputeAhead&) = delete;
+    CComputeAhead& operator=(const CComputeAhead&) = delete;
+
+    unsigned Workers() const { return static_cast<unsigned>(m_threads.size()); }
+
+    // Starts computing ahead of the job's current pixel (the job thread only).
+    void Begin(const ComputeJob& job);
+    // Drops every row and waits until no worker computes (the job thread only).
+    void Stop();
+
+    // The count of the job's next pixel when a worker has it. Otherwise false, and the job
+    // computes it itself; a chunk nobody has started is then left to the job.
+    bool Take(unsigned row, unsigned column, std::uint16_t& count);
+    // Whether a worker has finished the pixel's count (claims nothing).
+    bool Ready(unsigned row, unsigned column);
+    // The job has left `row`: its slot takes the row kWindowRows further on.
+    void RowDone(unsigned row);
+
+    // Total compute threads from [Compute] threads= of zelto.ini; 0 or missing: one per core.
+    static unsigned ConfiguredThreads();
+
+  private:
+    enum Status : std::uint32_t { kFree = 0, kWorker = 1, kWriting = 2, kDone = 3, kMain = 4 };
+    static std::uint32_t Pack(unsigned row, Status s) { return (row << 3) | s; }
+    std::atomic<std::uint32_t>& State(unsigned row, unsigned chunk) {
+        return m_states[(row % kWindowRows) * kChunksPerRow + chunk];
+    }
+    std::uint16_t* Counts(unsigned row) {
+        return &m_counts[(row % kWindowRows) * CImageFile::kMaxWidth];
+    }
+    void WorkerLoop();
+    void ComputeChunk(unsigned row, unsigned chunk);
+
+    std::vector<std::uint16_t> m_counts;
+    std::unique_ptr<std::atomic<std::uint32_t>[]> m_states;
+    std::vector<long double> m_cx;  // column points, by repeated addition from minX
+    std::vector<long double> m_cy;  // row points, by repeated addition from the job's row
+    unsigned m_width = 0, m_height = 0, m_chunks = 0;
+    std::uint16_t m_limit = 0, m_squareCutoff = 0;
+
+    std::atomic<std::uint64_t> m_cursor{0};  // next chunk, row-major over the image
+    std::atomic<std::uint32_t> m_endRow{0};  // rows below this may be computed
+    std::atomic<bool> m_active{false};
+    std::atomic<int> m_busy{0};
+    bool m_quit = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::uint64_t m_generation = 0;
+    std::vector<std::thread> m_threads;
+};

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "bench/reference.h"
+#include "compute/ahead.h"
+#include "compute/job_fixture.h"
+
+using testing_support::ReadBytes;
+using testing_support::TempDir;
+
+TEST(Periodicity, CountsEqualThePlainLoopOnAGrid) {
+    // A grid over the whole set and a boundary zoom, in both modes, at depths that make the
+    // orbits of interior points settle into exact cycles.
+    struct Area {
+        long double x0, y0, size;
+        std::uint16_t depth;
+    } areas[] = {{-2.0L, -1.25L, 2.5L, 3000}, {-0.7455L, 0.1045L, 0.001L, 5000}};
+    for (const auto& a : areas) {
+        for (std::uint16_t square : {0, 1}) {
+            for (int i = 0; i < 48; ++i) {
+                for (int k = 0; k < 48; ++k) {
+                    const long double cr = a.x0 + a.size * i / 48;
+                    const long double ci = a.y0 + a.size * k / 48;
+                    ASSERT_EQ(EscapeCount(cr, ci, a.depth, square),
+                              reference::EscapeCount(cr, ci, a.depth, square))
+                        << double(cr) << " " << double(ci);
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+struct AheadTest : ::testing::Test {
+    TempDir tmp;
+    AheadTest() { std::filesystem::create_directories(tmp.OnC("ZELTO")); }
+
+    // Computes job as the window does, with `threads` compute threads; returns the image bytes.
+    // stopRow > 0 stops at that pixel and resumes in a fresh window before finishing.
+    std::vector<unsigned char> Compute(const ComputeJob& job, unsigned threads,
+                                       unsigned stopRow = 0, unsigned stopColumn = 0) {
+        const std::string name = job.header.Name();
+        {
+            CComputeAhead ahead(threads);
+            FakeHost host;
+            CComputation comp(host);
+            host.comp = &comp;
+            comp.SetComputeAhead(&ahead);
+            comp.m_job = job;
+            EXPECT_EQ(comp.Start("C:\\ZELTO\\" + name + ".ZIM"), 1);
+            while (comp.m_job.active) {
+                if (!stopRow) {
+                    comp.Advance(std::chrono::milliseconds(1));
+                } else if (comp.m_job.row == stopRow && comp.m_job.column == stopColumn) {
+                    break;
+                } else {
+                    comp.ComputeNextPixel();
+                }
+            }
+            if (comp.m_job.active) {
+                EXPECT_TRUE(comp.EndJob().contextWritten);
+            }
+        }
+        if (stopRow) {
+            CComputeAhead ahead(threads);
+            FakeHost host;
+            CComputation comp(host);
+            host.comp = &comp;
+            comp.SetComputeAhead(&ahead);
+            EXPECT_EQ(comp.Resume("C:", "\\ZELTO").status,
+                      CComputation::ResumeResult::Status::Resumed);
+            while (comp.m_job.active)
+                comp.Advance(std::chrono::milliseconds(1));
+            EXPECT_EQ(host.completions, 1);
+        }
+        auto bytes = ReadBytes(tmp.OnC("ZELTO/" + name + ".ZIM"));
+        std::filesystem::remove(tmp.OnC("ZELTO/" + name + ".ZIM"));
+        return bytes;
+    }
+};
+
+}  // namespace
+
+TEST_F(AheadTest, ImagesAreByteIdenticalAtEveryThreadCount) {
+    const Region boundary{-0.7500L, 0.1000L, -0.7400L, 0.1100L};
+    struct Scene {
+        unsigned w, h;
+        std::uint16_t depth;
+        Region r;
+    } scenes[] = {{97, 61, 256, Region{}}, {130, 140, 2000, boundary}, {1280, 9, 100, Region{}}};
+    for (const auto& s : scenes) {
+        ComputeJob job = MakeJob(s.w, s.h, s.depth, "SCENE", s.r);
+        const auto plain = Compute(job, 1);
+        ASSERT_EQ(plain.size(), 160u + 2u * s.w * s.h);
+        for (unsigned threads : {2u, 3u, 8u}) {
+            EXPECT_EQ(Compute(job, threads), plain) << s.w << "x" << s.h << " at " << threads;
+        }
+        // Stopped in the middle of a block and resumed by a fresh window.
+        EXPECT_EQ(Compute(job, 4, s.h / 2 + 1, s.w / 3), plain) << s.w << "x" << s.h;
+    }
+}
+
+TEST_F(AheadTest, LookAheadSlidesWithTheJob) {
+    // With the job standing still, workers fill the window; each row the job leaves lets them
+    // take one row more.
+    CComputeAhead ahead(4);
+    ComputeJob job = MakeJob(64, 1000, 50, "STILL");
+    job.active = 1;
+    ahead.Begin(job);
+    auto waitFor = [&](unsigned row) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!ahead.Ready(row, 63) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+        return ahead.Ready(row, 63);
+    };
+    const unsigned last = CComputeAhead::kWindowRows - 1;
+    ASSERT_TRUE(waitFor(last));
+    EXPECT_FALSE(ahead.Ready(last + 1, 0)) << "the row past the window has no slot yet";
+    ahead.RowDone(0);
+    EXPECT_TRUE(waitFor(last + 1));
+    std::uint16_t count = 0;
+    EXPECT_TRUE(ahead.Take(last, 63, count));
+    ahead.Stop();
+    EXPECT_FALSE(ahead.Take(last, 63, count)) << "nothing is taken after a stop";
+}
