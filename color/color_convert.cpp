@@ -54,7 +54,7 @@ ColorPoint HisToRgb(double h, double i, double s) {
         b = i * (kOne + 2.0 * s);
         r = g = i * (kOne - s);
     } else {
-        // One tangent serves all three sectors; the special cases above keep it finite and
+        // One tangent serves all three sectors; the exact cases above keep it finite and
         // non-zero, so no denominator below vanishes inside its sector.
         const double q = std::sqrt(kThree) / std::tan(2.0 * kPi * h);
         if (h > 0.0 && h < kOneThird) {

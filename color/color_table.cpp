@@ -3,17 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace {
+#include "platform/bytes.h"
 
-std::uint16_t GetU16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-void PutU16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-}  // namespace
+using platform::GetU16;
+using platform::PutU16;
 
 // --- File records ---------------------------------------------------------------------------
 

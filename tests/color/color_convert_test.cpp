@@ -49,7 +49,7 @@ TEST(HisToRgb, PrimariesGreyAndBlackComeBack) {
     }
 }
 
-bool NearSpecialHue(double h) {
+bool NearSectorHue(double h) {
     for (double s : {0.0, 0.3333333333333333, 0.5, 0.6666666666666666, 1.0})
         if (std::fabs(h - s) < 0.0001)
             return true;
@@ -64,7 +64,7 @@ TEST(HisToRgb, RoundTripReturnsTheColour) {
                 const double r = ri / 16.0, g = gi / 16.0, b = bi / 16.0;
                 const ColorPoint his = RgbToHis(r, g, b);
                 const ColorPoint back = HisToRgb(his);
-                const double tol = NearSpecialHue(his.hue()) ? 1e-3 : 1e-9;
+                const double tol = NearSectorHue(his.hue()) ? 1e-3 : 1e-9;
                 ASSERT_NEAR(back.red(), r, tol) << r << " " << g << " " << b;
                 ASSERT_NEAR(back.green(), g, tol) << r << " " << g << " " << b;
                 ASSERT_NEAR(back.blue(), b, tol) << r << " " << g << " " << b;
