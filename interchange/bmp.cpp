@@ -1,0 +1,194 @@
+#include "interchange/bmp.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "image/image_file.h"
+#include "platform/bytes.h"
+#include "platform/file.h"
+
+namespace {
+
+using platform::PutU16;
+using platform::PutU32;
+
+struct Pixels {
+    BmpFormat format;
+    const CColorTable& table;
+    std::uint16_t limit;
+
+    void Row(const std::uint16_t* counts, unsigned width, std::uint8_t* out) const {
+        const std::span<const std::uint8_t> lookup = table.Lookup();
+        for (unsigned x = 0; x < width; ++x) {
+            // Counts above the limit read as the limit, as the image readers clamp them.
+            const std::uint16_t v = std::min(counts[x], limit);
+            const std::size_t cell = CColorTable::CellOf(v);
+            if (format == BmpFormat::kPalette8) {
+                const std::uint8_t index = lookup[cell];
+                // A cell below the generated entries is the inside colour (system index 0).
+                out[x] = v == limit || index < CColorTable::kFirstSystemIndex
+                             ? kBmpInsideIndex
+                             : static_cast<std::uint8_t>(index - CColorTable::kFirstSystemIndex);
+            } else {
+                std::memcpy(out + 3 * std::size_t{x}, &lookup[4 * cell], 3);
+            }
+        }
+    }
+};
+
+std::vector<std::uint8_t> Headers(BmpFormat format, unsigned width, unsigned height,
+                                  std::span<const PaletteEntry> palette) {
+    const std::size_t offset = BmpPixelOffset(format);
+    const auto imageBytes = static_cast<std::uint32_t>(BmpRowBytes(format, width) * height);
+    const bool indexed = format == BmpFormat::kPalette8;
+    std::vector<std::uint8_t> h(offset, 0);
+    PutU16(&h[0], 0x4D42);
+    PutU32(&h[2], static_cast<std::uint32_t>(offset) + imageBytes);
+    PutU32(&h[10], static_cast<std::uint32_t>(offset));
+    std::uint8_t* info = &h[kBmpFileHeaderSize];
+    PutU32(&info[0], kBmpInfoHeaderSize);
+    PutU32(&info[4], width);
+    PutU32(&info[8], height);
+    PutU16(&info[12], 1);
+    PutU16(&info[14], indexed ? 8 : 24);
+    PutU32(&info[16], 0);  // BI_RGB
+    PutU32(&info[20], imageBytes);
+    PutU32(&info[32], indexed ? kBmpPaletteColors : 0);
+    PutU32(&info[36], indexed ? kBmpPaletteColors : 0);
+    if (indexed) {
+        std::uint8_t* colors = info + kBmpInfoHeaderSize;
+        // Entry 235 stays black: the inside points are black whatever the palette holds there.
+        for (int i = 0; i < kBmpPaletteColors - 1; ++i) {
+            const PaletteEntry& e = palette[static_cast<std::size_t>(i)];
+            colors[4 * i + 0] = e.blue;
+            colors[4 * i + 1] = e.green;
+            colors[4 * i + 2] = e.red;
+        }
+    }
+    return h;
+}
+
+void RemovePartial(std::string_view bmpPath, BmpResult& result) {
+    try {
+        platform::File::Remove(bmpPath);
+    } catch (const platform::FileException&) {
+        result.partialLeft = true;
+    }
+}
+
+BmpResult WriteBmp(BmpFormat format, std::string_view bmpPath, std::string_view imagePath,
+                   const CColorTable& table, std::span<const PaletteEntry> palette) {
+    using Status = BmpResult::Status;
+    BmpResult result;
+    const LookupLayout needed =
+        format == BmpFormat::kPalette8 ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor;
+    if (CColorTable::Layout() != needed) {
+        result.status = Status::kWrongLayout;
+        return result;
+    }
+
+    // The image is opened first, so that a missing image leaves no empty BMP behind.
+    CImageFile image;
+    image.SetPath(imagePath);
+    result.path = image.Path();
+    if (!image.OpenForRead() || image.Width() == 0 || image.Height() == 0) {
+        result.status = Status::kCannotReadImage;
+        return result;
+    }
+    const unsigned width = image.Width();
+    const unsigned height = image.Height();
+    const Pixels pixels{format, table, image.Limit()};
+
+    platform::File bmp;
+    result.path = std::string(bmpPath);
+    if (!bmp.Open(bmpPath, platform::File::modeCreate | platform::File::modeWrite,
+                  &result.osError)) {
+        result.status = Status::kCannotCreate;
+        return result;
+    }
+
+    std::vector<std::uint16_t> counts(width);
+    std::vector<std::uint8_t> raw(2 * std::size_t{width});
+    std::vector<std::uint8_t> row(BmpRowBytes(format, width), 0);
+    bool writing = true;
+    try {
+        const std::vector<std::uint8_t> headers = Headers(format, width, height, palette);
+        bmp.Write(headers.data(), headers.size());
+        // The file holds the bottom row first: read the image's rows from its last upwards.
+        for (unsigned f = 0; f < height; ++f) {
+            const unsigned r = height - 1 - f;
+            writing = false;
+            std::size_t got = 0;
+            if (image.SeekRow(r) && !image.AtEnd())
+                got = image.Read(raw.data(), raw.size()) / 2;
+            for (std::size_t i = 0; i < got; ++i)
+                counts[i] = platform::GetU16(&raw[2 * i]);
+            // Rows not yet stored (a computation still running or stopped) read as the limit.
+            std::fill(counts.begin() + static_cast<std::ptrdiff_t>(got), counts.end(),
+                      image.Limit());
+            writing = true;
+            pixels.Row(counts.data(), width, row.data());
+            bmp.Write(row.data(), row.size());
+        }
+        bmp.Close();
+    } catch (const platform::FileException& e) {
+        bmp.Abort();
+        result.status = writing ? Status::kWriteFailed : Status::kReadFailed;
+        result.osError = e.OsError();
+        result.path = writing ? std::string(bmpPath) : image.Path();
+        RemovePartial(bmpPath, result);
+        return result;
+    }
+    return result;
+}
+
+}  // namespace
+
+std::size_t BmpRowBytes(BmpFormat format, unsigned width) {
+    const std::size_t bytes = format == BmpFormat::kPalette8 ? width : 3 * std::size_t{width};
+    return (bytes + 3) / 4 * 4;
+}
+
+std::size_t BmpPixelOffset(BmpFormat format) {
+    return kBmpFileHeaderSize + kBmpInfoHeaderSize +
+           (format == BmpFormat::kPalette8 ? 4 * std::size_t{kBmpPaletteColors} : 0);
+}
+
+BmpResult WriteBmp8(std::string_view bmpPath, std::string_view imagePath, const CColorTable& table,
+                    std::span<const PaletteEntry, kBmpPaletteColors> palette) {
+    return WriteBmp(BmpFormat::kPalette8, bmpPath, imagePath, table, palette);
+}
+
+BmpResult WriteBmp24(std::string_view bmpPath, std::string_view imagePath,
+                     const CColorTable& table) {
+    return WriteBmp(BmpFormat::kDirect24, bmpPath, imagePath, table, {});
+}
+
+std::string Describe(const BmpResult& result) {
+    using Status = BmpResult::Status;
+    std::string text;
+    switch (result.status) {
+        case Status::kOk:
+            return {};
+        case Status::kCannotReadImage:
+            text = "cannot read image " + result.path;
+            break;
+        case Status::kWrongLayout:
+            return "the colour lookup is not in the layout of this BMP format";
+        case Status::kCannotCreate:
+            text = "cannot create " + result.path;
+            break;
+        case Status::kReadFailed:
+            text = "reading " + result.path + " failed";
+            break;
+        case Status::kWriteFailed:
+            text = "writing " + result.path + " failed";
+            break;
+    }
+    if (result.osError != 0)
+        text += std::string(": ") + std::strerror(result.osError);
+    if (result.partialLeft)
+        text += " (a partial file is left behind)";
+    return text;
+}

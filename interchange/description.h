@@ -1,0 +1,117 @@
+// Description files (.DSC): short text files that state everything needed to compute an image
+// again (corners, depth, size, colour ranges and bands, name). Lines start with a keyword in
+// capitals and one blank; every other line is a comment.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "color/color_table.h"
+#include "compute/setup.h"
+#include "image/image_file.h"
+
+// What one description file says. Value keywords keep the text given last; a keyword that never
+// appears has no value, so the caller's pre-filled set-up keeps its field.
+struct Description {
+    std::optional<std::string> ulx, uly, lrx, lry, iter, width, height;
+    std::optional<std::string> name;  // the IMAGEDESC field as written
+
+    std::array<ColorRange, CColorTable::kMaxRanges> ranges{};
+    int nranges = 0;
+    std::array<ColorBand, CColorTable::kMaxBands> bands{};
+    int nbands = 0;
+    // Sum of the lengths read, as the colour file's entry count (16-bit, wrapping).
+    std::uint16_t nentries = 0;
+
+    // RANGE and BAND lines past the table's slots, dropped.
+    int droppedRanges = 0;
+    int droppedBands = 0;
+    // The reader stopped before the end of the file (see kMaxDescriptionBytes).
+    bool truncated = false;
+
+    // The value keywords without a line in the file, in the order the writer uses them.
+    std::vector<std::string> MissingValueKeywords() const;
+};
+
+// Reads a description as a text-mode run-time read does: CRLF is a newline, each line is taken in
+// pieces of at most 255 characters (each piece a line of its own) and ends at a NUL. Feed the
+// file's bytes in any chunks, then Finish.
+class DescriptionParser {
+  public:
+    static constexpr std::size_t kLinePiece = 255;
+
+    void Feed(std::string_view bytes);
+    Description Finish();
+
+  private:
+    void Put(char c);
+    void Line(const std::string& piece);
+
+    Description m_desc;
+    std::string m_piece;
+    bool m_pendingCr = false;
+};
+
+Description ParseDescriptionText(std::string_view text);
+
+// A real description is a few hundred bytes; reading stops here so that a device or a huge file
+// named by mistake cannot keep the reader busy for ever. The rest is ignored.
+inline constexpr std::size_t kMaxDescriptionBytes = std::size_t{1} << 20;
+
+// Reads the description file a DOS path names; no value when it cannot be opened or read.
+std::optional<Description> ReadDescriptionFile(std::string_view dosPath);
+
+// The IMAGEDESC name is used as a file name, so only a plain base name is accepted: 1 to 11
+// letters, digits, '_' or '-'.
+bool IsSafeImageName(std::string_view name);
+// The name a description gives its image, upper-cased as the set-up's name edit does: "TEMP" when
+// the file names none; no value when the name is not safe.
+std::optional<std::string> DescriptionImageName(const Description& desc);
+
+struct DescriptionResult {
+    enum class Status {
+        kOk,
+        kCannotOpen,  // the file cannot be opened or read: the set-up is cancelled
+        kUnsafeName,  // IMAGEDESC is no plain base name: refused like an unreadable file
+    };
+    Status status = Status::kOk;
+    std::string name;           // the image name used (kOk) or the name refused (kUnsafeName)
+    std::string colorPath;      // the colour file written for the image
+    bool colorWritten = false;  // false after a write failure, which nobody reports
+
+    explicit operator bool() const { return status == Status::kOk; }
+};
+
+// The colour table a description defines: its ranges, then all-zero range slots; its bands, then
+// free-slot bands starting at (iterationDepth as atoi) - 1; m_niter 16384.
+void DescriptionColors(const Description& desc, std::string_view iterationDepth,
+                       CColorTable& table);
+
+// Puts the description into a pre-filled set-up (given keywords only; the name into
+// newImageName and initialColoring) and writes its colour table as NAME.CLR in colorDrive and
+// colorDir, the directory of the displayed image, where the new image is created. Nothing
+// changes when the name is refused.
+DescriptionResult ApplyDescription(const Description& desc, ComputeSetup& setup,
+                                   std::string_view colorDrive, std::string_view colorDir);
+
+// Reads the description at dosPath and applies it as above.
+DescriptionResult ParseDescription(std::string_view dosPath, ComputeSetup& setup,
+                                   std::string_view colorDrive, std::string_view colorDir);
+
+// The description of an image and its colouring, as Write Desc saves it: header texts and sizes,
+// the ranges and bands in use, the base name. Codes outside the named values are written as
+// PURE, REDTOBLUE and CONCATENATE.
+std::string FormatDescription(const ImageHeader& header, std::string_view baseName,
+                              const CColorTable& table);
+std::string FormatDescription(const CImageFile& image, const CColorTable& table);
+
+// Creates (truncating) the file and writes the description. False when the file cannot be
+// created or written; a file cut short by a write error is removed.
+bool WriteDescription(std::string_view dosPath, const CImageFile& image, const CColorTable& table);
+bool WriteDescription(std::string_view dosPath, const ImageHeader& header,
+                      std::string_view baseName, const CColorTable& table);
