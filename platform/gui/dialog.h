@@ -42,6 +42,7 @@ inline constexpr unsigned kEsAutoHScroll = 0x0080;
 // Id of controls the program never names.
 inline constexpr int kIdStatic = -1;
 
+// Constructors (not bare aggregates) so that tables may leave out the trailing fields.
 struct ControlDef {
     int id = kIdStatic;
     ControlKind kind = ControlKind::staticLeft;
@@ -49,6 +50,18 @@ struct ControlDef {
     int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
     unsigned style = 0;
     std::string_view className;  // for ControlKind::custom
+
+    constexpr ControlDef(int id_, ControlKind kind_, std::string_view text_, int x_, int y_,
+                         int cx_, int cy_, unsigned style_ = 0, std::string_view className_ = {})
+        : id(id_),
+          kind(kind_),
+          text(text_),
+          x(x_),
+          y(y_),
+          cx(cx_),
+          cy(cy_),
+          style(style_),
+          className(className_) {}
 };
 
 struct DialogTemplate {
@@ -57,6 +70,18 @@ struct DialogTemplate {
     int pointSize = 8;
     std::string_view face = "MS Sans Serif";
     std::span<const ControlDef> controls;
+
+    constexpr DialogTemplate(std::string_view caption_, int x_, int y_, int cx_, int cy_,
+                             int pointSize_, std::string_view face_,
+                             std::span<const ControlDef> controls_)
+        : caption(caption_),
+          x(x_),
+          y(y_),
+          cx(cx_),
+          cy(cy_),
+          pointSize(pointSize_),
+          face(face_),
+          controls(controls_) {}
 };
 
 // Notification codes carried with OnCommand.

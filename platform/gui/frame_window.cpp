@@ -48,7 +48,7 @@ struct MenuState {
     bool checked = false;
 };
 
-class ClientWidget;
+class ClientSurface;
 
 class FrameWidget : public QMainWindow {
   public:
@@ -62,9 +62,9 @@ class FrameWidget : public QMainWindow {
     FrameWindow::Impl* m_impl;
 };
 
-class ClientWidget : public internal::Surface {
+class ClientSurface : public internal::Surface {
   public:
-    ClientWidget(QWidget* parent, FrameWindow::Impl* impl);
+    ClientSurface(QWidget* parent, FrameWindow::Impl* impl);
 
   protected:
     bool event(QEvent* e) override;
@@ -82,7 +82,7 @@ class ClientWidget : public internal::Surface {
 struct FrameWindow::Impl {
     FrameWindow* self = nullptr;
     FrameWidget* frame = nullptr;
-    ClientWidget* client = nullptr;
+    ClientSurface* client = nullptr;
     Framebuffer fb{0, 0};
     std::map<int, MenuState> menu;
     std::vector<AccelDef> accels;
@@ -141,13 +141,13 @@ void FrameWidget::keyPressEvent(QKeyEvent* event) {
     QMainWindow::keyPressEvent(event);
 }
 
-ClientWidget::ClientWidget(QWidget* parent, FrameWindow::Impl* impl)
+ClientSurface::ClientSurface(QWidget* parent, FrameWindow::Impl* impl)
     : Surface(parent, &impl->fb), m_impl(impl) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
 }
 
-bool ClientWidget::event(QEvent* e) {
+bool ClientSurface::event(QEvent* e) {
     if (e->type() == kPaintRequest) {
         m_impl->paintPosted = false;
         m_impl->self->UpdateWindow();
@@ -156,7 +156,7 @@ bool ClientWidget::event(QEvent* e) {
     return Surface::event(e);
 }
 
-void ClientWidget::resizeEvent(QResizeEvent* e) {
+void ClientSurface::resizeEvent(QResizeEvent* e) {
     Surface::resizeEvent(e);
     if (m_impl->fb.Width() == width() && m_impl->fb.Height() == height())
         return;
@@ -167,7 +167,7 @@ void ClientWidget::resizeEvent(QResizeEvent* e) {
     m_impl->self->OnSize(width(), height());
 }
 
-void ClientWidget::keyPressEvent(QKeyEvent* event) {
+void ClientSurface::keyPressEvent(QKeyEvent* event) {
     if (auto key = KeyOf(event->key())) {
         m_impl->Accelerator(*key);
         return;
@@ -190,7 +190,7 @@ static unsigned FlagsOf(const QMouseEvent* e) {
     return f;
 }
 
-void ClientWidget::Mouse(QMouseEvent* e, bool down) {
+void ClientSurface::Mouse(QMouseEvent* e, bool down) {
     int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
     // Without capture, a release outside the client area belongs to another window.
     if (!down && !rect().contains(x, y))
@@ -213,7 +213,7 @@ void ClientWidget::Mouse(QMouseEvent* e, bool down) {
     m_impl->self->OnMouse(kind, FlagsOf(e), x, y);
 }
 
-void ClientWidget::mouseMoveEvent(QMouseEvent* e) {
+void ClientSurface::mouseMoveEvent(QMouseEvent* e) {
     int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
     if (!rect().contains(x, y))
         return;
@@ -260,7 +260,7 @@ FrameWindow::FrameWindow(std::string_view title, std::span<const MenuPopupDef> m
     auto* grid = new QGridLayout(central);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
-    d.client = new ClientWidget(central, &d);
+    d.client = new ClientSurface(central, &d);
     auto* h = new QScrollBar(Qt::Horizontal, central);
     auto* v = new QScrollBar(Qt::Vertical, central);
     grid->addWidget(d.client, 0, 0);
@@ -475,6 +475,22 @@ void FrameWindow::Destroy() {
     Application* app = Application::Instance();
     if (app && app->MainWindow() == this)
         app->Quit();
+}
+
+bool FrameWindow::ActivateMenuItem(int id) {
+    auto it = m_impl->menu.find(id);
+    if (it == m_impl->menu.end())
+        return false;
+    it->second.action->trigger();
+    return true;
+}
+
+QWidget* FrameWindow::ClientWidget() const {
+    return m_impl->client;
+}
+
+QWidget* FrameWindow::ScrollBarWidget(ScrollBarId bar) const {
+    return Bar(*m_impl, bar).Bar();
 }
 
 bool FrameWindow::IsDestroyed() const {

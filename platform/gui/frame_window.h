@@ -102,6 +102,13 @@ class FrameWindow : public Window {
     void Destroy();
     bool IsDestroyed() const;
 
+    // As the user choosing the item: nothing happens when it is greyed. False without the item.
+    bool ActivateMenuItem(int id);
+
+    // The widgets behind the client area and the scroll bars (the test driver's way in).
+    QWidget* ClientWidget() const;
+    QWidget* ScrollBarWidget(ScrollBarId bar) const;
+
     // Program paints delivered and presentations made; for tests.
     long PaintCount() const;
     long PresentCount() const;

@@ -1,0 +1,10 @@
+// zelto-platform-demo: shows what the platform layer does, without the application.
+#include "platform/gui/application.h"
+#include "platform/gui/demo/demo_window.h"
+
+int main(int argc, char** argv) {
+    platform::Application app(argc, argv);
+    demo::DemoWindow window(app);
+    window.Show(platform::ShowMode::normal);
+    return app.Run();
+}
