@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/reference.h"
 #include "compute/job.h"
 #include "compute/kernel.h"
 #include "compute/setup.h"
@@ -27,6 +28,26 @@ void BM_EscapeCount(benchmark::State& state) {
     state.counters["passes/s"] = benchmark::Counter(double(passes), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EscapeCount)->Args({0, 65535})->Args({1, 1000})->Args({1, 65535});
+
+// Escaping points of the deep zoom, with and without periodicity detection: what an escaping
+// point pays for the detection.
+template <bool kReference>
+void BM_DeepEscaping(benchmark::State& state) {
+    const long double cr = -0.743643887037158704752L, ci = 0.131825904205311970493L;
+    std::uint64_t passes = 0;
+    int i = 0;
+    for (auto _ : state) {
+        const long double x = cr + 1e-14L * (i % 64), y = ci + 1e-14L * (i / 64 % 64);
+        ++i;
+        const std::uint16_t n = kReference ? reference::EscapeCount(x, y, 20000, 0)
+                                           : EscapeCount(x, y, 20000, 0);
+        benchmark::DoNotOptimize(n);
+        passes += n;
+    }
+    state.counters["passes/s"] = benchmark::Counter(double(passes), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DeepEscaping<true>)->Name("BM_DeepEscaping/reference");
+BENCHMARK(BM_DeepEscaping<false>)->Name("BM_DeepEscaping/kernel");
 
 class NullHost : public JobHost {
   public:

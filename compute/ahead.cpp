@@ -10,8 +10,10 @@ CComputeAhead::CComputeAhead(unsigned threads)
       m_states(new std::atomic<std::uint32_t>[std::size_t{kWindowRows} * kChunksPerRow]) {
     for (std::size_t i = 0; i < std::size_t{kWindowRows} * kChunksPerRow; ++i)
         m_states[i] = 0;
-    for (unsigned i = 1; i < threads; ++i)
-        m_threads.emplace_back([this] { WorkerLoop(); });
+    if (threads >= 2) {
+        for (unsigned i = 0; i < threads; ++i)
+            m_threads.emplace_back([this] { WorkerLoop(); });
+    }
 }
 
 CComputeAhead::~CComputeAhead() {
@@ -86,6 +88,7 @@ bool CComputeAhead::Take(unsigned row, unsigned column, std::uint16_t& count) {
     std::uint32_t s = state.load(std::memory_order_acquire);
     if (s == Pack(row, kDone)) {
         count = Counts(row)[column];
+        ++m_taken;
         return true;
     }
     if (s == Pack(row, kFree))
@@ -95,6 +98,21 @@ bool CComputeAhead::Take(unsigned row, unsigned column, std::uint16_t& count) {
 
 bool CComputeAhead::Ready(unsigned row, unsigned column) {
     return m_active.load() && State(row, column / kChunk).load() == Pack(row, kDone);
+}
+
+void CComputeAhead::WaitWhileComputing(unsigned row, unsigned column,
+                                       std::chrono::steady_clock::time_point deadline) {
+    if (!m_active.load(std::memory_order_relaxed))
+        return;
+    auto& state = State(row, column / kChunk);
+    const std::uint32_t busy[] = {Pack(row, kWorker), Pack(row, kWriting)};
+    for (;;) {
+        const std::uint32_t s = state.load(std::memory_order_acquire);
+        if ((s != busy[0] && s != busy[1]) || std::chrono::steady_clock::now() >= deadline)
+            return;
+        // Sleeping gives the worker the core; a chunk takes far longer than this.
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
 }
 
 void CComputeAhead::RowDone(unsigned row) {

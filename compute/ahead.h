@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -22,13 +23,16 @@ class CComputeAhead {
         kWindowRows * kChunksPerRow * sizeof(std::uint32_t) +
         (CImageFile::kMaxWidth + 65536) * sizeof(long double);
 
-    // threads counts the job's own thread: threads - 1 workers (none for 0 or 1).
+    // threads compute threads: none but the job's own for 0 or 1; otherwise that many workers,
+    // and the job's thread mostly takes their counts.
     explicit CComputeAhead(unsigned threads);
     ~CComputeAhead();
     CComputeAhead(const CComputeAhead&) = delete;
     CComputeAhead& operator=(const CComputeAhead&) = delete;
 
     unsigned Workers() const { return static_cast<unsigned>(m_threads.size()); }
+    // Counts the job has taken from the workers since construction.
+    std::uint64_t Taken() const { return m_taken; }
 
     // Starts computing ahead of the job's current pixel (the job thread only).
     void Begin(const ComputeJob& job);
@@ -40,6 +44,9 @@ class CComputeAhead {
     bool Take(unsigned row, unsigned column, std::uint16_t& count);
     // Whether a worker has finished the pixel's count (claims nothing).
     bool Ready(unsigned row, unsigned column);
+    // Waits (sleeping) while a worker computes the pixel's count, at most until the deadline.
+    void WaitWhileComputing(unsigned row, unsigned column,
+                            std::chrono::steady_clock::time_point deadline);
     // The job has left `row`: its slot takes the row kWindowRows further on.
     void RowDone(unsigned row);
 
@@ -64,6 +71,7 @@ class CComputeAhead {
     std::vector<long double> m_cy;  // row points, by repeated addition from the job's row
     unsigned m_width = 0, m_height = 0, m_chunks = 0;
     std::uint16_t m_limit = 0, m_squareCutoff = 0;
+    std::uint64_t m_taken = 0;  // the job thread's own
 
     std::atomic<std::uint64_t> m_cursor{0};  // next chunk, row-major over the image
     std::atomic<std::uint32_t> m_endRow{0};  // rows below this may be computed

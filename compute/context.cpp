@@ -19,6 +19,8 @@ EndReport CComputation::EndJob() {
     if (!m_job.active)
         return report;
     m_job.active = 0;
+    if (m_ahead)
+        m_ahead->Stop();
     try {
         ImageHeader::Bytes bytes = m_job.header.ToBytes();
         m_jobimage.Seek(0, platform::File::begin);

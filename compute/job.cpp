@@ -86,6 +86,8 @@ int CComputation::Start(std::string_view imagePath) {
     if (!m_jobimage.Create(m_job.header))
         return 0;
     m_job.active = 1;
+    if (m_ahead)
+        m_ahead->Begin(m_job);
     return 1;
 }
 
@@ -193,6 +195,10 @@ unsigned CComputation::Advance(std::chrono::nanoseconds budget) {
     const auto deadline = std::chrono::steady_clock::now() + budget;
     unsigned n = 0;
     while (m_job.active) {
+        // Rather than compute a count a worker is computing now, wait for it within the budget;
+        // at the deadline the job computes it itself, so every call makes progress.
+        if (m_ahead)
+            m_ahead->WaitWhileComputing(m_job.row, m_job.column, deadline);
         ComputeNextPixel();
         ++n;
         if (std::chrono::steady_clock::now() >= deadline)

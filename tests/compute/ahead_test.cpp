@@ -39,11 +39,14 @@ struct AheadTest : ::testing::Test {
 
     // Computes job as the window does, with `threads` compute threads; returns the image bytes.
     // stopRow > 0 stops at that pixel and resumes in a fresh window before finishing.
+    std::uint64_t taken = 0;  // counts the last computation took from its workers
+
     std::vector<unsigned char> Compute(const ComputeJob& job, unsigned threads,
                                        unsigned stopRow = 0, unsigned stopColumn = 0) {
         const std::string name = job.header.Name();
         {
             CComputeAhead ahead(threads);
+            taken = 0;
             FakeHost host;
             CComputation comp(host);
             host.comp = &comp;
@@ -62,6 +65,7 @@ struct AheadTest : ::testing::Test {
             if (comp.m_job.active) {
                 EXPECT_TRUE(comp.EndJob().contextWritten);
             }
+            taken += ahead.Taken();
         }
         if (stopRow) {
             CComputeAhead ahead(threads);
@@ -74,6 +78,7 @@ struct AheadTest : ::testing::Test {
             while (comp.m_job.active)
                 comp.Advance(std::chrono::milliseconds(1));
             EXPECT_EQ(host.completions, 1);
+            taken += ahead.Taken();
         }
         auto bytes = ReadBytes(tmp.OnC("ZELTO/" + name + ".ZIM"));
         std::filesystem::remove(tmp.OnC("ZELTO/" + name + ".ZIM"));
@@ -96,6 +101,9 @@ TEST_F(AheadTest, ImagesAreByteIdenticalAtEveryThreadCount) {
         ASSERT_EQ(plain.size(), 160u + 2u * s.w * s.h);
         for (unsigned threads : {2u, 3u, 8u}) {
             EXPECT_EQ(Compute(job, threads), plain) << s.w << "x" << s.h << " at " << threads;
+            if (s.depth == 2000) {
+                EXPECT_GT(taken, 0u) << "the workers computed nothing at " << threads;
+            }
         }
         // Stopped in the middle of a block and resumed by a fresh window.
         EXPECT_EQ(Compute(job, 4, s.h / 2 + 1, s.w / 3), plain) << s.w << "x" << s.h;

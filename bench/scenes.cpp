@@ -1,0 +1,203 @@
+// Four scenes computed by the plain reference loop, by the engine on one thread and on all
+// threads, side by side; every image must be byte-identical to the reference's.
+//
+//   zelto_scenes [--threads N] [--scene 1..4] [--quick]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/reference.h"
+#include "compute/ahead.h"
+#include "compute/job.h"
+#include "compute/kernel.h"
+#include "compute/setup.h"
+#include "platform/bytes.h"
+#include "platform/dos_path.h"
+
+namespace {
+
+struct Scene {
+    const char* name;
+    unsigned width, height, depth;
+    long double cx, cy, size;  // centre and width of the region
+};
+
+const Scene kScenes[] = {
+    {"full set 640x480 depth 256", 640, 480, 256, -0.75L, 0.0L, 2.5L},
+    {"full set 1280x1024 depth 16384", 1280, 1024, 16384, -0.75L, 0.0L, 2.5L},
+    {"boundary zoom 1280x1024 depth 5000", 1280, 1024, 5000, -0.745L, 0.105L, 0.01L},
+    {"deep zoom 1024x768 depth 20000", 1024, 768, 20000, -0.743643887037158704752L,
+     0.131825904205311970493L, 1e-13L},
+};
+
+ComputeJob SceneJob(const Scene& s, unsigned scale) {
+    const unsigned w = s.width / scale, h = s.height / scale;
+    const long double halfW = s.size / 2, halfH = s.size * h / w / 2;
+    char buf[64];
+    ComputeSetup setup;
+    setup.newImageName = "SCENE";
+    setup.iterationDepth = std::to_string(s.depth);
+    setup.horizontalSize = std::to_string(w);
+    setup.verticalSize = std::to_string(h);
+    std::snprintf(buf, sizeof buf, "%.25Lf", s.cx - halfW);
+    setup.minXCoord = buf;
+    std::snprintf(buf, sizeof buf, "%.25Lf", s.cx + halfW);
+    setup.maxXCoord = buf;
+    std::snprintf(buf, sizeof buf, "%.25Lf", s.cy - halfH);
+    setup.minYCoord = buf;
+    std::snprintf(buf, sizeof buf, "%.25Lf", s.cy + halfH);
+    setup.maxYCoord = buf;
+    setup.computeInBackground = 1;
+    ComputeJob job;
+    ConvertSetup(setup, job);
+    FitToAspect(job);
+    SetStartValues(job);
+    return job;
+}
+
+// The one-pixel-at-a-time loop without workers or periodicity detection, writing the same file.
+std::vector<unsigned char> ReferenceImage(ComputeJob job) {
+    std::vector<std::uint16_t> counts;
+    counts.reserve(std::size_t{job.width} * job.height);
+    ImageHeader& h = job.header;
+    for (unsigned r = 0; r < job.height; ++r) {
+        for (unsigned c = 0; c < job.width; ++c) {
+            std::uint16_t n;
+            if (InMainCardioid(job.cx, job.cy) || InPeriod2Bulb(job.cx, job.cy)) {
+                n = h.limit;
+            } else {
+                n = reference::EscapeCount(job.cx, job.cy, h.limit, job.squareCutoff);
+            }
+            if (n < h.minCount || (r == 0 && c == 0))
+                h.minCount = n;
+            if (n > h.maxCount)
+                h.maxCount = n;
+            h.totalCount += n;
+            counts.push_back(n);
+            job.cx = job.cx + job.stepX;
+        }
+        job.cx = job.minX;
+        job.cy = job.cy + job.stepY;
+    }
+    auto hb = h.ToBytes();
+    std::vector<unsigned char> bytes(hb.begin(), hb.end());
+    bytes.resize(hb.size() + 2 * counts.size());
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        platform::PutU16(&bytes[160 + 2 * i], counts[i]);
+    return bytes;
+}
+
+class NullHost : public JobHost {
+  public:
+    CComputation* comp = nullptr;
+    void SetTitle(std::string_view) override {}
+    std::string DisplayedBaseName() const override { return {}; }
+    View CurrentView() const override { return {}; }
+    void InvalidateRect(const ClientRect&) override {}
+    void EndComputation() override {
+        comp->EndJob();
+        comp->m_jobimage.Close();
+    }
+    void BlockWriteFailed(const platform::FileException& e, const EndReport&) override {
+        std::fprintf(stderr, "block write failed: %s\n", e.what());
+    }
+};
+
+// The engine as the window drives it: idle calls of a few milliseconds each.
+std::vector<unsigned char> EngineImage(const ComputeJob& job, unsigned threads,
+                                       const std::filesystem::path& dir) {
+    CComputeAhead ahead(threads);
+    NullHost host;
+    CComputation comp(host);
+    host.comp = &comp;
+    comp.SetComputeAhead(&ahead);
+    comp.m_job = job;
+    if (!comp.Start("C:\\SCENE.ZIM")) {
+        std::fprintf(stderr, "cannot create %s\n", (dir / "SCENE.ZIM").c_str());
+        std::exit(1);
+    }
+    while (comp.m_job.active)
+        comp.Advance(std::chrono::milliseconds(4));
+    std::ifstream in(dir / "SCENE.ZIM", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+double Iterations(const std::vector<unsigned char>& image) {
+    double sum = 0;
+    for (std::size_t i = 160; i + 1 < image.size(); i += 2)
+        sum += platform::GetU16(&image[i]);
+    return sum;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    int only = 0;
+    unsigned scale = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
+            threads = static_cast<unsigned>(std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc) {
+            only = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--quick")) {
+            scale = 4;  // a sixteenth of the pixels, for a first look
+        } else {
+            std::fprintf(stderr, "usage: zelto_scenes [--threads N] [--scene 1..4] [--quick]\n");
+            return 2;
+        }
+    }
+    const auto dir = std::filesystem::temp_directory_path() / "zelto-scenes";
+    std::filesystem::create_directories(dir);
+    platform::SetDriveRoot('C', dir.string());
+
+    std::printf("threads: %u; look-ahead bound %zu bytes\n", threads, CComputeAhead::kMemoryBound);
+    std::printf("%-36s %-12s %9s %12s %12s %8s %s\n", "scene", "engine", "wall s", "pixels/s",
+                "iter/s", "speed-up", "image");
+    bool allSame = true;
+    for (int k = 0; k < 4; ++k) {
+        if (only && only != k + 1)
+            continue;
+        const Scene& s = kScenes[k];
+        const ComputeJob job = SceneJob(s, scale);
+        const double pixels = double(job.width) * job.height;
+
+        auto t0 = std::chrono::steady_clock::now();
+        const auto ref = ReferenceImage(job);
+        const double tRef =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double iters = Iterations(ref);
+        std::printf("%-36s %-12s %9.3f %12.0f %12.4g %8s %s\n", s.name, "reference", tRef,
+                    pixels / tRef, iters / tRef, "1.00", "-");
+        std::fflush(stdout);
+
+        std::vector<unsigned> counts = {1u};
+        if (threads > 2)
+            counts.push_back(2u);
+        if (threads > 1)
+            counts.push_back(threads);
+        for (unsigned n : counts) {
+            t0 = std::chrono::steady_clock::now();
+            const auto img = EngineImage(job, n, dir);
+            const double t =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            const bool same = img == ref;
+            allSame = allSame && same;
+            const std::string label = "engine x" + std::to_string(n);
+            std::printf("%-36s %-12s %9.3f %12.0f %12.4g %8.2f %s\n", "", label.c_str(), t,
+                        pixels / t, iters / t, tRef / t, same ? "identical" : "DIFFERENT");
+            std::fflush(stdout);
+        }
+    }
+    std::filesystem::remove_all(dir);
+    std::printf(allSame ? "all images byte-identical to the reference\n"
+                        : "SOME IMAGES DIFFER FROM THE REFERENCE\n");
+    return allSame ? 0 : 1;
+}
