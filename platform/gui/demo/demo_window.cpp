@@ -219,24 +219,22 @@ bool DemoWindow::OnIdle(long count) {
 }
 
 void DemoWindow::RunDialog() {
-    int shown = ShowCursor(true);
-    ModuleHandle lib = LoadModule("MUSCROLL.DLL");
-    if (lib < 32) {
-        if (shown <= 0)
-            ShowCursor(false);
-        return;
-    }
-    bool animate = m_animating;
-    SettingsDialog dlg(this, m_speed, animate, m_arrowCodes);
-    m_dialogResult = dlg.DoModal();
-    if (m_dialogResult == -1)
-        MessageBox(this, "Cannot create the dialog");
-    if (m_dialogResult == kIdOk)
-        SetAnimating(animate);
-    FreeModule(lib);
-    if (shown <= 0)
+    // The cursor is shown for the dialog, also where it was hidden (full screen).
+    bool hideAfter = ShowCursor(true) <= 0;
+    if (!hideAfter)
         ShowCursor(false);
-    else
+    ModuleHandle lib = LoadModule("MUSCROLL.DLL");
+    if (lib >= 32) {
+        bool animate = m_animating;
+        SettingsDialog dlg(this, m_speed, animate, m_arrowCodes);
+        m_dialogResult = dlg.DoModal();
+        if (m_dialogResult == -1)
+            MessageBox(this, "Cannot create the dialog");
+        if (m_dialogResult == kIdOk)
+            SetAnimating(animate);
+        FreeModule(lib);
+    }
+    if (hideAfter)
         ShowCursor(false);
 }
 

@@ -1,0 +1,112 @@
+// Message boxes, file dialogs over DOS paths and the help viewer, through the test driver.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/dos_path.h"
+#include "platform/gui/file_dialog.h"
+#include "platform/gui/help.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/test_driver.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(MessageBoxTest, RecordedWithTheDefaultCaptionAndAnswered) {
+    TestDriver driver;
+    driver.AnswerMessageBox(kIdCancel);
+    EXPECT_EQ(MessageBox(nullptr, "Delete it?", "Cancel Compute", MbButtons::okCancel), kIdCancel);
+    EXPECT_EQ(MessageBox(nullptr, "Can't open file"), kIdOk);
+    EXPECT_EQ(MessageBox(nullptr, "Expression x, File zelto, Line 109\n", "ASSERTION FAILED",
+                         MbButtons::ok, true),
+              kIdOk);
+    ASSERT_EQ(driver.Messages().size(), 3u);
+    EXPECT_EQ(driver.Messages()[0].caption, "Cancel Compute");
+    EXPECT_TRUE(driver.Messages()[0].okCancel);
+    EXPECT_EQ(driver.Messages()[1].caption, "Error");
+    EXPECT_FALSE(driver.Messages()[1].okCancel);
+    EXPECT_TRUE(driver.Messages()[2].systemModal);
+}
+
+class FileDialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // One directory per test: ctest runs them side by side.
+        root = fs::path(::testing::TempDir()) /
+               (std::string("zelto-filedialog-") +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "ZELTO");
+        fs::create_directories(root / "IMAGES");
+        SetDriveRoot('C', root.string());
+        ASSERT_TRUE(SetCurrentDirectory("C:\\ZELTO"));
+        params.filters = {{"Description Files (*.DSC)", "*.DSC"}};
+        params.initialDir = "C:\\ZELTO";
+        params.defExt = "DSC";
+    }
+    void TearDown() override {
+        SetDriveRoot('C', "");
+        ReloadDrives();
+        fs::remove_all(root);
+    }
+    fs::path root;
+    FileDialogParams params;
+};
+
+TEST_F(FileDialogTest, MultiSelectionGivesFullDosPathsAndMovesTheCurrentDirectory) {
+    TestDriver driver;
+    params.allowMultiSelect = true;
+    driver.AnswerFileDialog({true, "C:\\IMAGES", {"A.DSC", "b", "C.DSC"}});
+    ASSERT_TRUE(GetOpenFileName(params, nullptr));
+    EXPECT_EQ(params.files, (std::vector<std::string>{"C:\\IMAGES\\A.DSC", "C:\\IMAGES\\b.DSC",
+                                                      "C:\\IMAGES\\C.DSC"}));
+    EXPECT_EQ(params.file, "C:\\IMAGES\\A.DSC");
+    EXPECT_EQ(params.title, "A.DSC");
+    EXPECT_EQ(CurrentDirectory(), "C:\\IMAGES");
+    ASSERT_EQ(driver.FileDialogs().size(), 1u);
+    EXPECT_TRUE(driver.FileDialogs()[0].open);
+    EXPECT_TRUE(driver.FileDialogs()[0].params.allowMultiSelect);
+}
+
+TEST_F(FileDialogTest, SaveAppendsTheDefaultExtensionAndCancelChangesNothing) {
+    TestDriver driver;
+    params.filters = {{"Image Files (*.CLR)", "*.CLR"}};
+    params.defExt = "CLR";
+    params.file = "MAIN.CLR";
+    struct Case {
+        std::string typed;
+        std::string path;
+    };
+    const Case cases[] = {{"NEW", "C:\\ZELTO\\NEW.CLR"},
+                          {"NEW.TXT", "C:\\ZELTO\\NEW.TXT"},
+                          {"C:\\IMAGES\\X", "C:\\IMAGES\\X.CLR"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(SetCurrentDirectory("C:\\ZELTO"));
+        driver.AnswerFileDialog({true, "", {c.typed}});
+        ASSERT_TRUE(GetSaveFileName(params, nullptr)) << c.typed;
+        EXPECT_EQ(params.file, c.path);
+    }
+    EXPECT_EQ(CurrentDirectory(), "C:\\IMAGES");
+    driver.AnswerFileDialog({false, "", {}});
+    EXPECT_FALSE(GetSaveFileName(params, nullptr));
+    EXPECT_EQ(CurrentDirectory(), "C:\\IMAGES");
+    EXPECT_FALSE(driver.FileDialogs().back().open);
+    EXPECT_EQ(driver.FileDialogs().back().params.file, "C:\\IMAGES\\X.CLR");
+}
+
+TEST(HelpTest, ContentsHelpOnHelpAndQuit) {
+    TestDriver driver;
+    ASSERT_TRUE(ShowHelp(nullptr, "NOHELP.HLP", HelpCommand::contents));
+    EXPECT_TRUE(HelpViewerOpen());
+    EXPECT_NE(HelpViewerPage().find("Cannot find the help file NOHELP.HLP"), std::string::npos);
+    ShowHelp(nullptr, "NOHELP.HLP", HelpCommand::helpOnHelp);
+    EXPECT_NE(HelpViewerPage().find("Using Help"), std::string::npos);
+    ShowHelp(nullptr, "NOHELP.HLP", HelpCommand::quit);
+    EXPECT_FALSE(HelpViewerOpen());
+    EXPECT_EQ(driver.HelpCalls().size(), 3u);
+}
+
+}  // namespace
+}  // namespace platform
