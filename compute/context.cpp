@@ -7,20 +7,16 @@
 #include "image/paths.h"
 #include "platform/bytes.h"
 #include "platform/dos_path.h"
+#include "platform/profile.h"
 
 namespace {
 constexpr std::size_t kBufferBytes = sizeof(CountBuffer::value_type) * CountBuffer{}.size();
 constexpr std::size_t kContextSize = ComputeJob::kSize + kBufferBytes;
 static_assert(kContextSize == 20738);
+constexpr const char* kContextTempExt = "$CT";
 }  // namespace
 
-EndReport CComputation::EndJob() {
-    EndReport report;
-    if (!m_job.active)
-        return report;
-    m_job.active = 0;
-    if (m_ahead)
-        m_ahead->Stop();
+bool CComputation::WriteHeader(EndReport& report) {
     try {
         ImageHeader::Bytes bytes = m_job.header.ToBytes();
         m_jobimage.Seek(0, platform::File::begin);
@@ -29,6 +25,17 @@ EndReport CComputation::EndJob() {
     } catch (const platform::FileException& e) {
         report.headerError = e.OsError();
     }
+    return report.headerWritten;
+}
+
+EndReport CComputation::EndJob() {
+    EndReport report;
+    if (!m_job.active)
+        return report;
+    m_job.active = 0;
+    if (m_ahead)
+        m_ahead->Stop();
+    WriteHeader(report);
     report.contextPath = ContextPath();
     if (m_job.row == m_job.height) {
         report.kind = EndReport::Kind::Completed;
@@ -47,6 +54,31 @@ EndReport CComputation::EndJob() {
     return report;
 }
 
+EndReport CComputation::Checkpoint() {
+    EndReport report;
+    if (!m_job.active)
+        return report;
+    m_lastCheckpoint = std::chrono::steady_clock::now();
+    report.kind = EndReport::Kind::Stopped;
+    report.contextPath = ContextPath();
+    // The rows must be on the disk before a context file counts on them.
+    if (WriteHeader(report)) {
+        try {
+            m_jobimage.Flush();
+        } catch (const platform::FileException& e) {
+            report.headerError = e.OsError();
+            return report;
+        }
+        report.contextWritten = WriteContext(report);
+    }
+    return report;
+}
+
+unsigned CComputation::ConfiguredCheckpointInterval() {
+    const int s = platform::GetPrivateProfileInt("Compute", "checkpoint", 60, "zelto.ini");
+    return s < 0 ? 0u : static_cast<unsigned>(s);
+}
+
 bool CComputation::WriteContext(EndReport& report) {
     // The name comes from a set-up or a context file; it may only name a file in this directory.
     if (!IsPlainBaseName(m_job.header.Name())) {
@@ -54,13 +86,19 @@ bool CComputation::WriteContext(EndReport& report) {
         return false;
     }
     std::vector<std::uint8_t> bytes(kContextSize);
-    ComputeJob::Bytes job = m_job.ToBytes();
+    ComputeJob stopped = m_job;
+    stopped.active = 0;
+    ComputeJob::Bytes job = stopped.ToBytes();
     std::copy(job.begin(), job.end(), bytes.begin());
     for (std::size_t i = 0; i < m_cbuff.size(); ++i) {
         platform::PutU16(&bytes[ComputeJob::kSize + 2 * i], m_cbuff[i]);
     }
+    // Written beside the context file and renamed over it: the old one stays whole until the
+    // new one is complete on the disk.
+    const std::string temp =
+        MakePath(m_jobimage.Drive(), m_jobimage.Directory(), m_job.header.Name(), kContextTempExt);
     platform::File file;
-    if (!file.Open(report.contextPath, platform::File::modeWrite | platform::File::modeCreate,
+    if (!file.Open(temp, platform::File::modeWrite | platform::File::modeCreate,
                    &report.contextError)) {
         return false;
     }
@@ -68,8 +106,14 @@ bool CComputation::WriteContext(EndReport& report) {
         file.Write(bytes.data(), bytes.size());
         file.Flush();
         file.Close();
+        platform::File::Replace(temp, report.contextPath);
     } catch (const platform::FileException& e) {
         report.contextError = e.OsError();
+        file.Abort();
+        try {
+            platform::File::Remove(temp);
+        } catch (const platform::FileException&) {
+        }
         return false;
     }
     return true;
@@ -145,6 +189,7 @@ CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::str
     }
     m_job.background = 1;
     m_job.active = 1;
+    m_lastCheckpoint = std::chrono::steady_clock::now();
     if (m_ahead)
         m_ahead->Begin(m_job);
     result.status = Status::Resumed;

@@ -86,6 +86,7 @@ int CComputation::Start(std::string_view imagePath) {
     if (!m_jobimage.Create(m_job.header))
         return 0;
     m_job.active = 1;
+    m_lastCheckpoint = std::chrono::steady_clock::now();
     if (m_ahead)
         m_ahead->Begin(m_job);
     return 1;
@@ -203,6 +204,13 @@ unsigned CComputation::Advance(std::chrono::nanoseconds budget) {
         ++n;
         if (std::chrono::steady_clock::now() >= deadline)
             break;
+    }
+    if (m_job.active && m_checkpointSeconds > 0 &&
+        std::chrono::steady_clock::now() - m_lastCheckpoint >=
+            std::chrono::seconds(m_checkpointSeconds)) {
+        EndReport saved = Checkpoint();
+        if (!saved.contextWritten)
+            m_host.CheckpointFailed(saved);
     }
     return n;
 }

@@ -78,6 +78,8 @@ class JobHost {
     // A block could not be written; the job has already been stopped as on closing the window.
     virtual void BlockWriteFailed(const platform::FileException& error,
                                   const EndReport& stopped) = 0;
+    // A checkpoint could not be saved; the job goes on and tries again at the next one.
+    virtual void CheckpointFailed(const EndReport& /*report*/) {}
 };
 
 class CComputeAhead;
@@ -111,6 +113,14 @@ class CComputation {
     // context file written. Does nothing when no job is active.
     EndReport EndJob();
 
+    // Saves the running job as stopping would (final header, context file), and goes on. The
+    // context file is replaced whole, so a crash at any moment leaves the previous one usable.
+    EndReport Checkpoint();
+    // Seconds between checkpoints made by Advance; 0 makes none.
+    void SetCheckpointInterval(unsigned seconds) { m_checkpointSeconds = seconds; }
+    // [Compute] checkpoint= of zelto.ini, 60 when missing.
+    static unsigned ConfiguredCheckpointInterval();
+
     // Path of the running job's context file.
     std::string ContextPath() const;
 
@@ -140,10 +150,13 @@ class CComputation {
     static ClientRect BandRect(const JobHost::View& view, unsigned imageHeight, int firstRow);
 
   private:
+    bool WriteHeader(EndReport& report);
     bool WriteContext(EndReport& report);
     void WriteRows(unsigned firstRow, unsigned rows);
     void UpdateTitle();
 
     JobHost& m_host;
     CComputeAhead* m_ahead = nullptr;
+    unsigned m_checkpointSeconds = 60;
+    std::chrono::steady_clock::time_point m_lastCheckpoint;
 };

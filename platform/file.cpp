@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/dos_path.h"
 
@@ -166,6 +167,24 @@ bool File::Exists(std::string_view dosPath) {
     auto host = HostPathOf(dosPath);
     struct stat st {};
     return host && ::stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void File::Replace(std::string_view fromDosPath, std::string_view toDosPath) {
+    auto from = HostPathOf(fromDosPath);
+    auto to = HostPathOf(toDosPath);
+    if (!from || !to)
+        throw FileException(ENOENT, std::string(toDosPath));
+    if (::rename(from->c_str(), to->c_str()) != 0)
+        throw FileException(errno, std::string(toDosPath));
+    const auto slash = to->rfind('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : to->substr(0, slash);
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 }  // namespace platform

@@ -64,6 +64,9 @@ class File {
     static void Remove(std::string_view dosPath);
     // True when the DOS path names an existing regular file.
     static bool Exists(std::string_view dosPath);
+    // Renames a file over another (atomically, on the same file system) and makes the rename
+    // durable; raises FileException when it cannot.
+    static void Replace(std::string_view fromDosPath, std::string_view toDosPath);
 
   private:
     [[noreturn]] void Fail(int osError) const;

@@ -243,3 +243,47 @@ TEST_F(ContextTest, FailingBlockWriteLeavesAResumableImageAndContext) {
     EXPECT_EQ(ReadBytes(OnZelto("LIMITED.ZIM")), expected);
     EXPECT_FALSE(std::filesystem::exists(OnZelto("LIMITED.CTX")));
 }
+
+TEST_F(ContextTest, ResumeAfterACrashStartsFromTheLastCheckpoint) {
+    ComputeJob job = MakeJob(10, 40, 300, "CRASH");
+    const auto expected = Uninterrupted(job);
+    {
+        Start(job);
+        RunTo(13, 4);
+        EndReport saved = comp.Checkpoint();
+        EXPECT_TRUE(saved.headerWritten);
+        EXPECT_TRUE(saved.contextWritten);
+        EXPECT_EQ(comp.m_job.active, 1) << "the job goes on";
+        RunTo(30, 7);  // blocks written after the checkpoint, then the process dies
+        comp.m_jobimage.Abort();
+        comp.m_job.active = 0;
+    }
+    ComputeJob saved = ComputeJob::FromBytes(ReadBytes(OnZelto("CRASH.CTX")).data());
+    EXPECT_EQ(saved.row, 13);
+    EXPECT_EQ(saved.column, 4);
+    EXPECT_EQ(saved.active, 0);
+
+    FakeHost h;
+    CComputation again(h);
+    h.comp = &again;
+    ASSERT_EQ(again.Resume("C:", "\\ZELTO").status, CComputation::ResumeResult::Status::Resumed);
+    EXPECT_EQ(again.m_job.row, 13);
+    RunToEnd(again);
+    EXPECT_EQ(ReadBytes(OnZelto("CRASH.ZIM")), expected);
+    EXPECT_FALSE(std::filesystem::exists(OnZelto("CRASH.CTX")));
+}
+
+TEST_F(ContextTest, AFailedCheckpointLeavesThePreviousContextWhole) {
+    Start(MakeJob(10, 40, 300, "KEEP"));
+    RunTo(9, 0);
+    ASSERT_TRUE(comp.Checkpoint().contextWritten);
+    const auto first = ReadBytes(OnZelto("KEEP.CTX"));
+    // The temporary file cannot be made: a directory stands in its place.
+    std::filesystem::create_directory(OnZelto("KEEP.$CT"));
+    RunTo(20, 0);
+    EndReport failed = comp.Checkpoint();
+    EXPECT_FALSE(failed.contextWritten);
+    EXPECT_NE(failed.contextError, 0);
+    EXPECT_EQ(ReadBytes(OnZelto("KEEP.CTX")), first);
+    EXPECT_EQ(comp.m_job.active, 1);
+}
