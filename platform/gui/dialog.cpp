@@ -298,6 +298,7 @@ Dialog::Dialog(const DialogTemplate& tmpl, Window* owner)
 
 Dialog::~Dialog() {
     LiveDialogs().erase(this);
+    m_impl->filters.clear();
     m_impl->items.clear();
     delete m_impl->widget;
 }
@@ -448,10 +449,11 @@ int Dialog::DoModal() {
                 ControlCreate params{d.widget, id, c.style, text.c_str()};
                 it->custom.reset(cls->create(params));
                 if (!it->custom) {
+                    d.filters.clear();
+                    d.items.clear();
                     delete d.widget;
                     d.widget = nullptr;
                     m_widget = nullptr;
-                    d.items.clear();
                     return -1;
                 }
                 w = it->custom->Widget();
@@ -498,8 +500,9 @@ int Dialog::DoModal() {
     d.running = false;
     d.widget->hide();
     int result = d.result;
-    d.items.clear();
+    // Filters first: destroying a control may still send it events.
     d.filters.clear();
+    d.items.clear();
     delete d.widget;
     d.widget = nullptr;
     m_widget = nullptr;

@@ -103,7 +103,7 @@ TEST_F(DemoTest, FilteredCharactersBeepAndABadNumberKeepsTheDialogOpen) {
     int focus = 0;
     driver.AnswerDialog(DialogScript()
                             .SetText(demo::kEditSpeed, "")
-                            .Type(demo::kEditSpeed, "4x-2")
+                            .Type(demo::kEditSpeed, "4x-25\b")
                             .Inspect([&](Dialog& d) { typed = d.GetItemText(demo::kEditSpeed); })
                             .SetText(demo::kEditSpeed, "0")
                             .Press(kIdOk)
@@ -139,6 +139,26 @@ TEST_F(DemoTest, EnterConfirmsTheDialogAndTheCursorComesBackAfterIt) {
     driver.PressKey(*w, Key::escape);
     EXPECT_EQ(w->CurrentShowMode(), ShowMode::normal);
     EXPECT_EQ(CursorShowCount(), 0);
+}
+
+TEST(DemoDirectTest, TheDirectDisplayHoldsColoursThatAnimationLeavesAlone) {
+    SetDisplayKind(DisplayKind::direct);
+    {
+        TestDriver driver;
+        demo::DemoWindow w(*Application::Instance());
+        w.Show(ShowMode::normal);
+        driver.ProcessEvents();
+        const int y = demo::kBandTop + 1;
+        std::uint32_t colour = driver.RawPixel(w, 10, y);
+        EXPECT_EQ(w.ClientArea().Format(), PixelFormat::rgb32);
+        EXPECT_EQ(driver.PresentedPixel(w, 10, y), colour);
+        EXPECT_NE(colour, driver.RawPixel(w, 11, y));
+        driver.PressKey(w, Key::f9);
+        driver.RunIdle(1);
+        EXPECT_EQ(driver.PresentedPixel(w, 10, y), colour);
+        Application::Instance()->SetAnimationPacing(false);
+    }
+    SetDisplayKind(DisplayKind::palette);
 }
 
 TEST_F(DemoTest, MissingModuleMakesTheDialogCommandDoNothing) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QWidget>
+#include <QKeyEvent>
 #include <vector>
 
 #include "platform/gui/application.h"
@@ -198,6 +201,26 @@ TEST_F(WindowTest, CloseRequestGoesToTheHandler) {
     EXPECT_EQ(w.closes, 1);
     EXPECT_TRUE(w.IsDestroyed());
     EXPECT_FALSE(w.IsVisible());
+}
+
+TEST(IdleLoopTest, TheLoopCallsTheHandlerAndRestartsTheCountAfterInput) {
+    Application& app = *Application::Instance();
+    Recorder w;
+    w.Show(ShowMode::normal);
+    std::vector<long> counts;
+    app.SetIdleHandler([&](long count) {
+        counts.push_back(count);
+        if (counts.size() == 5) {
+            QCoreApplication::postEvent(w.ClientWidget(),
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+        }
+        if (counts.size() == 8)
+            app.Quit();
+        return true;
+    });
+    app.Run();
+    app.SetIdleHandler(nullptr);
+    EXPECT_EQ(counts, (std::vector<long>{0, 1, 2, 3, 4, 0, 1, 2}));
 }
 
 TEST(CursorTest, VisibleWhileTheShowCountIsNotNegative) {
