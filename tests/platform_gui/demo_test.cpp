@@ -52,6 +52,10 @@ TEST_F(DemoTest, AnimationRecoloursTheBandWithoutPaintingAndLeavesStaticColours)
     EXPECT_EQ(driver.PresentedPixel(*w, 10, staticY), grey);
     EXPECT_EQ(w->PaintCount(), paints);
     EXPECT_GT(w->PresentCount(), presents);
+
+    // The next step falls on count 200 (the demo's speed).
+    EXPECT_TRUE(driver.RunIdleUntil([&] { return w->Steps() == 2; }, 1000));
+    EXPECT_EQ(w->IdleCounts().back(), 200);
 }
 
 TEST_F(DemoTest, IdleCountsRestartAfterInputAndStopDuringAModalDialog) {

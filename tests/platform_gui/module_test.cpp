@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "platform/gui/application.h"
 #include "platform/gui/control_class.h"
+#include "platform/gui/dialog.h"
 #include "platform/gui/module.h"
+#include "platform/gui/test_driver.h"
 
 namespace platform {
 namespace {
@@ -78,6 +81,66 @@ TEST(ModuleTest, AFileThatIsNoModuleIsABadFormat) {
     EXPECT_EQ(LoadModule("MUSCROLL.DLL"), kModuleBadFormat);
     SetModuleDirectoryForTesting("");
     fs::remove_all(dir);
+}
+
+constexpr ControlDef kArrowControls[] = {
+    {10, ControlKind::edit, "", 4, 5, 21, 12},
+    {11, ControlKind::custom, "", 4, 26, 21, 8, 0x0006, "MicroScroll"},  // side by side
+    {12, ControlKind::custom, "", 30, 5, 8, 12, 0x0001, "MicroScroll"},  // stacked
+    {13, ControlKind::custom, "", 40, 5, 8, 12, 0x0001, "MicroScroll"},  // not associated
+};
+constexpr DialogTemplate kArrowTemplate{"Arrows", 0, 0, 60, 40, 8, "MS Sans Serif", kArrowControls};
+
+TEST(MicroScrollTest, ArrowClicksReachTheAssociatedEditAsScrollCodes) {
+    ModuleHandle lib = LoadModule("MUSCROLL.DLL");
+    ASSERT_GE(lib, 32u);
+    std::vector<std::pair<bool, int>> got;
+    {
+        TestDriver driver;
+        class Arrows : public Dialog {
+          public:
+            explicit Arrows(std::vector<std::pair<bool, int>>& codes)
+                : Dialog(kArrowTemplate, nullptr), m_codes(codes) {}
+            bool OnInitDialog() override {
+                SubclassEdit(10, EditHooks{nullptr, [this](bool vertical, int code) {
+                                               m_codes.emplace_back(vertical, code);
+                                           }});
+                for (int id : {11, 12}) {
+                    SendItemMessage(id, 0x0401, ItemHandle(10), 0);
+                    SendItemMessage(id, 0x0403, 0, 255L << 16);
+                    SendItemMessage(id, 0x0405, 7, 0);
+                }
+                return true;
+            }
+
+          private:
+            std::vector<std::pair<bool, int>>& m_codes;
+        } dlg(got);
+        long pos = -1;
+        driver.AnswerDialog(
+            DialogScript()
+                .ClickArrow(11, true)
+                .ClickArrow(11, false)
+                .ClickArrow(12, true)
+                .ClickArrow(12, false, 2)
+                .ClickArrow(13, true)
+                .Inspect([&](Dialog& d) { pos = d.SendItemMessage(12, 0x0406, 0, 0); })
+                .Press(kIdOk));
+        EXPECT_EQ(dlg.DoModal(), kIdOk);
+        EXPECT_EQ(pos, 6);
+    }
+    FreeModule(lib);
+    using C = std::pair<bool, int>;
+    EXPECT_EQ(got, (std::vector<C>{{false, kLineUp},
+                                   {false, kEndScroll},  // left
+                                   {false, kLineDown},
+                                   {false, kEndScroll},  // right
+                                   {true, kLineUp},
+                                   {true, kEndScroll},  // upper
+                                   {true, kLineDown},
+                                   {true, kEndScroll},  // lower, twice
+                                   {true, kLineDown},
+                                   {true, kEndScroll}}));
 }
 
 }  // namespace

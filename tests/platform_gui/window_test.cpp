@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QWidget>
 #include <QKeyEvent>
+#include <QWidget>
 #include <vector>
 
 #include "platform/gui/application.h"
