@@ -135,22 +135,31 @@ bool CImageFile::ReadCounts(std::uint16_t* counts, unsigned n) {
     return true;
 }
 
+namespace {
+
+template <typename Cell>
+void Translate(const std::uint16_t* counts, unsigned n, std::uint16_t limit, const Cell* table,
+               std::size_t tableEntries, Cell* output) {
+    const std::size_t last = std::min<std::size_t>(limit, tableEntries - 1);
+    for (unsigned j = 0; j < n; ++j)
+        output[j] = table[std::min<std::size_t>(counts[j], last)];
+}
+
+}  // namespace
+
 int CImageFile::ReadBlockPaletteIndices(std::uint16_t* counts, unsigned n,
-                                        const std::uint8_t* table, std::uint8_t* output) {
+                                        const std::uint8_t* table, std::uint8_t* output,
+                                        std::size_t tableEntries) {
     if (!ReadCounts(counts, n))
         return 0;
-    const std::uint16_t limit = m_header.limit;
-    for (unsigned j = 0; j < n; ++j)
-        output[j] = table[std::min(counts[j], limit)];
+    Translate(counts, n, m_header.limit, table, tableEntries, output);
     return 1;
 }
 
 int CImageFile::ReadBlockColors(std::uint16_t* counts, unsigned n, const std::uint32_t* table,
-                                std::uint32_t* output) {
+                                std::uint32_t* output, std::size_t tableEntries) {
     if (!ReadCounts(counts, n))
         return 0;
-    const std::uint16_t limit = m_header.limit;
-    for (unsigned j = 0; j < n; ++j)
-        output[j] = table[std::min(counts[j], limit)];
+    Translate(counts, n, m_header.limit, table, tableEntries, output);
     return 1;
 }

@@ -2,6 +2,7 @@
 // blocks of 8 rows while the image is computed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -33,12 +34,12 @@ class CImageFile : public platform::File {
     // Positions at row r; the at-end flag tells whether the row is stored yet.
     int SeekRow(unsigned r);
     // Reads n counts (8 rows: n = 8 * Width()) from the current position. Missing counts of the
-    // 8 rows become Limit() and set the at-end flag. Each count, clamped to Limit(), is looked up
-    // in table (Limit() + 1 entries) into output.
+    // 8 rows become Limit() and set the at-end flag. Each count, clamped to Limit() (and to the
+    // table's last entry when its size is given), is looked up in table into output.
     int ReadBlockPaletteIndices(std::uint16_t* counts, unsigned n, const std::uint8_t* table,
-                                std::uint8_t* output);
+                                std::uint8_t* output, std::size_t tableEntries = SIZE_MAX);
     int ReadBlockColors(std::uint16_t* counts, unsigned n, const std::uint32_t* table,
-                        std::uint32_t* output);
+                        std::uint32_t* output, std::size_t tableEntries = SIZE_MAX);
 
     const ImageHeader& Header() const { return m_header; }
     unsigned Width() const { return m_header.Width(); }

@@ -257,3 +257,19 @@ TEST(CImageFile, RowOperationsFailOnAClosedFile) {
     EXPECT_EQ(f.SeekRow(0), 0);
     EXPECT_EQ(f.ReadBlockPaletteIndices(buf, 8, table, out), 0);
 }
+
+TEST(CImageFile, LookupsNeverReadPastTheirTable) {
+    // A deep image read through a lookup with fewer cells than its limit needs.
+    TempDir tmp;
+    WriteImage(tmp.OnC("DEEP.ZIM"), MakeHeader(2, 8, 60000), {0, 3, 4, 59999, 60000, 65535});
+    CImageFile f;
+    f.SetPath("C:\\DEEP.ZIM");
+    ASSERT_EQ(f.OpenForRead(), 1);
+    ASSERT_EQ(f.SeekRow(0), 1);
+    const std::uint32_t table[4] = {10, 11, 12, 13};
+    std::uint16_t buf[16];
+    std::uint32_t out[16];
+    ASSERT_EQ(f.ReadBlockColors(buf, 16, table, out, 4), 1);
+    const std::uint32_t expected[6] = {10, 13, 13, 13, 13, 13};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], expected[i]) << i;
+}
