@@ -280,15 +280,7 @@ void DescriptionColors(const Description& desc, std::string_view iterationDepth,
     table.SetIterations(CColorTable::kMaxIterations);
 }
 
-DescriptionResult ApplyDescription(const Description& desc, ComputeSetup& setup,
-                                   std::string_view colorDrive, std::string_view colorDir) {
-    DescriptionResult result;
-    const std::optional<std::string> name = DescriptionImageName(desc);
-    if (!name) {
-        result.status = DescriptionResult::Status::kUnsafeName;
-        result.name = *desc.name;
-        return result;
-    }
+void ApplyDescriptionFields(const Description& desc, ComputeSetup& setup) {
     const std::pair<const std::optional<std::string>*, std::string*> fields[] = {
         {&desc.ulx, &setup.minXCoord},       {&desc.uly, &setup.maxYCoord},
         {&desc.lrx, &setup.maxXCoord},       {&desc.lry, &setup.minYCoord},
@@ -299,6 +291,18 @@ DescriptionResult ApplyDescription(const Description& desc, ComputeSetup& setup,
         if (value->has_value())
             *target = **value;
     }
+}
+
+DescriptionResult ApplyDescription(const Description& desc, ComputeSetup& setup,
+                                   std::string_view colorDrive, std::string_view colorDir) {
+    DescriptionResult result;
+    const std::optional<std::string> name = DescriptionImageName(desc);
+    if (!name) {
+        result.status = DescriptionResult::Status::kUnsafeName;
+        result.name = *desc.name;
+        return result;
+    }
+    ApplyDescriptionFields(desc, setup);
     setup.newImageName = *name;
     setup.initialColoring = *name;
     result.name = *name;

@@ -92,6 +92,10 @@ struct DescriptionResult {
 void DescriptionColors(const Description& desc, std::string_view iterationDepth,
                        CColorTable& table);
 
+// Puts the value keywords given into a set-up: ULX into minXCoord, ULY into maxYCoord, LRX into
+// maxXCoord, LRY into minYCoord, ITER, WIDTH and HEIGHT into the depth and sizes.
+void ApplyDescriptionFields(const Description& desc, ComputeSetup& setup);
+
 // Puts the description into a pre-filled set-up (given keywords only; the name into
 // newImageName and initialColoring) and writes its colour table as NAME.CLR in colorDrive and
 // colorDir, the directory of the displayed image, where the new image is created. Nothing

@@ -1,0 +1,367 @@
+// zelto-render as a user runs it: the built binary on description files in a temporary image
+// directory.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "compute/job.h"
+#include "compute/setup.h"
+#include "platform/bytes.h"
+#include "support/temp_dir.h"
+#include "tools/render.h"
+
+extern char** environ;
+
+using testing_support::ReadBytes;
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kExample =
+    "ULX -2.000000000000000000000\n"
+    "ULY 1.125000000000000000000\n"
+    "LRX 1.000000000000000000000\n"
+    "LRY -1.125000000000000000000\n"
+    "ITER 256\n"
+    "WIDTH 640\n"
+    "HEIGHT 480\n"
+    "RANGE 0 100 HIS REDTOGREEN (255,0,0)-(0,0,255)\n"
+    "RANGE 1 36 RGBSYM REDTOGREEN (0,0,0)-(255,255,255)\n"
+    "BAND 0 255 1 0 (0,1) CONCATENATE\n"
+    "IMAGEDESC MAIN\n";
+
+struct RunResult {
+    int exitCode = -1;  // -1 when killed by a signal
+    std::string err;
+};
+
+class Child {
+  public:
+    // Starts the binary with stderr into a pipe.
+    explicit Child(const std::vector<std::string>& args) {
+        std::vector<std::string> all{ZELTO_RENDER_BIN};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int fds[2];
+        if (pipe(fds) != 0)
+            std::abort();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            std::abort();
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        m_fd = fds[0];
+    }
+    ~Child() {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+
+    // Reads stderr until the text appears (true) or the stream ends (false).
+    bool ReadUntil(const std::string& text) {
+        while (m_err.find(text) == std::string::npos) {
+            if (!ReadSome())
+                return false;
+        }
+        return true;
+    }
+    void Signal(int sig) { kill(m_pid, sig); }
+    RunResult Wait() {
+        while (ReadSome()) {
+        }
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, m_err};
+    }
+
+  private:
+    bool ReadSome() {
+        char buf[4096];
+        const ssize_t n = read(m_fd, buf, sizeof buf);
+        if (n <= 0)
+            return false;
+        m_err.append(buf, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    pid_t m_pid = -1;
+    int m_fd = -1;
+    std::string m_err;
+};
+
+RunResult Render(const std::vector<std::string>& args) {
+    return Child(args).Wait();
+}
+
+struct RenderTest : ::testing::Test {
+    TempDir tmp;
+    fs::path work = tmp.Path() / "work";
+
+    RenderTest() { fs::create_directories(work); }
+    fs::path Dir(const std::string& name) {
+        fs::create_directories(work / name);
+        return work / name;
+    }
+    std::string Dsc(const std::string& name, const std::string& text) {
+        std::ofstream(work / name, std::ios::binary) << text;
+        return (work / name).string();
+    }
+    static std::set<std::string> Files(const fs::path& dir) {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+};
+
+ImageHeader HeaderOf(const std::vector<unsigned char>& image) {
+    EXPECT_GE(image.size(), ImageHeader::kSize);
+    return ImageHeader::FromBytes(image.data());
+}
+
+}  // namespace
+
+TEST(RenderArgs, Forms) {
+    struct Case {
+        std::vector<std::string> args;
+        ParsedArgs::Action action;
+        const char* error;  // part of the message, for usage errors
+    };
+    using A = ParsedArgs::Action;
+    const Case cases[] = {
+        {{"a.dsc"}, A::kRun, ""},
+        {{"--resume"}, A::kRun, ""},
+        {{"--image-dir", "/x", "--bmp", "--bmp24", "--quiet", "a", "b"}, A::kRun, ""},
+        {{"--image-dir=/x", "--", "--bmp"}, A::kRun, ""},
+        {{"a.dsc", "--help"}, A::kHelp, ""},
+        {{"--version"}, A::kVersion, ""},
+        {{}, A::kUsageError, "no description file"},
+        {{"--bmp"}, A::kUsageError, "no description file"},
+        {{"--image-dir"}, A::kUsageError, "--image-dir needs a directory"},
+        {{"--bmp=1", "a"}, A::kUsageError, "takes no value"},
+        {{"--threds", "a"}, A::kUsageError, "unknown option --threds"},
+        {{"--test-pause-at-row", "x", "a"}, A::kUsageError, "row number"},
+    };
+    for (const Case& c : cases) {
+        ParsedArgs p = ParseRenderArgs(c.args);
+        EXPECT_EQ(p.action, c.action) << ::testing::PrintToString(c.args);
+        EXPECT_NE(p.error.find(c.error), std::string::npos) << p.error;
+    }
+    ParsedArgs p = ParseRenderArgs({"--image-dir=/x", "--bmp", "--", "--bmp", "b"});
+    EXPECT_EQ(p.options.imageDir, "/x");
+    EXPECT_TRUE(p.options.bmp8);
+    EXPECT_FALSE(p.options.bmp24);
+    EXPECT_EQ(p.options.files, (std::vector<std::string>{"--bmp", "b"}));
+}
+
+TEST_F(RenderTest, ComputesTheExampleAsTheWindowDoes) {
+    const fs::path img = Dir("img");
+    RunResult r = Render({"--image-dir", img.string(), "--bmp", Dsc("example.dsc", kExample)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Files(img), (std::set<std::string>{"MAIN.ZIM", "MAIN.CLR", "MAIN.bmp"}));
+
+    // The window's set-up of the same description: fields as the keywords name them, flags of a
+    // fresh job, fitted, started and run to the end.
+    ComputeSetup s;
+    s.minXCoord = "-2.000000000000000000000";
+    s.maxYCoord = "1.125000000000000000000";
+    s.maxXCoord = "1.000000000000000000000";
+    s.minYCoord = "-1.125000000000000000000";
+    s.iterationDepth = "256";
+    s.horizontalSize = "640";
+    s.verticalSize = "480";
+    s.newImageName = "MAIN";
+    s.computeInBackground = ComputeJob{}.background;
+    struct Host : JobHost {
+        CComputation* comp = nullptr;
+        void SetTitle(std::string_view) override {}
+        std::string DisplayedBaseName() const override { return ""; }
+        View CurrentView() const override { return {}; }
+        void InvalidateRect(const ClientRect&) override {}
+        void EndComputation() override {
+            comp->EndJob();
+            comp->m_jobimage.Close();
+        }
+        void BlockWriteFailed(const platform::FileException&, const EndReport&) override {}
+    } host;
+    CComputation comp(host);
+    host.comp = &comp;
+    ConvertSetup(s, comp.m_job);
+    FitToAspect(comp.m_job);
+    SetStartValues(comp.m_job);
+    fs::create_directories(tmp.OnC("REF"));
+    ASSERT_EQ(comp.Start("C:\\REF\\MAIN.ZIM"), 1);
+    while (comp.m_job.active)
+        comp.ComputeNextPixel();
+    const auto expected = ReadBytes(tmp.OnC("REF/MAIN.ZIM"));
+    ASSERT_EQ(expected.size(), 160u + 640 * 480 * 2);
+    EXPECT_TRUE(ReadBytes(img / "MAIN.ZIM") == expected);
+
+    const auto clr = ReadBytes(img / "MAIN.CLR");
+    ASSERT_EQ(clr.size(), 256u);
+    EXPECT_EQ(platform::GetU16(&clr[0]), 2);       // ranges
+    EXPECT_EQ(platform::GetU16(&clr[0x92]), 136);  // entries
+    const auto bmp = ReadBytes(img / "MAIN.bmp");
+    ASSERT_EQ(bmp.size(), 998u + 640 * 480);
+    EXPECT_EQ(bmp[28], 8);  // bits per pixel
+}
+
+TEST_F(RenderTest, InterruptedThenResumedGivesTheSameImage) {
+    const fs::path ref = Dir("ref");
+    const fs::path img = Dir("img");
+    const std::string dsc = Dsc("example.dsc", kExample);
+    ASSERT_EQ(Render({"--quiet", "--image-dir", ref.string(), dsc}).exitCode, 0);
+
+    Child child({"--image-dir", img.string(), "--test-pause-at-row", "240", dsc});
+    ASSERT_TRUE(child.ReadUntil("paused at row 240"));
+    child.Signal(SIGINT);
+    RunResult stopped = child.Wait();
+    ASSERT_EQ(stopped.exitCode, 130) << stopped.err;
+    EXPECT_NE(stopped.err.find("stopped at row 240 of 480"), std::string::npos) << stopped.err;
+    const auto ctx = ReadBytes(img / "MAIN.CTX");
+    ASSERT_EQ(ctx.size(), 20738u);
+    EXPECT_EQ(ComputeJob::FromBytes(ctx.data()).row, 240);
+    EXPECT_EQ(ReadBytes(img / "MAIN.ZIM").size(), 160u + 240 * 640 * 2);
+
+    RunResult resumed = Render({"--image-dir", img.string(), "--resume"});
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_NE(resumed.err.find("resuming at row 240"), std::string::npos) << resumed.err;
+    EXPECT_FALSE(fs::exists(img / "MAIN.CTX"));
+    EXPECT_TRUE(ReadBytes(img / "MAIN.ZIM") == ReadBytes(ref / "MAIN.ZIM"));
+}
+
+TEST_F(RenderTest, SigtermStopsAsWell) {
+    const fs::path img = Dir("img");
+    Child child({"--quiet", "--image-dir", img.string(), "--test-pause-at-row", "3",
+                 Dsc("example.dsc", kExample)});
+    ASSERT_TRUE(child.ReadUntil("paused at row 3"));
+    child.Signal(SIGTERM);
+    EXPECT_EQ(child.Wait().exitCode, 130);
+    EXPECT_TRUE(fs::exists(img / "MAIN.CTX"));
+}
+
+TEST_F(RenderTest, MissingFieldsComeFromMainOrAreRefused) {
+    const fs::path img = Dir("img");
+    const std::string partial = Dsc("partial.dsc", "ITER 100\nIMAGEDESC small\n");
+    RunResult refused = Render({"--image-dir", img.string(), partial});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("partial.dsc: missing ULX, ULY, LRX, LRY, WIDTH, HEIGHT"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(Files(img).empty());
+
+    // In one run: the example makes MAIN, which then gives the second file what it lacks.
+    RunResult both =
+        Render({"--quiet", "--image-dir", img.string(), Dsc("ex.dsc", kExample), partial});
+    ASSERT_EQ(both.exitCode, 0) << both.err;
+    const ImageHeader main = HeaderOf(ReadBytes(img / "MAIN.ZIM"));
+    const ImageHeader small = HeaderOf(ReadBytes(img / "SMALL.ZIM"));
+    EXPECT_EQ(small.Name(), "SMALL");
+    EXPECT_EQ(small.limit, 100);
+    EXPECT_EQ(small.Width(), 640u);
+    EXPECT_EQ(small.Height(), 480u);
+    // MAIN's bounds were fitted already, so fitting them again for the same size keeps them.
+    EXPECT_EQ(ImageHeader::FieldText(small.minXText, 32),
+              ImageHeader::FieldText(main.minXText, 32));
+    EXPECT_EQ(ImageHeader::FieldText(small.maxYText, 32),
+              ImageHeader::FieldText(main.maxYText, 32));
+    EXPECT_TRUE(fs::exists(img / "SMALL.CLR"));
+}
+
+TEST_F(RenderTest, HostileDescriptions) {
+    const std::string small = "ULX -2\nULY 1\nLRX 1\nLRY -1\nITER 50\nWIDTH 16\nHEIGHT 8\n";
+    std::string ranges;
+    for (int i = 0; i < 300; ++i)
+        ranges += "RANGE " + std::to_string(i) + " 30 RGB REDTOGREEN (1,2,3)-(4,5,6)\n";
+    std::string garbage;
+    std::uint32_t x = 99;
+    for (int i = 0; i < 20000; ++i) {
+        x = x * 1664525u + 1013904223u;
+        garbage += static_cast<char>(x >> 24);
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+        int exitCode;
+        const char* err;                // part of stderr
+        std::set<std::string> written;  // files in the image directory afterwards
+    };
+    const Case cases[] = {
+        {"climbing name", small + "IMAGEDESC ..\\..\\X\n", 1, "not a plain base name", {}},
+        {"slash name", small + "IMAGEDESC ../../X\n", 1, "not a plain base name", {}},
+        {"name with a dot", small + "IMAGEDESC MAIN.ZIM\n", 1, "not a plain base name", {}},
+        {"300 ranges",
+         small + ranges + "IMAGEDESC MANY\n",
+         0,
+         "ignored 292 RANGE",
+         {"MANY.ZIM", "MANY.CLR"}},
+        {"10,000-character name",
+         small + "IMAGEDESC " + std::string(10000, 'N') + "\n",
+         1,
+         "not a plain base name",
+         {}},
+        {"10,000-character line",
+         std::string(10000, 'x') + "\n" + small + "IMAGEDESC LONG\n",
+         0,
+         "",
+         {"LONG.ZIM", "LONG.CLR"}},
+        {"binary garbage", garbage, 1, "missing ULX", {}},
+        {"width too large", small + "WIDTH 5000\nIMAGEDESC WIDE\n", 1, "WIDTH 5000 is not", {}},
+        {"coordinate no number", small + "ULX abc\n", 1, "ULX abc is not a number", {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path img = Dir("img" + std::to_string(n));
+        const std::string dsc = Dsc("case" + std::to_string(n++) + ".dsc", c.text);
+        RunResult r = Render({"--image-dir", img.string(), dsc});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(Files(img), c.written);
+    }
+    // Nothing outside the image directories: the work directory holds them and the descriptions.
+    for (const auto& e : fs::recursive_directory_iterator(tmp.Path())) {
+        if (!e.is_regular_file())
+            continue;
+        const fs::path rel = fs::relative(e.path(), work);
+        EXPECT_FALSE(rel.empty() || *rel.begin() == "..") << e.path();
+    }
+    const auto clr = ReadBytes(work / "img3" / "MANY.CLR");
+    ASSERT_EQ(clr.size(), 256u);
+    EXPECT_EQ(platform::GetU16(&clr[0]), 8);
+}
+
+TEST_F(RenderTest, FailuresDoNotStopTheOthers) {
+    const fs::path img = Dir("img");
+    const std::string small =
+        "ULX -2\nULY 1\nLRX 1\nLRY -1\nITER 50\nWIDTH 16\nHEIGHT 8\nIMAGEDESC ONE\n";
+    RunResult r = Render({"--quiet", "--image-dir", img.string(), (work / "none.dsc").string(),
+                          Dsc("one.dsc", small)});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("none.dsc: cannot read the description file"), std::string::npos);
+    EXPECT_EQ(Files(img), (std::set<std::string>{"ONE.ZIM", "ONE.CLR"}));
+
+    EXPECT_EQ(Render({"--image-dir", (work / "nowhere").string(), "one.dsc"}).exitCode, 1);
+    EXPECT_EQ(Render({"--frobnicate", "one.dsc"}).exitCode, 2);
+    EXPECT_EQ(Render({"--image-dir", img.string(), "--resume"}).exitCode, 0);
+}

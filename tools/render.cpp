@@ -1,0 +1,667 @@
+#include "tools/render.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "color/color_load.h"
+#include "compute/job.h"
+#include "compute/setup.h"
+#include "image/image_file.h"
+#include "image/paths.h"
+#include "image/settings.h"
+#include "interchange/bmp.h"
+#include "interchange/description.h"
+#include "platform/dos_path.h"
+
+#ifndef ZELTO_VERSION
+#define ZELTO_VERSION "unknown"
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Long enough to amortise the clock reads, short enough that a signal stops the job at once.
+constexpr auto kStepBudget = std::chrono::milliseconds(4);
+constexpr auto kBarInterval = std::chrono::milliseconds(100);
+
+std::string Format(const char* format, auto... args) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, format, args...);
+    return buf;
+}
+
+std::string FormatUnsigned(unsigned v) {
+    return Format("%u", v);
+}
+
+// A name from a file, shown with anything unprintable escaped.
+std::string Printable(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text.substr(0, 64)) {
+        if (c >= 0x20 && c < 0x7f)
+            out += static_cast<char>(c);
+        else
+            out += Format("\\x%02x", unsigned{c});
+    }
+    if (text.size() > 64)
+        out += "...";
+    return out;
+}
+
+std::string HostOf(const std::string& dosPath) {
+    return platform::HostPathOf(dosPath).value_or(dosPath);
+}
+
+std::string Duration(double seconds) {
+    const auto s = static_cast<long>(seconds + 0.5);
+    if (s >= 3600)
+        return Format("%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    return Format("%ld:%02ld", s / 60, s % 60);
+}
+
+std::string Rate(double pixelsPerSecond) {
+    if (pixelsPerSecond >= 1e6)
+        return Format("%.1f Mpx/s", pixelsPerSecond / 1e6);
+    if (pixelsPerSecond >= 1e3)
+        return Format("%.1f kpx/s", pixelsPerSecond / 1e3);
+    return Format("%.0f px/s", pixelsPerSecond);
+}
+
+// Progress of one image on stderr: a bar redrawn in place on a terminal, otherwise a line at
+// each tenth of the rows.
+class Progress {
+  public:
+    Progress(std::ostream& err, bool terminal, bool quiet)
+        : m_err(err), m_terminal(terminal), m_quiet(quiet) {}
+
+    void Begin(const std::string& name, const ComputeJob& job) {
+        m_name = name;
+        m_start = Clock::now();
+        m_lastDraw = {};
+        m_startPixel = Pixel(job);
+        m_lastTenth = Percent(job) / 10;
+        m_drawn = false;
+    }
+
+    void Update(const ComputeJob& job) {
+        if (m_quiet)
+            return;
+        const auto now = Clock::now();
+        if (m_terminal) {
+            if (now - m_lastDraw < kBarInterval)
+                return;
+            m_lastDraw = now;
+            m_err << '\r' << Line(job, true) << "\033[K" << std::flush;
+            m_drawn = true;
+            return;
+        }
+        const unsigned tenth = Percent(job) / 10;
+        if (tenth > m_lastTenth) {
+            m_lastTenth = tenth;
+            m_err << Line(job, false) << '\n' << std::flush;
+        }
+    }
+
+    // Ends the bar's line, so that what follows starts on a line of its own.
+    void End(const ComputeJob& job) {
+        if (m_quiet || !m_terminal)
+            return;
+        m_err << '\r' << Line(job, true) << "\033[K\n" << std::flush;
+        m_drawn = false;
+    }
+
+    double Seconds() const { return std::chrono::duration<double>(Clock::now() - m_start).count(); }
+
+  private:
+    static std::uint64_t Pixel(const ComputeJob& job) {
+        return std::uint64_t{job.row} * job.width + job.column;
+    }
+    static unsigned Percent(const ComputeJob& job) {
+        return job.height ? static_cast<unsigned>(std::uint32_t{job.row} * 100u / job.height) : 0;
+    }
+
+    std::string Line(const ComputeJob& job, bool bar) const {
+        const unsigned percent = Percent(job);
+        std::string text = m_name;
+        if (bar) {
+            constexpr unsigned kWidth = 30;
+            const unsigned filled = percent * kWidth / 100;
+            text += " [" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "]";
+        }
+        text += Format(" %3u%%  %u/%u rows", percent, unsigned{job.row}, unsigned{job.height});
+        const double seconds = Seconds();
+        const auto done = static_cast<double>(Pixel(job) - m_startPixel);
+        if (seconds > 0 && done > 0) {
+            const double rate = done / seconds;
+            const double left =
+                static_cast<double>(std::uint64_t{job.width} * job.height - Pixel(job)) / rate;
+            text += "  " + Rate(rate) + "  " + Duration(left) + " left";
+        }
+        return text;
+    }
+
+    std::ostream& m_err;
+    bool m_terminal;
+    bool m_quiet;
+    std::string m_name;
+    Clock::time_point m_start;
+    Clock::time_point m_lastDraw;
+    std::uint64_t m_startPixel = 0;
+    unsigned m_lastTenth = 0;
+    bool m_drawn = false;
+};
+
+// The logical palette of a palette display, as the colour loading leaves it.
+class CapturedPalette : public PaletteSink {
+  public:
+    std::array<PaletteEntry, kBmpPaletteColors> entries{};
+    void Resize(std::size_t) override {}
+    void SetEntries(std::size_t first, std::span<const PaletteEntry> e) override {
+        for (std::size_t i = 0; i < e.size() && first + i < entries.size(); ++i)
+            entries[first + i] = e[i];
+    }
+};
+
+class LayoutScope {
+  public:
+    explicit LayoutScope(LookupLayout layout) : m_old(CColorTable::Layout()) {
+        CColorTable::SetLayout(layout);
+    }
+    ~LayoutScope() { CColorTable::SetLayout(m_old); }
+    LayoutScope(const LayoutScope&) = delete;
+    LayoutScope& operator=(const LayoutScope&) = delete;
+
+  private:
+    LookupLayout m_old;
+};
+
+// The window's part in a computation, without a window: titles and repaints go nowhere, the end
+// of the job is the window's EndComputation for an image computed in the background.
+class Renderer : public JobHost {
+  public:
+    Renderer(const RenderOptions& options, RenderEnv& env)
+        : m_options(options),
+          m_env(env),
+          m_progress(env.err, env.terminal, options.quiet),
+          m_comp(*this) {}
+
+    int Run();
+
+    void SetTitle(std::string_view) override {}
+    std::string DisplayedBaseName() const override { return theMainName; }
+    View CurrentView() const override { return {}; }
+    void InvalidateRect(const ClientRect&) override {}
+    void EndComputation() override {
+        m_end = m_comp.EndJob();
+        m_comp.m_jobimage.Close();
+        m_completed = true;
+    }
+    void BlockWriteFailed(const platform::FileException& error, const EndReport& stopped) override {
+        m_writeError = error.OsError();
+        m_end = stopped;
+    }
+
+  private:
+    enum class Outcome { kCompleted, kStopped, kFailed };
+
+    bool Stopping() const { return m_env.stop && m_env.stop->load(); }
+    bool UseImageDirectory();
+    void ResumeContexts();
+    void ComputeDescription(const std::string& hostPath);
+    Outcome RunJob();
+    void Finish(const std::string& label, Outcome outcome);
+    void WriteBmps(const std::string& label, const std::string& name);
+    void PauseIfAsked();
+    void Fail(const std::string& what, const std::string& reason) {
+        m_env.err << "zelto-render: " << what << ": " << reason << '\n' << std::flush;
+        m_failed = true;
+    }
+    void Note(const std::string& text) {
+        if (!m_options.quiet)
+            m_env.err << text << '\n' << std::flush;
+    }
+    std::string ImagePath(const std::string& base, const std::string& ext) const {
+        return MakePath(m_drive, m_dir, base, ext);
+    }
+
+    const RenderOptions& m_options;
+    RenderEnv& m_env;
+    Progress m_progress;
+    CComputation m_comp;
+    ComputeSetup m_setup;  // kept between set-ups, as the window keeps its own
+    std::string m_drive, m_dir;
+    bool m_failed = false;
+    bool m_interrupted = false;
+    bool m_paused = false;
+    bool m_completed = false;
+    int m_writeError = 0;
+    EndReport m_end;
+};
+
+bool Renderer::UseImageDirectory() {
+    if (m_options.imageDir.empty()) {
+        ReadImageSettings();
+        m_drive = theImageDrive;
+        m_dir = theImageDir;
+    } else {
+        std::error_code ec;
+        const std::filesystem::path host = std::filesystem::absolute(m_options.imageDir, ec);
+        if (ec || !std::filesystem::is_directory(host, ec)) {
+            Fail(m_options.imageDir, "no such image directory");
+            return false;
+        }
+        // A drive letter of its own keeps every path short, whatever the host directory's length.
+        for (char letter = 'Y'; letter >= 'D'; --letter) {
+            if (!platform::DriveRoot(letter)) {
+                platform::SetDriveRoot(letter, host.string());
+                m_drive = std::string(1, letter) + ":";
+                m_dir = "\\";
+                break;
+            }
+        }
+        if (m_drive.empty()) {
+            const PathParts parts = SplitPath(platform::DosPathOf(host.string()) + "\\");
+            m_drive = parts.drive;
+            m_dir = parts.dir;
+        }
+        theImageDrive = m_drive;
+        theImageDir = m_dir;
+    }
+    const std::string dir = MakePath(m_drive, m_dir, "", "");
+    const std::optional<std::string> host = platform::HostPathOf(dir);
+    std::error_code ec;
+    if (!host || !std::filesystem::is_directory(*host, ec)) {
+        Fail(host.value_or(dir), "the image directory does not exist");
+        return false;
+    }
+    return true;
+}
+
+int Renderer::Run() {
+    if (!UseImageDirectory())
+        return kExitFailed;
+    if (m_options.resume)
+        ResumeContexts();
+    for (const std::string& file : m_options.files) {
+        if (m_interrupted)
+            break;
+        ComputeDescription(file);
+    }
+    if (m_interrupted)
+        return kExitInterrupted;
+    return m_failed ? kExitFailed : kExitOk;
+}
+
+void Renderer::ResumeContexts() {
+    using Status = CComputation::ResumeResult::Status;
+    std::set<std::string> seen;
+    while (!m_interrupted) {
+        if (Stopping()) {
+            m_interrupted = true;
+            return;
+        }
+        CComputation::ResumeResult r = m_comp.Resume(m_drive, m_dir);
+        switch (r.status) {
+            case Status::NoContext:
+                return;
+            case Status::CannotOpen:
+                Fail(HostOf(r.contextPath), "cannot read the context file");
+                return;
+            case Status::Invalid:
+                Fail(HostOf(r.contextPath),
+                     "the context file cannot be continued (cut short, or it does not match its "
+                     "image)");
+                return;
+            case Status::ImageMissing:
+                Fail(HostOf(r.contextPath), "Cannot find image for context " + HostOf(r.imagePath));
+                return;
+            case Status::Resumed:
+                break;
+        }
+        // A context file that survives its completion would be found again and again.
+        if (!seen.insert(r.contextPath).second) {
+            m_comp.m_job.active = 0;
+            m_comp.m_jobimage.Close();
+            Fail(HostOf(r.contextPath), "the context file of a completed image cannot be deleted");
+            return;
+        }
+        const std::string name = m_comp.m_job.header.Name();
+        Note(Format("%s: resuming at row %u of %u", name.c_str(), unsigned{m_comp.m_job.row},
+                    unsigned{m_comp.m_job.height}));
+        Outcome outcome = RunJob();
+        Finish(name, outcome);
+        if (outcome != Outcome::kCompleted)
+            return;
+    }
+}
+
+void Renderer::ComputeDescription(const std::string& hostPath) {
+    // Pre-fill as from the displayed image, which is MAIN here; coordinates as Redo takes them,
+    // since there is no selection to take them from.
+    ComputeSetup& s = m_setup;
+    s.newImageName.clear();
+    CImageFile main;
+    main.SetPath(ImagePath(theMainName, theImageExt));
+    const bool haveMain = main.OpenForRead() != 0;
+    if (haveMain) {
+        s.iterationDepth = FormatUnsigned(main.Limit());
+        s.horizontalSize = FormatUnsigned(main.Width());
+        s.verticalSize = FormatUnsigned(main.Height());
+        s.initialColoring = main.BaseName();
+        s.minXCoord = main.MinXText();
+        s.minYCoord = main.MinYText();
+        s.maxXCoord = main.MaxXText();
+        s.maxYCoord = main.MaxYText();
+    }
+    main.Close();
+    const ComputeJob& job = m_comp.m_job;
+    s.computeInBackground = job.background;
+    s.squareCutoffBox = job.squareCutoff;
+    s.zoomOutBox = job.zoomOut;
+
+    const std::string dosPath = platform::DosPathOf(hostPath);
+    std::optional<Description> desc;
+    if (!dosPath.empty())
+        desc = ReadDescriptionFile(dosPath);
+    if (!desc) {
+        Fail(hostPath, "cannot read the description file");
+        return;
+    }
+    if (!DescriptionImageName(*desc)) {
+        Fail(hostPath, "IMAGEDESC name \"" + Printable(desc->name.value_or("")) +
+                           "\" is not a plain base name (1 to 11 letters, digits, '_' or '-')");
+        return;
+    }
+    if (!haveMain) {
+        const std::vector<std::string> missing = desc->MissingValueKeywords();
+        if (!missing.empty()) {
+            std::string list;
+            for (const std::string& k : missing)
+                list += (list.empty() ? "" : ", ") + k;
+            Fail(hostPath, "missing " + list + ", and no " + theMainName + "." + theImageExt +
+                               " in the image directory to take them from");
+            return;
+        }
+    }
+    if (desc->droppedRanges || desc->droppedBands || desc->truncated) {
+        Note(Format("%s: ignored %d RANGE and %d BAND lines past the colour table's slots%s",
+                    hostPath.c_str(), desc->droppedRanges, desc->droppedBands,
+                    desc->truncated ? ", and the text past 1 MiB" : ""));
+    }
+
+    // The values must make an image; the window's set-up dialog refuses the same texts.
+    unsigned width = 0, height = 0, depth = 0;
+    long double coord = 0;
+    ComputeSetup check = s;
+    ApplyDescriptionFields(*desc, check);
+    std::vector<std::string> bad;
+    if (std::sscanf(check.horizontalSize.c_str(), "%u", &width) != 1 || width < 1 ||
+        width > CImageFile::kMaxWidth)
+        bad.push_back("WIDTH " + Printable(check.horizontalSize) + " is not 1 to 1280");
+    if (std::sscanf(check.verticalSize.c_str(), "%u", &height) != 1 || height < 1 || height > 32768)
+        bad.push_back("HEIGHT " + Printable(check.verticalSize) + " is not 1 to 32768");
+    if (std::sscanf(check.iterationDepth.c_str(), "%u", &depth) != 1 || depth < 1 || depth > 65535)
+        bad.push_back("ITER " + Printable(check.iterationDepth) + " is not 1 to 65535");
+    const std::pair<const char*, const std::string*> coords[] = {
+        {"ULX", &check.minXCoord},
+        {"ULY", &check.maxYCoord},
+        {"LRX", &check.maxXCoord},
+        {"LRY", &check.minYCoord},
+    };
+    for (const auto& [keyword, text] : coords) {
+        if (std::sscanf(text->c_str(), "%Lf", &coord) != 1)
+            bad.push_back(std::string(keyword) + " " + Printable(*text) + " is not a number");
+    }
+    if (!bad.empty()) {
+        std::string list;
+        for (const std::string& b : bad)
+            list += (list.empty() ? "" : "; ") + b;
+        Fail(hostPath, list);
+        return;
+    }
+
+    const DescriptionResult applied = ApplyDescription(*desc, s, m_drive, m_dir);
+    if (!applied.colorWritten)
+        Note("zelto-render: warning: cannot write " + HostOf(applied.colorPath));
+
+    ComputeJob& j = m_comp.m_job;
+    ConvertSetup(s, j);
+    const std::string name = j.header.Name();
+    const ColorCopyResult copied =
+        CopyColorFile(s.initialColoring, ImagePath(s.initialColoring, theColorExt), name,
+                      ImagePath(name, theColorExt), j.header.limit);
+    if (const UserMessage m = MessageFor(copied); !m.text.empty())
+        Note("zelto-render: warning: " + m.text + " " + HostOf(copied.path));
+    FitToAspect(j);
+    SetStartValues(j);
+    const std::string imagePath = ImagePath(name, theImageExt);
+    if (!m_comp.Start(imagePath)) {
+        Fail(hostPath, "Cannot create image " + HostOf(imagePath));
+        return;
+    }
+    Finish(name, RunJob());
+}
+
+void Renderer::PauseIfAsked() {
+    if (m_paused || !m_options.pauseAtRow)
+        return;
+    const unsigned row = *m_options.pauseAtRow;
+    ComputeJob& j = m_comp.m_job;
+    if (j.row >= row)
+        return;
+    // Pixel by pixel, so that the job stops at the first pixel of that row.
+    while (j.active && j.row < row && !Stopping())
+        m_comp.ComputeNextPixel();
+    if (!j.active || j.row != row)
+        return;
+    m_paused = true;
+    m_env.err << "zelto-render: paused at row " << row << '\n' << std::flush;
+    while (!Stopping())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+Renderer::Outcome Renderer::RunJob() {
+    m_completed = false;
+    m_writeError = 0;
+    m_end = EndReport{};
+    const ComputeJob& j = m_comp.m_job;
+    m_progress.Begin(j.header.Name(), j);
+    while (j.active) {
+        PauseIfAsked();
+        if (Stopping()) {
+            m_end = m_comp.EndJob();
+            m_progress.End(j);
+            return Outcome::kStopped;
+        }
+        // The one place the pixels are computed; a multi-threaded engine would advance here.
+        m_comp.Advance(kStepBudget);
+        m_progress.Update(j);
+    }
+    m_progress.End(j);
+    return m_completed ? Outcome::kCompleted : Outcome::kFailed;
+}
+
+void Renderer::Finish(const std::string& name, Outcome outcome) {
+    const ComputeJob& j = m_comp.m_job;
+    const std::string image = HostOf(ImagePath(name, theImageExt));
+    switch (outcome) {
+        case Outcome::kCompleted:
+            if (!m_end.headerWritten) {
+                Fail(image, Format("writing the final header failed: %s",
+                                   std::strerror(m_end.headerError)));
+                return;
+            }
+            Note(Format("%s: done, %u x %u, depth %u, in %.1f s", name.c_str(), unsigned{j.width},
+                        unsigned{j.height}, unsigned{j.header.limit}, m_progress.Seconds()));
+            WriteBmps(name, name);
+            return;
+        case Outcome::kStopped:
+            m_interrupted = true;
+            if (m_end.contextWritten) {
+                Note(Format("%s: stopped at row %u of %u; context saved in %s", name.c_str(),
+                            unsigned{j.row}, unsigned{j.height},
+                            HostOf(m_end.contextPath).c_str()));
+            } else {
+                Fail(HostOf(m_end.contextPath),
+                     Format("Can't create context: %s", std::strerror(m_end.contextError)));
+            }
+            return;
+        case Outcome::kFailed:
+            Fail(image, Format("writing rows failed: %s; %s", std::strerror(m_writeError),
+                               m_end.contextWritten ? "the computation so far is in its context "
+                                                      "file"
+                                                    : "no context file could be written"));
+            return;
+    }
+}
+
+void Renderer::WriteBmps(const std::string& label, const std::string& name) {
+    struct Wanted {
+        bool on;
+        BmpFormat format;
+        std::string base;
+    };
+    const Wanted wanted[] = {
+        {m_options.bmp8, BmpFormat::kPalette8, name},
+        {m_options.bmp24, BmpFormat::kDirect24, m_options.bmp8 ? name + "-24" : name},
+    };
+    for (const Wanted& w : wanted) {
+        if (!w.on)
+            continue;
+        const bool indexed = w.format == BmpFormat::kPalette8;
+        LayoutScope layout(indexed ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor);
+        // Coloured as opening the image shows it: its colour file, up to its highest count.
+        CImageFile image;
+        image.SetPath(ImagePath(name, theImageExt));
+        if (!image.OpenForRead()) {
+            Fail(HostOf(image.Path()), "cannot open the image for its BMP");
+            return;
+        }
+        CColorTable table(CColorTable::kMaxIterations);
+        CapturedPalette palette;
+        const ColorLoadResult loaded =
+            LoadColorFile(table, image.ColorPath(), image.MaxCount(), indexed ? &palette : nullptr);
+        const std::string imagePath = image.Path();
+        const std::string colorPath = image.ColorPath();
+        image.Close();
+        if (!loaded) {
+            Fail(HostOf(colorPath), MessageFor(loaded).text);
+            return;
+        }
+        const std::string bmpPath = ImagePath(w.base, "bmp");
+        const BmpResult r = indexed ? WriteBmp8(bmpPath, imagePath, table, palette.entries)
+                                    : WriteBmp24(bmpPath, imagePath, table);
+        if (!r) {
+            Fail(label, Describe(r));
+            return;
+        }
+        Note(Format("%s: wrote %s", label.c_str(), HostOf(bmpPath).c_str()));
+    }
+}
+
+}  // namespace
+
+ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
+    ParsedArgs parsed;
+    RenderOptions& o = parsed.options;
+    auto usage = [&](std::string error) {
+        parsed.action = ParsedArgs::Action::kUsageError;
+        parsed.error = std::move(error);
+        return parsed;
+    };
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (optionsEnded || a.size() < 2 || a[0] != '-') {
+            o.files.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // "--name=value" or "--name value" for the options that take a value.
+        std::string key = a, value;
+        bool hasValue = false;
+        if (const auto eq = a.find('='); eq != std::string::npos) {
+            key = a.substr(0, eq);
+            value = a.substr(eq + 1);
+            hasValue = true;
+        }
+        auto takeValue = [&]() -> bool {
+            if (hasValue)
+                return true;
+            if (i + 1 >= args.size())
+                return false;
+            value = args[++i];
+            return true;
+        };
+        if (key == "--image-dir") {
+            if (!takeValue() || value.empty())
+                return usage("--image-dir needs a directory");
+            o.imageDir = value;
+        } else if (key == "--test-pause-at-row") {
+            unsigned row = 0;
+            char extra = 0;
+            if (!takeValue() || std::sscanf(value.c_str(), "%u%c", &row, &extra) != 1)
+                return usage("--test-pause-at-row needs a row number");
+            o.pauseAtRow = row;
+        } else if (hasValue) {
+            return usage("option " + key + " takes no value");
+        } else if (key == "--bmp") {
+            o.bmp8 = true;
+        } else if (key == "--bmp24") {
+            o.bmp24 = true;
+        } else if (key == "--resume") {
+            o.resume = true;
+        } else if (key == "--quiet" || key == "-q") {
+            o.quiet = true;
+        } else if (key == "--help" || key == "-h") {
+            parsed.action = ParsedArgs::Action::kHelp;
+            return parsed;
+        } else if (key == "--version") {
+            parsed.action = ParsedArgs::Action::kVersion;
+            return parsed;
+        } else {
+            return usage("unknown option " + key);
+        }
+    }
+    if (o.files.empty() && !o.resume)
+        return usage("no description file given");
+    return parsed;
+}
+
+std::string RenderUsage() {
+    return "Usage: zelto-render [options] FILE.DSC...\n"
+           "Computes the images of description files, one after another, as Compute\n"
+           "Description does, into the image directory: NAME.ZIM and NAME.CLR.\n"
+           "\n"
+           "Options:\n"
+           "  --image-dir DIR  the image directory, a host directory (default: the image\n"
+           "                   directory of zelto.ini; MAIN.ZIM there gives missing fields)\n"
+           "  --bmp            also write NAME.bmp, 8 bits per pixel, as a palette display\n"
+           "                   shows the image\n"
+           "  --bmp24          also write the 24-bit file (NAME.bmp, or NAME-24.bmp with --bmp)\n"
+           "  --resume         first continue the computations stopped in the image directory\n"
+           "  -q, --quiet      no progress output\n"
+           "  -h, --help       show this help\n"
+           "      --version    show the version\n"
+           "\n"
+           "SIGINT or SIGTERM stops the running image and saves its context for --resume.\n"
+           "Exit status: 0 all computed, 1 a file failed, 2 usage error, 130 interrupted.\n";
+}
+
+std::string RenderVersion() {
+    return std::string("zelto-render ") + ZELTO_VERSION + "\n";
+}
+
+int RunRender(const RenderOptions& options, RenderEnv& env) {
+    Renderer renderer(options, env);
+    return renderer.Run();
+}
