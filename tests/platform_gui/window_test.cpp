@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QWidget>
 #include <vector>
 
@@ -22,7 +24,8 @@ class Recorder : public FrameWindow {
     Recorder() : FrameWindow("Test", kMenu, kAccels) {}
     void OnPaint(PaintContext& pc) override {
         updates.push_back(pc.update);
-        pc.fb.Fill(pc.update, Color::PaletteIndex(static_cast<std::uint8_t>(fill)));
+        if (fill >= 0)
+            pc.fb.Fill(pc.update, Color::PaletteIndex(static_cast<std::uint8_t>(fill)));
     }
     void OnSize(int cx, int cy) override { sizes.emplace_back(cx, cy); }
     void OnCommand(int id) override { commands.push_back(id); }
@@ -96,13 +99,15 @@ TEST_F(WindowTest, ScrollingLeavesTheUncoveredStripForTheNextPaint) {
 
 TEST_F(WindowTest, InvalidationsCollectIntoOnePaintAndEraseFirst) {
     w.updates.clear();
-    w.fill = -1;  // paints nothing of its own below
+    w.fill = -1;  // from here the handler draws nothing: what the layer did shows
     w.InvalidateRect(Rect{0, 0, 4, 4}, false);
     w.InvalidateRect(Rect{10, 10, 12, 14}, true);
     driver.ProcessEvents();
     ASSERT_EQ(w.updates.size(), 1u);
     EXPECT_EQ(w.updates[0], (Rect{0, 0, 12, 14}));
-    EXPECT_EQ(w.PaintCount(), 2);  // the first paint after showing, and this one
+    EXPECT_EQ(w.PaintCount(), 2);                 // the first paint after showing, and this one
+    EXPECT_EQ(driver.RawPixel(w, 2, 2), 20u);     // not erased: the first paint's pixels
+    EXPECT_EQ(driver.RawPixel(w, 11, 11), 255u);  // erased with the window colour
 }
 
 TEST_F(WindowTest, ScrollBarsReportCodesAndMoveOnlyWhenTold) {
@@ -186,14 +191,20 @@ TEST_F(WindowTest, AcceleratorsMenusAndGreyedItems) {
 }
 
 TEST_F(WindowTest, FullScreenKeepsAcceleratorsAndCoversTheScreen) {
+    w.SetScrollRange(ScrollBarId::horizontal, 0, 5);
     w.Show(ShowMode::fullScreen);
     driver.ProcessEvents();
     EXPECT_FALSE(w.ScrollBarVisible(ScrollBarId::horizontal));
+    QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(w.ClientRect(), (Rect{0, 0, screen.width(), screen.height()}));
+    ASSERT_FALSE(w.sizes.empty());
+    EXPECT_EQ(w.sizes.back(), (std::pair<int, int>{screen.width(), screen.height()}));
     driver.PressKey(w, Key::escape);
     EXPECT_EQ(w.commands, (std::vector<int>{14}));
     EXPECT_EQ(w.CurrentShowMode(), ShowMode::fullScreen);
     w.Show(ShowMode::normal);
     EXPECT_EQ(w.CurrentShowMode(), ShowMode::normal);
+    EXPECT_TRUE(w.ScrollBarVisible(ScrollBarId::horizontal));
 }
 
 TEST_F(WindowTest, CloseRequestGoesToTheHandler) {
