@@ -289,6 +289,9 @@ int Renderer::Run() {
     if (m_options.resume)
         ResumeContexts();
     for (const std::string& file : m_options.files) {
+        // A stop between two images ends the run before the next image is created.
+        if (Stopping())
+            m_interrupted = true;
         if (m_interrupted)
             break;
         ComputeDescription(file);
