@@ -86,7 +86,6 @@ class Progress {
         m_lastDraw = {};
         m_startPixel = Pixel(job);
         m_lastTenth = Percent(job) / 10;
-        m_drawn = false;
     }
 
     void Update(const ComputeJob& job) {
@@ -98,7 +97,6 @@ class Progress {
                 return;
             m_lastDraw = now;
             m_err << '\r' << Line(job, true) << "\033[K" << std::flush;
-            m_drawn = true;
             return;
         }
         const unsigned tenth = Percent(job) / 10;
@@ -113,7 +111,6 @@ class Progress {
         if (m_quiet || !m_terminal)
             return;
         m_err << '\r' << Line(job, true) << "\033[K\n" << std::flush;
-        m_drawn = false;
     }
 
     double Seconds() const { return std::chrono::duration<double>(Clock::now() - m_start).count(); }
@@ -154,7 +151,6 @@ class Progress {
     Clock::time_point m_lastDraw;
     std::uint64_t m_startPixel = 0;
     unsigned m_lastTenth = 0;
-    bool m_drawn = false;
 };
 
 // The logical palette of a palette display, as the colour loading leaves it.
