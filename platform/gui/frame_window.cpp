@@ -50,6 +50,18 @@ struct MenuState {
 
 class ClientSurface;
 
+// A child takes the mouse messages over it and does nothing with them, as the default child
+// window did: they do not reach the frame.
+class ChildSurface : public internal::Surface {
+  public:
+    using Surface::Surface;
+
+  protected:
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseMoveEvent(QMouseEvent* e) override { e->accept(); }
+};
+
 class FrameWidget : public QMainWindow {
   public:
     explicit FrameWidget(FrameWindow::Impl* impl) : m_impl(impl) {}
@@ -192,8 +204,9 @@ static unsigned FlagsOf(const QMouseEvent* e) {
 
 void ClientSurface::Mouse(QMouseEvent* e, bool down) {
     int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
-    // Without capture, a release outside the client area belongs to another window.
-    if (!down && !rect().contains(x, y))
+    // Without capture, a release outside the client area (or over a child) belongs to another
+    // window.
+    if (!down && (!rect().contains(x, y) || childAt(x, y)))
         return;
     MouseEvent kind;
     switch (e->button()) {
@@ -215,7 +228,7 @@ void ClientSurface::Mouse(QMouseEvent* e, bool down) {
 
 void ClientSurface::mouseMoveEvent(QMouseEvent* e) {
     int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
-    if (!rect().contains(x, y))
+    if (!rect().contains(x, y) || childAt(x, y))
         return;
     NoteInput();
     m_impl->self->OnMouse(MouseEvent::move, FlagsOf(e), x, y);
@@ -501,6 +514,28 @@ long FrameWindow::PaintCount() const {
 }
 long FrameWindow::PresentCount() const {
     return m_impl->client->PresentCount();
+}
+
+ChildWindow::ChildWindow(FrameWindow& parent, int id, const Rect& r)
+    : m_id(id), m_rect(r), m_fb(std::make_unique<Framebuffer>(r.Width(), r.Height())) {
+    m_fb->Fill(m_fb->Bounds(), SysColor(SysColorId::window));
+    auto* s = new ChildSurface(parent.ClientWidget(), m_fb.get());
+    s->setGeometry(r.left, r.top, r.Width(), r.Height());
+    s->show();
+    m_widget = s;
+}
+
+ChildWindow::~ChildWindow() {
+    delete m_widget;
+}
+
+Framebuffer& ChildWindow::ClientArea() {
+    m_widget->update();
+    return *m_fb;
+}
+
+Rect ChildWindow::ClientRect() const {
+    return Rect{0, 0, m_rect.Width(), m_rect.Height()};
 }
 
 }  // namespace platform

@@ -120,4 +120,24 @@ class FrameWindow : public Window {
     std::unique_ptr<Impl> m_impl;
 };
 
+// A plain child window inside a frame's client area (the default child class: erased with the
+// window colour, no handlers of its own). Its pixels are a framebuffer of their own, presented
+// over the frame's; it exists from construction to destruction.
+class ChildWindow : public Window {
+  public:
+    ChildWindow(FrameWindow& parent, int id, const Rect& r);
+    ~ChildWindow() override;
+
+    int Id() const { return m_id; }
+    Framebuffer& ClientArea();
+    Rect ClientRect() const;
+    // Where it lies in the parent's client area.
+    Rect WindowRect() const { return m_rect; }
+
+  private:
+    int m_id;
+    Rect m_rect;
+    std::unique_ptr<Framebuffer> m_fb;
+};
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "platform/gui/application.h"
@@ -161,6 +162,20 @@ TEST_F(WindowTest, MouseMessagesCarryButtonFlagsAndClientPoints) {
                           {MouseEvent::leftUp, 0, 9, 9},
                           {MouseEvent::leftDown, kMkLButton, 1, 1},
                       }));
+}
+
+TEST_F(WindowTest, AChildShowsItsOwnPixelsAndKeepsTheMouseOverIt) {
+    using M = Recorder::MouseMsg;
+    auto child = std::make_unique<ChildWindow>(w, 1000, Rect{100, 10, 150, 30});
+    EXPECT_EQ(driver.PresentedPixel(w, 110, 20), 0xFFFFFFu);  // erased with the window colour
+    child->ClientArea().Fill(Rect{0, 0, 5, 5}, Color::PaletteIndex(249));
+    EXPECT_EQ(driver.PresentedPixel(w, 102, 12), 0xFF0000u);
+    driver.Mouse(w, MouseEvent::leftDown, 5, 5);
+    driver.Mouse(w, MouseEvent::leftUp, 110, 20);  // over the child: not the frame's
+    child.reset();
+    driver.Mouse(w, MouseEvent::leftUp, 110, 20);
+    EXPECT_EQ(w.mice, (std::vector<M>{{MouseEvent::leftDown, kMkLButton, 5, 5},
+                                      {MouseEvent::leftUp, 0, 110, 20}}));
 }
 
 TEST_F(WindowTest, AcceleratorsMenusAndGreyedItems) {
