@@ -119,7 +119,11 @@ struct Application::Impl : QObject {
             long first = std::max(pacer.Next(), last - IdlePacer::kCountsPerSecond + 1);
             for (long c = first; c <= last && wantIdle && paced && Allowed(); ++c) {
                 pacer.Delivered(c);
+                count = c + 1;
                 Call(c);
+                // Input during the call restarted the count: the rest is no longer due.
+                if (pacer.Next() != c + 1)
+                    break;
             }
         }
         Arm();
@@ -162,6 +166,12 @@ void Application::SetAnimationPacing(bool on) {
     if (m_impl->paced == on)
         return;
     m_impl->paced = on;
+    if (!on) {
+        // The plain count goes on from where the paced one was.
+        m_impl->count = m_impl->pacer.Next();
+        m_impl->Arm();
+        return;
+    }
     // The paced count goes on from where the plain count was.
     m_impl->pacer.Restart(
         IdlePacer::Clock::now() -

@@ -249,6 +249,26 @@ TEST(IdleLoopTest, TheLoopCallsTheHandlerAndRestartsTheCountAfterInput) {
     EXPECT_EQ(counts, (std::vector<long>{0, 1, 2, 3, 4, 0, 1, 2}));
 }
 
+TEST(IdleLoopTest, SwitchingThePacingCarriesTheCountOn) {
+    TestDriver driver;
+    Application& app = *Application::Instance();
+    std::vector<long> counts;
+    app.SetIdleHandler([&](long count) {
+        counts.push_back(count);
+        return true;
+    });
+    app.NoteInput();
+    driver.RunIdle(3);
+    app.SetAnimationPacing(true);
+    driver.RunIdle(2);
+    app.SetAnimationPacing(false);
+    driver.RunIdle(1);
+    app.NoteInput();
+    driver.RunIdle(1);
+    app.SetIdleHandler(nullptr);
+    EXPECT_EQ(counts, (std::vector<long>{0, 1, 2, 3, 4, 5, 0}));
+}
+
 TEST(CursorTest, VisibleWhileTheShowCountIsNotNegative) {
     struct Step {
         bool show;
