@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <vector>
 
 #include "platform/gui/application.h"
 #include "platform/gui/frame_window.h"
+#include "platform/gui/message_box.h"
 #include "platform/gui/test_driver.h"
 
 namespace platform {
@@ -247,6 +250,40 @@ TEST(IdleLoopTest, TheLoopCallsTheHandlerAndRestartsTheCountAfterInput) {
     app.Run();
     app.SetIdleHandler(nullptr);
     EXPECT_EQ(counts, (std::vector<long>{0, 1, 2, 3, 4, 0, 1, 2}));
+}
+
+TEST(IdleLoopTest, NoIdleCallWhileARealMessageBoxRuns) {
+    Application& app = *Application::Instance();
+    Recorder w;
+    w.Show(ShowMode::normal);
+    bool inBox = false, calledInBox = false;
+    int answer = 0;
+    std::vector<long> counts;
+    app.SetIdleHandler([&](long count) {
+        counts.push_back(count);
+        calledInBox = calledInBox || inBox;
+        if (counts.size() == 2) {
+            // Esc answers the box once its own loop runs.
+            QTimer::singleShot(0, [] {
+                QWidget* box = QApplication::activeModalWidget();
+                ASSERT_TRUE(box);
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(box, &esc);
+            });
+            inBox = true;
+            answer = MessageBox(&w, "Working", "Test", MbButtons::okCancel);
+            inBox = false;
+        }
+        if (counts.size() == 4)
+            app.Quit();
+        return true;
+    });
+    app.Run();
+    app.SetIdleHandler(nullptr);
+    EXPECT_FALSE(calledInBox);
+    EXPECT_EQ(answer, kIdCancel);
+    // The Esc key was input: the count restarted.
+    EXPECT_EQ(counts, (std::vector<long>{0, 1, 0, 1}));
 }
 
 TEST(IdleLoopTest, SwitchingThePacingCarriesTheCountOn) {
