@@ -59,3 +59,14 @@ bool IsPlainBaseName(std::string_view name) {
     }
     return true;
 }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+        if (up(a[i]) != up(b[i]))
+            return false;
+    }
+    return true;
+}

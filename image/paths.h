@@ -31,3 +31,6 @@ std::string MakePath(std::string_view drive, std::string_view dir, std::string_v
 // True when a name read from a file may become part of a path: 1 to 11 characters, no drive,
 // separator, '.' or control character.
 bool IsPlainBaseName(std::string_view name);
+
+// Names compared as the old file system compares them: ASCII letters in either case.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "color/color_load.h"
+#include "compute/ahead.h"
 #include "compute/job.h"
 #include "compute/setup.h"
 #include "image/image_file.h"
@@ -185,7 +186,13 @@ class Renderer : public JobHost {
         : m_options(options),
           m_env(env),
           m_progress(env.err, env.terminal, options.quiet),
-          m_comp(*this) {}
+          m_ahead(options.threads ? options.threads : CComputeAhead::ConfiguredThreads()),
+          m_comp(*this) {
+        m_comp.SetComputeAhead(&m_ahead);
+        m_comp.SetCheckpointInterval(options.checkpoint
+                                         ? *options.checkpoint
+                                         : CComputation::ConfiguredCheckpointInterval());
+    }
 
     int Run();
 
@@ -229,6 +236,7 @@ class Renderer : public JobHost {
     const RenderOptions& m_options;
     RenderEnv& m_env;
     Progress m_progress;
+    CComputeAhead m_ahead;  // before the computation, which stops it when it goes
     CComputation m_comp;
     ComputeSetup m_setup;  // kept between set-ups, as the window keeps its own
     std::string m_drive, m_dir;
@@ -605,6 +613,18 @@ ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
             if (!takeValue() || value.empty())
                 return usage("--image-dir needs a directory");
             o.imageDir = value;
+        } else if (key == "--threads" || key == "--checkpoint") {
+            unsigned n = 0;
+            char extra = 0;
+            if (!takeValue() || std::sscanf(value.c_str(), "%u%c", &n, &extra) != 1 ||
+                (key == "--threads" && (n < 1 || n > 256))) {
+                return usage(key == "--threads" ? "--threads needs a number from 1 to 256"
+                                                : "--checkpoint needs a number of seconds");
+            }
+            if (key == "--threads")
+                o.threads = n;
+            else
+                o.checkpoint = n;
         } else if (key == "--test-pause-at-row") {
             unsigned row = 0;
             char extra = 0;
@@ -648,6 +668,10 @@ std::string RenderUsage() {
            "                   shows the image\n"
            "  --bmp24          also write the 24-bit file (NAME.bmp, or NAME-24.bmp with --bmp)\n"
            "  --resume         first continue the computations stopped in the image directory\n"
+           "  --threads N      compute on N threads (default: [Compute] threads= of zelto.ini,\n"
+           "                   else one per core); the images are the same on any number\n"
+           "  --checkpoint S   save a running image every S seconds (0: never; default:\n"
+           "                   [Compute] checkpoint= of zelto.ini, else 60)\n"
            "  -q, --quiet      no progress output\n"
            "  -h, --help       show this help\n"
            "      --version    show the version\n"

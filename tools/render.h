@@ -19,7 +19,9 @@ struct RenderOptions {
     bool bmp24 = false;
     bool resume = false;
     bool quiet = false;
-    std::vector<std::string> files;  // host paths of description files, in order
+    unsigned threads = 0;                // compute threads; 0: [Compute] threads= or one per core
+    std::optional<unsigned> checkpoint;  // seconds between checkpoints; none: [Compute] checkpoint=
+    std::vector<std::string> files;      // host paths of description files, in order
     // For tests: hold the first job that reaches this row until a stop is requested, so that a
     // signal can be sent at a known point of the computation.
     std::optional<unsigned> pauseAtRow;

@@ -1,0 +1,21 @@
+#include "app/app.h"
+
+#include "image/settings.h"
+
+bool CFractalApp::InitInstance(platform::Application& app) {
+    ReadImageSettings();
+    m_window = std::make_unique<CMainWindow>();
+    if (!m_window->m_created) {
+        m_window->Destroy();
+        return false;
+    }
+    app.SetMainWindow(m_window.get());
+    app.SetIdleHandler([this](long count) { return OnIdle(count); });
+    m_window->Show(platform::ShowMode::normal);
+    m_window->UpdateWindow();
+    return true;
+}
+
+bool CFractalApp::OnIdle(long count) {
+    return m_window && m_window->OnIdle(count);
+}

@@ -1,0 +1,37 @@
+#include "app/first_run.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "image/paths.h"
+#include "image/settings.h"
+#include "platform/dos_path.h"
+#include "platform/gui/application.h"
+
+namespace fs = std::filesystem;
+
+std::string SeedDirectory() {
+    const fs::path program = platform::ProgramDirectory();
+    for (const fs::path& dir : {program / "seed", program / ".." / "share" / "zelto" / "seed"}) {
+        std::error_code ec;
+        if (fs::is_regular_file(dir / "MAIN.ZIM", ec))
+            return dir.lexically_normal().string();
+    }
+    return {};
+}
+
+bool InstallFirstRunImages() {
+    ReadImageSettings();
+    const auto host = platform::HostPathOf(MakePath(theImageDrive, theImageDir, "", ""));
+    const std::string seed = SeedDirectory();
+    std::error_code ec;
+    if (!host || seed.empty() || fs::exists(*host, ec))
+        return false;
+    fs::create_directories(*host, ec);
+    if (ec)
+        return false;
+    for (const char* name : {"MAIN.ZIM", "MAIN.CLR", "DEFAULT.CLR"}) {
+        fs::copy_file(fs::path(seed) / name, fs::path(*host) / name, ec);
+    }
+    return true;
+}

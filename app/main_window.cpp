@@ -1,0 +1,272 @@
+#include "app/main_window.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "image/paths.h"
+#include "platform/gui/application.h"
+#include "platform/gui/display.h"
+#include "platform/gui/help.h"
+#include "platform/gui/message_box.h"
+#include "resources/commands.h"
+#include "resources/menu.h"
+
+namespace {
+// An idle call advances the computation for about this long, so input and painting stay live.
+constexpr auto kIdleBudget = std::chrono::milliseconds(4);
+}  // namespace
+
+void PaletteAdapter::Resize(std::size_t entries) {
+    m_palette.Resize(static_cast<int>(entries));
+}
+
+void PaletteAdapter::SetEntries(std::size_t first, std::span<const PaletteEntry> entries) {
+    std::vector<platform::PaletteEntry> out(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        out[i] = {entries[i].red, entries[i].green, entries[i].blue, entries[i].flags};
+    }
+    m_palette.SetEntries(static_cast<int>(first), out);
+}
+
+CMainWindow::CMainWindow()
+    : FrameWindow("Zelto", MainMenu(), MainAccelTable()),
+      m_ahead(CComputeAhead::ConfiguredThreads()),
+      m_comp(*this),
+      m_job(m_comp.m_job),
+      m_jobimage(m_comp.m_jobimage),
+      m_cbuff(m_comp.m_cbuff) {
+    m_job.active = 0;
+    m_job.background = 1;
+    m_job.reserved = 1;
+    m_job.zoomOut = 0;
+    m_comp.SetComputeAhead(&m_ahead);
+    m_comp.SetCheckpointInterval(CComputation::ConfiguredCheckpointInterval());
+    OnCreate();
+}
+
+CMainWindow::~CMainWindow() = default;
+
+int CMainWindow::Message(std::string_view text, std::string_view caption) {
+    return platform::MessageBox(this, text, caption);
+}
+
+void CMainWindow::OnCreate() {
+    const platform::DeviceCaps caps = platform::GetDeviceCaps();
+    bool failed = false;
+    if (caps.driverVersion < 0x300) {
+        Message("Win 3.0 or later video driver required", "Exiting");
+        failed = true;
+    }
+    if (caps.rasterPalette && caps.sizePalette == 16) {
+        Message("16 color driver not supported", "Exiting");
+        failed = true;
+    }
+    m_nopalette = caps.rasterPalette ? 0 : 1;
+    m_palettedev = caps.sizePalette == 256 ? 1 : 0;
+    if (m_nopalette == m_palettedev) {
+        Message("Unknown display driver type", "Exiting");
+        failed = true;
+    }
+    if (failed)
+        return;
+
+    const platform::TextMetrics tm = platform::Framebuffer::FontMetrics();
+    m_cxchar = tm.aveCharWidth;
+    m_cxcaps = (tm.variablePitch ? 3 : 2) * m_cxchar / 2;
+    m_cychar = tm.height + tm.externalLeading;
+    m_xpos = m_ypos = 0;
+
+    CColorTable::SetLayout(m_palettedev ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor);
+    try {
+        m_colbuff.assign(8 * CImageFile::kMaxWidth, 0);
+        m_lnbuff.assign(8 * CImageFile::kMaxWidth, 0);
+        m_lcolbuff.assign(8 * CImageFile::kMaxWidth, 0);
+    } catch (const std::bad_alloc&) {
+        platform::MessageBox(this,
+                             "Expression m_cbuff && m_colbuff && m_lnbuff && m_lcolbuff, File "
+                             "zelto, Line 109\n",
+                             "ASSERTION FAILED", platform::MbButtons::ok, true);
+        std::abort();
+    }
+    m_descnext = m_desccount = 0;
+    m_descpending = m_desconly = 0;
+    m_view = VIEW_IMAGE;
+    UpdateMenus();
+    m_created = 1;
+}
+
+void CMainWindow::UpdateMenus() {
+    const bool o = m_image.IsOpen();
+    const bool a = m_job.active;
+    const bool s = a && !m_job.background;
+    EnableMenuItem(IDM_OPENCOLOR, m_view != VIEW_DATA);
+    EnableMenuItem(IDM_VIEWDATA, o && !s);
+    CheckMenuItem(IDM_VIEWDATA, m_view == VIEW_DATA);
+    EnableMenuItem(IDM_VIEWIMAGE, true);
+    CheckMenuItem(IDM_VIEWIMAGE, m_view == VIEW_IMAGE && o && !s);
+    EnableMenuItem(IDM_VIEWCOMPUTE, m_view != VIEW_ZOOM && o && a && m_job.background == 1);
+    CheckMenuItem(IDM_VIEWCOMPUTE, m_view == VIEW_IMAGE && o && s);
+    EnableMenuItem(IDM_ZOOM, o && (m_view != VIEW_IMAGE || !s));
+    CheckMenuItem(IDM_ZOOM, m_view == VIEW_ZOOM && o);
+    EnableMenuItem(IDM_EDITCOLORS, o && ((m_view == VIEW_IMAGE && !s) || m_view == VIEW_ZOOM));
+    EnableMenuItem(IDM_COMPUTESELECT, m_view == VIEW_IMAGE && o && !a);
+}
+
+void CMainWindow::OnCommand(int id) {
+    switch (id) {
+        case IDM_ABOUT:
+            OnAbout();
+            break;
+        case IDM_OPENIMAGE:
+            OnOpenImage();
+            break;
+        case IDM_EXIT:
+            OnExit();
+            break;
+        case IDM_VIEWIMAGE:
+            OnViewImage();
+            break;
+        case IDM_VIEWDATA:
+            OnViewData();
+            break;
+        case IDM_STARTANIM:
+            StartAnimation();
+            break;
+        case IDM_STOPANIM:
+            StopAnimation();
+            break;
+        case IDM_SPEEDUP:
+            SpeedUpAnimation();
+            break;
+        case IDM_SLOWDOWN:
+            SlowDownAnimation();
+            break;
+        case IDM_TOGGLEANIM:
+            ToggleAnimation();
+            break;
+        case IDM_ENTER:
+            OnEnterKey();
+            break;
+        case IDM_VIEWCOMPUTE:
+            OnViewCompute();
+            break;
+        case IDM_OPENCOLOR:
+            OnOpenColor();
+            break;
+        case IDM_COMPUTESELECT:
+            OnComputeSelect();
+            break;
+        case IDM_EDITCOLORS:
+            OnEditColors();
+            break;
+        case IDM_SETUPANIM:
+            OnSetupAnimation();
+            break;
+        case IDM_SETIMAGEPATH:
+            OnSetImagePath();
+            break;
+        case IDM_ESCAPE:
+            OnEscapeKey();
+            break;
+        case IDM_ZOOM:
+            OnZoom();
+            break;
+        case IDM_REVERSEANIM:
+            ReverseAnimation();
+            break;
+        case IDM_REDO:
+            OnRedo();
+            break;
+        case IDM_WRITEBMP:
+            OnWriteBmp();
+            break;
+        case IDM_WRITEDESC:
+            OnWriteDesc();
+            break;
+        case IDM_COMPUTEDESC:
+            OnComputeDescription();
+            break;
+        case IDM_SAVECOLORAS:
+            OnSaveColorAs();
+            break;
+        case IDM_DSCTOCLR:
+            OnDscToClr();
+            break;
+        case IDM_HELPCONTENTS:
+            OnHelpContents();
+            break;
+        case IDM_HELPONHELP:
+            OnHelpOnHelp();
+            break;
+        case IDM_CANCELCOMPUTE:
+            CancelComputation();
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainWindow::OnClose() {
+    if (m_job.active)
+        EndComputation();
+    m_image.Close();
+    if (m_helpused)
+        platform::ShowHelp(this, "ZELTO.HLP", platform::HelpCommand::quit);
+    m_colbuff = {};
+    m_lnbuff = {};
+    m_lcolbuff = {};
+    Destroy();
+}
+
+bool CMainWindow::OnIdle(long count) {
+    if (m_animating) {
+        AnimateStep(count);
+        return true;
+    }
+    if (m_job.active) {
+        m_comp.Advance(kIdleBudget);
+        return true;
+    }
+    if (m_resumePending && m_created) {
+        if (!m_image.IsOpen() && !m_defaultTried) {
+            m_defaultTried = true;
+            OpenDefaultImage();
+        }
+        if (m_image.IsOpen()) {
+            ResumeFromContext();
+            UpdateMenus();
+            m_resumePending = false;
+            return m_job.active != 0;
+        }
+    }
+    // Nothing to do until the next input: the loop may sleep.
+    return false;
+}
+
+bool CMainWindow::LoadColorFile(const std::string& path, unsigned count) {
+    ColorLoadResult r =
+        ::LoadColorFile(m_colortable, path, count, m_palettedev ? &m_paletteSink : nullptr);
+    if (r) {
+        m_npalentries = m_colortable.NEntries();
+        return true;
+    }
+    UserMessage msg = MessageFor(r);
+    Message(msg.text, msg.caption);
+    if (r.status == ColorLoadResult::Status::kMemoryError)
+        OnClose();
+    return false;
+}
+
+JobHost::View CMainWindow::CurrentView() const {
+    return View{m_view == VIEW_IMAGE, m_cxclient, m_cyclient, ScrollOffsetY()};
+}
+
+void CMainWindow::InvalidateRect(const ::ClientRect& rect) {
+    FrameWindow::InvalidateRect(platform::Rect{rect.left, rect.top, rect.right, rect.bottom},
+                                false);
+}
+
+CImageFile& CMainWindow::ShownImage() {
+    return ComputationShown() ? m_jobimage : m_image;
+}

@@ -1,0 +1,193 @@
+// The File menu: image directory, images, colour files, exports, exit.
+#include <cinttypes>
+#include <cstdio>
+
+#include "app/main_window.h"
+#include "image/paths.h"
+#include "image/settings.h"
+#include "interchange/bmp.h"
+#include "interchange/description.h"
+#include "platform/dos_path.h"
+#include "platform/gui/application.h"
+#include "platform/gui/dialog.h"
+#include "platform/gui/file_dialog.h"
+#include "platform/gui/message_box.h"
+#include "resources/dialogs.h"
+
+using platform::Rect;
+
+namespace {
+
+std::string OpenErrorText(const std::string& path, int osError) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "Opening %s returned a 0x%lx.", path.substr(0, 300).c_str(),
+                  static_cast<unsigned long>(static_cast<std::uint32_t>(osError)));
+    return buf;
+}
+
+// Dialog 700: the image directory as drive and directory.
+class CImagePathDlg : public platform::Dialog {
+  public:
+    CImagePathDlg(platform::Window* owner, const std::string* pathtext)
+        : Dialog(ImagePathTemplate(), owner), m_pathtext(pathtext) {}
+
+    bool OnInitDialog() override {
+        SetItemText(IDC_IMAGEPATH, *m_pathtext);
+        return true;
+    }
+    void OnOK() override {
+        const std::string text = GetItemText(IDC_IMAGEPATH).substr(0, 255);
+        ApplyImagePathText(text, theImageDrive, theImageDir);
+        EndDialog(platform::kIdOk);
+    }
+
+  private:
+    const std::string* m_pathtext;
+};
+
+}  // namespace
+
+void CMainWindow::OnSetImagePath() {
+    if (m_job.active)
+        return;
+    ReadImageSettings();
+    const std::string pathtext = theImageDrive + theImageDir;
+    CImagePathDlg dlg(this, &pathtext);
+    const int result = dlg.DoModal();
+    if (result == -1) {
+        platform::MessageBox(this, "Cannot create path dialog");
+        return;
+    }
+    if (result != platform::kIdOk)
+        return;
+    WriteImageSettings();
+    m_image.Close();
+    m_painted = 0;
+    // MAIN of the directory just chosen: the command is there to change where images come from.
+    m_image.SetPath(MakePath(theImageDrive, theImageDir, theMainName, theImageExt));
+    if (m_image.OpenForRead()) {
+        LoadColorFile(m_image.ColorPath(), m_image.MaxCount());
+        SetTitle(m_image.BaseName());
+        Invalidate(false);
+        RecomputeScrollRanges();
+    } else {
+        Message("Can't Open", "Error");
+        Invalidate(true);
+    }
+    UpdateMenus();
+    DrawMenuBar();
+}
+
+void CMainWindow::OnOpenImage() {
+    DrawSelection(Rect{});
+    std::string file = m_image.Path();
+    std::string title = m_image.BaseName();
+    try {
+        if (RunFileDialog(this, true, 1, file, title)) {
+            m_image.Close();
+            m_painted = 0;
+            m_image.SetPath(file);
+            if (m_image.OpenForRead()) {
+                if (m_job.active)
+                    m_job.background = 1;
+                LoadColorFile(m_image.ColorPath(), m_image.MaxCount());
+                SetTitle(m_image.BaseName());
+                Invalidate(false);
+                RecomputeScrollRanges();
+            } else {
+                Message("Can't Open", "Error");
+                Invalidate(true);
+            }
+        }
+    } catch (const platform::FileException& e) {
+        Message(OpenErrorText(file, e.OsError()), "File Open Error");
+        SetTitle("Zelto");
+        Invalidate(true);
+    } catch (const std::bad_alloc&) {
+        Message("Memory error", "Out of Memory");
+        OnClose();
+        return;
+    }
+    UpdateMenus();
+    DrawMenuBar();
+}
+
+void CMainWindow::OnOpenColor() {
+    DrawSelection(Rect{});
+    std::string file = m_image.BaseName();
+    std::string title;
+    if (!RunFileDialog(this, true, 0, file, title))
+        return;
+    ColorLoadResult r = ::LoadColorFile(m_colortable, file, m_image.MaxCount(),
+                                        m_palettedev ? &m_paletteSink : nullptr);
+    if (r) {
+        m_npalentries = m_colortable.NEntries();
+        Invalidate(false);
+        return;
+    }
+    UserMessage msg = MessageFor(r);
+    Message(msg.text, msg.caption);
+    switch (r.status) {
+        case ColorLoadResult::Status::kCannotOpen:
+            Message("Unable to open color file", file);
+            break;
+        case ColorLoadResult::Status::kFileError:
+            SetTitle("Zelto");
+            Invalidate(true);
+            break;
+        case ColorLoadResult::Status::kMemoryError:
+            OnClose();
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainWindow::OnSaveColorAs() {
+    DrawSelection(Rect{});
+    std::string file = m_image.BaseName();
+    std::string title;
+    if (!RunFileDialog(this, false, 0, file, title))
+        return;
+    if (!WriteColorFile(file, m_colortable))
+        Message("Unable to open color file", file);
+}
+
+void CMainWindow::OnWriteBmp() {
+    // Issue of the export commands: wired with the zoom selection work.
+}
+
+void CMainWindow::OnWriteDesc() {}
+
+void CMainWindow::OnExit() {
+    if (platform::ShowCursor(true) > 0)
+        platform::ShowCursor(false);
+    OnClose();
+}
+
+int RunFileDialog(platform::Window* owner, bool open, int kind, std::string& file,
+                  std::string& title, std::vector<std::string>* files) {
+    platform::FileDialogParams p;
+    if (kind == 2 || kind == 3) {
+        p.filters = {{"Description Files (*.DSC)", "*.DSC"}};
+        p.defExt = "DSC";
+    } else {
+        const std::string& ext = kind == 0 ? theColorExt : theImageExt;
+        p.filters = {{"Image Files (*." + ext + ")", "*." + ext}};
+        p.defExt = ext;
+    }
+    p.filterIndex = 1;
+    p.initialDir = theImageDrive + theImageDir;
+    p.file = file.substr(0, 255);
+    p.allowMultiSelect = open && kind == 2;
+    // The cursor's visibility is left as it is (the zoom view hides it only over its window).
+    const bool ok =
+        open ? platform::GetOpenFileName(p, owner) : platform::GetSaveFileName(p, owner);
+    if (!ok)
+        return 0;
+    file = p.file;
+    title = p.title;
+    if (files)
+        *files = p.files;
+    return 1;
+}

@@ -1,0 +1,27 @@
+// The Help menu and the About box.
+#include "app/main_window.h"
+#include "platform/gui/application.h"
+#include "platform/gui/dialog.h"
+#include "platform/gui/help.h"
+#include "resources/dialogs.h"
+
+void CMainWindow::OnHelpContents() {
+    platform::ShowHelp(this, "ZELTO.HLP", platform::HelpCommand::contents);
+    m_helpused = 1;
+}
+
+void CMainWindow::OnHelpOnHelp() {
+    platform::ShowHelp(this, "ZELTO.HLP", platform::HelpCommand::helpOnHelp);
+    m_helpused = 1;
+}
+
+void CMainWindow::OnAbout() {
+    platform::Dialog about(AboutBoxTemplate(), this);
+    // Visible while the box is up, also over the zoom view; as it was afterwards.
+    const bool hideAfter = platform::ShowCursor(true) <= 0;
+    if (!hideAfter)
+        platform::ShowCursor(false);
+    about.DoModal();
+    if (hideAfter)
+        platform::ShowCursor(false);
+}

@@ -1,0 +1,221 @@
+// The image and zoom views: painting through the colour lookup in 8-row bands, the client size
+// and the two scroll bars.
+#include <algorithm>
+
+#include "app/main_window.h"
+#include "platform/gui/message_box.h"
+
+using platform::Rect;
+
+int CMainWindow::ScrollOffsetX() const {
+    return std::max(0, m_xpos * m_xunit);
+}
+int CMainWindow::ScrollOffsetY() const {
+    return std::max(0, m_ypos * m_yunit);
+}
+int CMainWindow::CentreOffsetX(const CImageFile& image) const {
+    return (m_cxclient - static_cast<int>(image.Width())) / 2;
+}
+int CMainWindow::CentreOffsetY(const CImageFile& image) const {
+    return (m_cyclient - static_cast<int>(image.Height())) / 2;
+}
+
+void CMainWindow::OnPaint(platform::PaintContext& pc) {
+    if (m_view == VIEW_DATA && m_image.IsOpen()) {
+        PaintData(pc);
+        return;
+    }
+    if ((m_view == VIEW_IMAGE || m_view == VIEW_ZOOM) &&
+        (m_image.IsOpen() || m_jobimage.IsOpen())) {
+        if (m_view == VIEW_IMAGE)
+            PaintImage(pc);
+        else
+            PaintZoom(pc);
+        return;
+    }
+    PaintNoImage(pc);
+}
+
+void CMainWindow::PaintNoImage(platform::PaintContext& pc) {
+    platform::TextStyle style;
+    style.align = platform::TextAlign::centerBaseline;
+    style.text = platform::SysColor(platform::SysColorId::windowText);
+    style.background = platform::SysColor(platform::SysColorId::window);
+    style.transparent = true;
+    pc.fb.Text(pc.client.right / 2, pc.client.bottom / 2, "No Image currently selected!", style);
+}
+
+bool CMainWindow::ReadBlock(CImageFile& img, unsigned n) {
+    const auto lookup = m_colortable.Lookup();
+    const std::size_t cells = CColorTable::LookupCells();
+    if (m_palettedev) {
+        return img.ReadBlockPaletteIndices(m_lcolbuff.data(), n, lookup.data(), m_colbuff.data(),
+                                           cells) != 0;
+    }
+    return img.ReadBlockColors(m_lcolbuff.data(), n,
+                               reinterpret_cast<const std::uint32_t*>(lookup.data()),
+                               m_lnbuff.data(), cells) != 0;
+}
+
+void CMainWindow::BlitBlock(platform::Framebuffer& fb, int x, int y, int w, int h,
+                            unsigned imageWidth, int sx) {
+    const std::size_t pixels = std::size_t{8} * imageWidth;
+    if (m_palettedev) {
+        fb.BlitRows(x, y, w, h, {m_colbuff.data(), pixels}, static_cast<int>(imageWidth), 8, sx, 0);
+    } else {
+        fb.BlitRows(x, y, w, h,
+                    {reinterpret_cast<const std::uint8_t*>(m_lnbuff.data()), pixels * 4},
+                    static_cast<int>(imageWidth), 8, sx, 0);
+    }
+}
+
+void CMainWindow::PaintImage(platform::PaintContext& pc) {
+    const Rect u = pc.update;
+    CImageFile& img = ShownImage();
+    if (!img.IsOpen()) {
+        PaintNoImage(pc);
+        return;
+    }
+    const int w = static_cast<int>(img.Width());
+    const int h = static_cast<int>(img.Height());
+    const int xo = CentreOffsetX(img);
+    const int yo = CentreOffsetY(img);
+    const platform::Color background = platform::SysColor(platform::SysColorId::scrollBar);
+    if (m_palettedev)
+        platform::RealizePalette(m_palette);
+    const int xs = pc.client.Width() < w ? ScrollOffsetX() : 0;
+    const int ys = pc.client.Height() < h ? ScrollOffsetY() : 0;
+    pc.fb.Fill(u, background);
+
+    const Rect r{std::max(0, xo), std::max(0, yo), pc.client.Width() - std::max(0, xo),
+                 pc.client.Height() - std::max(0, yo)};
+    const Rect d = platform::Intersect(r, u);
+    if (!img.SeekRow(static_cast<unsigned>(std::max(0, ys + d.top - r.top)))) {
+        Message("Seek Error", "Seek Error");
+        return;
+    }
+    int y = d.top;
+    for (; !img.AtEnd() && y < d.bottom; y += 8) {
+        if (!ReadBlock(img, 8u * img.Width())) {
+            Message("Read Error", "Read Error");
+            if (m_palettedev)
+                break;
+            return;
+        }
+        BlitBlock(pc.fb, d.left, y, d.Width(), std::min(8, d.bottom - y), img.Width(),
+                  xs + d.left - r.left);
+    }
+    if (y < d.bottom)
+        pc.fb.Fill(Rect{d.left, y, d.right, d.bottom}, background);
+    m_painted = 1;
+    try {
+        img.SeekToEnd();
+    } catch (const platform::FileException&) {
+        // The computation writes at its own offsets; where the view leaves the file is no matter.
+    }
+}
+
+void CMainWindow::PaintZoom(platform::PaintContext& pc) {
+    CImageFile& img = ShownImage();
+    if (!img.IsOpen()) {
+        PaintNoImage(pc);
+        return;
+    }
+    // Full screen: the client area is the whole screen the window is on.
+    const int sw = pc.client.Width();
+    const int sh = pc.client.Height();
+    const int w = static_cast<int>(img.Width());
+    const int h = static_cast<int>(img.Height());
+    const int xo = (sw - w) / 2;
+    const int yo = (sh - h) / 2;
+    pc.fb.Fill(Rect{0, 0, sw, sh}, platform::SysColor(platform::SysColorId::scrollBar));
+    if (m_palettedev)
+        platform::RealizePalette(m_palette);
+    if (!img.SeekRow(static_cast<unsigned>(std::max(0, -yo)))) {
+        Message("Seek Error", "Seek Error");
+        return;
+    }
+    const int rows = std::min(h, sh);
+    for (int y = 0; !img.AtEnd() && y < rows; y += 8) {
+        if (!ReadBlock(img, 8u * img.Width())) {
+            Message("Read Error", "Read Error");
+            break;
+        }
+        BlitBlock(pc.fb, std::max(0, xo), y + std::max(0, yo), std::min(sw, w),
+                  std::min(8, rows - y), img.Width(), std::max(0, -xo));
+    }
+    m_painted = 1;
+    try {
+        img.SeekToEnd();
+    } catch (const platform::FileException&) {
+    }
+}
+
+void CMainWindow::RecomputeScrollRanges() {
+    const int h = static_cast<int>(m_image.Height());
+    const int w = static_cast<int>(m_image.Width());
+    m_ymax = std::max(0, (h - m_cyclient) / m_yunit);
+    m_ypos = std::min(m_ypos, m_ymax);
+    SetScrollRange(platform::ScrollBarId::vertical, 0, m_ymax, false);
+    SetScrollPos(platform::ScrollBarId::vertical, m_ypos, true);
+    m_xmax = std::max(0, (w - m_cxclient) / m_xunit);
+    m_xpos = std::min(m_xpos, m_xmax);
+    SetScrollRange(platform::ScrollBarId::horizontal, 0, m_xmax, false);
+    SetScrollPos(platform::ScrollBarId::horizontal, m_xpos, true);
+}
+
+void CMainWindow::OnSize(int cx, int cy) {
+    DrawSelection(Rect{});
+    m_cxclient = cx;
+    m_cyclient = cy;
+    RecomputeScrollRanges();
+    UpdateMenus();
+    Invalidate(false);
+}
+
+void CMainWindow::OnScroll(platform::ScrollBarId bar, int code, int pos) {
+    DrawSelection(Rect{});
+    const bool vertical = bar == platform::ScrollBarId::vertical;
+    int& p = vertical ? m_ypos : m_xpos;
+    const int max = vertical ? m_ymax : m_xmax;
+    int step = 0;
+    switch (code) {
+        case platform::kLineUp:
+            step = -1;
+            break;
+        case platform::kLineDown:
+            step = 1;
+            break;
+        case platform::kPageUp:
+            step = -8;
+            break;
+        case platform::kPageDown:
+            step = 8;
+            break;
+        // The vertical bar follows its thumb while dragged; the horizontal one on release.
+        case platform::kThumbPosition:
+            step = vertical ? 0 : pos - p;
+            break;
+        case platform::kThumbTrack:
+            step = vertical ? pos - p : 0;
+            break;
+        case platform::kTop:
+            step = vertical ? -p : 0;
+            break;
+        case platform::kBottom:
+            step = vertical ? max - p : 0;
+            break;
+        default:
+            break;
+    }
+    step = std::clamp(step, -p, std::max(-p, max - p));
+    if (step == 0)
+        return;
+    p += step;
+    if (vertical)
+        ScrollWindow(0, -step * m_yunit);
+    else
+        ScrollWindow(-step * m_xunit, 0);
+    SetScrollPos(bar, p, true);
+    UpdateWindow();
+}

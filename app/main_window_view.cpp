@@ -1,0 +1,77 @@
+// The View menu and Esc: image, data and zoom views, and showing the running computation.
+#include "app/main_window.h"
+#include "platform/gui/application.h"
+
+using platform::Rect;
+
+namespace {
+// Leaving the zoom view: the window comes back and so does the cursor.
+void LeaveZoom(CMainWindow& w) {
+    w.Show(platform::ShowMode::normal);
+    platform::ShowCursor(true);
+}
+}  // namespace
+
+void CMainWindow::OnViewImage() {
+    const std::uint16_t was = m_view;
+    if (m_view != VIEW_IMAGE) {
+        m_view = VIEW_IMAGE;
+        Invalidate(false);
+    }
+    if (ComputationShown()) {
+        LoadColorFile(m_image.ColorPath(), m_image.MaxCount());
+        m_job.background = 1;
+        Invalidate(false);
+    }
+    if (was == VIEW_ZOOM)
+        LeaveZoom(*this);
+    UpdateMenus();
+    DrawMenuBar();
+}
+
+void CMainWindow::OnViewData() {
+    const std::uint16_t was = m_view;
+    if (m_view != VIEW_DATA) {
+        DrawSelection(Rect{});
+        m_view = VIEW_DATA;
+        Invalidate(true);
+    }
+    if (was == VIEW_ZOOM)
+        LeaveZoom(*this);
+    UpdateMenus();
+    DrawMenuBar();
+}
+
+void CMainWindow::OnViewCompute() {
+    const std::uint16_t was = m_view;
+    if (m_job.active && (m_view != VIEW_IMAGE || m_job.background == 1)) {
+        LoadColorFile(m_jobimage.ColorPath(), m_jobimage.Limit());
+        m_job.background = 0;
+        m_view = VIEW_IMAGE;
+        RecomputeScrollRanges();
+        Invalidate(false);
+    }
+    if (was == VIEW_ZOOM)
+        LeaveZoom(*this);
+    UpdateMenus();
+    DrawMenuBar();
+}
+
+void CMainWindow::OnZoom() {
+    if (m_view == VIEW_ZOOM)
+        return;
+    m_view = VIEW_ZOOM;
+    Show(platform::ShowMode::fullScreen);
+    UpdateMenus();
+    platform::ShowCursor(false);
+}
+
+void CMainWindow::OnEscapeKey() {
+    if (m_view == VIEW_ZOOM) {
+        m_view = VIEW_IMAGE;
+        UpdateMenus();
+        LeaveZoom(*this);
+    }
+    if (!m_select.IsNull())
+        OnComputeSelect();
+}
