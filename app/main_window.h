@@ -156,13 +156,17 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     void OnViewCompute();
     void OnZoom();
     void OnEscapeKey();
-    // Compute menu and keys (main_window_compute.cpp).
+    // ---- Zoom selection, probe, set-up, data view, descriptions and exports ----
+    // (main_window_compute.cpp and the files of that work; add its members here.)
     void OnComputeSelect();
     void OnEnterKey();
     void OnRedo();
     void OnComputeDescription();
     void OnDscToClr();
-    // Colour menu and animation (main_window_color.cpp).
+    // ---- end of the selection section ----
+
+    // ---- Colour editing and palette animation (main_window_color.cpp, editors/) ----
+    // (add its members here.)
     void OnEditColors();
     void OnSetupAnimation();
     void StartAnimation();
@@ -172,6 +176,10 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     void SpeedUpAnimation();
     void SlowDownAnimation();
     void AnimateStep(long count);
+    // The mouse buttons while the palette turns; true when the event was taken. The selection's
+    // mouse handler asks this first.
+    bool OnAnimationMouse(platform::MouseEvent event, unsigned flags, int x, int y);
+    // ---- end of the colour section ----
     // Help menu (main_window_help.cpp).
     void OnHelpContents();
     void OnHelpOnHelp();

@@ -10,3 +10,6 @@ void CMainWindow::ReverseAnimation() {}
 void CMainWindow::SpeedUpAnimation() {}
 void CMainWindow::SlowDownAnimation() {}
 void CMainWindow::AnimateStep(long) {}
+bool CMainWindow::OnAnimationMouse(platform::MouseEvent, unsigned, int, int) {
+    return false;
+}

@@ -144,5 +144,8 @@ void CMainWindow::OnEnterKey() {}
 void CMainWindow::OnRedo() {}
 void CMainWindow::OnComputeDescription() {}
 void CMainWindow::OnDscToClr() {}
-void CMainWindow::OnMouse(platform::MouseEvent, unsigned, int, int) {}
+void CMainWindow::OnMouse(platform::MouseEvent event, unsigned flags, int x, int y) {
+    if (OnAnimationMouse(event, flags, x, y))
+        return;
+}
 void CMainWindow::PaintData(platform::PaintContext&) {}

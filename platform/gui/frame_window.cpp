@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -418,6 +419,17 @@ Framebuffer& FrameWindow::ClientArea() {
 
 Rect FrameWindow::ClientRect() const {
     return Rect{0, 0, m_impl->fb.Width(), m_impl->fb.Height()};
+}
+
+void FrameWindow::SetClientSize(int cx, int cy) {
+    QWidget* frame = m_impl->frame;
+    for (int i = 0; i < 3; ++i) {  // the scroll bars may come or go with the new size
+        const Rect c = ClientRect();
+        if (c.Width() == cx && c.Height() == cy)
+            return;
+        frame->resize(frame->width() + cx - c.Width(), frame->height() + cy - c.Height());
+        QCoreApplication::processEvents();
+    }
 }
 
 Rect FrameWindow::WindowRect() const {

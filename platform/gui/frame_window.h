@@ -86,6 +86,8 @@ class FrameWindow : public Window {
     // The drawing is presented when the loop next runs.
     Framebuffer& ClientArea();
     Rect ClientRect() const;
+    // Sizes the frame so that its client area is cx x cy (with the scroll bars it shows now).
+    void SetClientSize(int cx, int cy);
     // The window in screen coordinates (the screen itself when full screen).
     Rect WindowRect() const;
     // Adds to the update rectangle; with erase, the next paint first fills it with the window
@@ -131,6 +133,8 @@ class ChildWindow : public Window {
     int Id() const { return m_id; }
     Framebuffer& ClientArea();
     Rect ClientRect() const;
+    // Sizes the frame so that its client area is cx x cy (with the scroll bars it shows now).
+    void SetClientSize(int cx, int cy);
     // Where it lies in the parent's client area.
     Rect WindowRect() const { return m_rect; }
 
