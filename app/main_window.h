@@ -57,6 +57,7 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     int CentreOffsetY(const CImageFile& image) const;
     // The image the image view shows: the computation when it is shown, else m_image.
     CImageFile& ShownImage();
+    CComputation& Computation() { return m_comp; }
     bool ComputationShown() const { return m_job.active && !m_job.background; }
 
     // Loads a colour file into the live table and the palette; shows the loader's message on

@@ -111,8 +111,8 @@ class AppTest : public ::testing::Test {
         win->SetClientSize(width, height);
         driver.ProcessEvents();
     }
-    // The idle calls of the start-up: default image and resume.
-    void StartUp() { driver.RunIdle(2); }
+    // The first idle call: the default image and the resume of a saved computation.
+    void StartUp() { driver.RunIdle(1); }
     void RunUntilDone(long maxCalls = 1000000) {
         ASSERT_TRUE(driver.RunIdleUntil([&] { return !win->m_job.active; }, maxCalls));
     }

@@ -1,0 +1,137 @@
+// Computations across runs of the program: resumed at start-up, saved on closing, completed.
+#include "app/app_fixture.h"
+#include "compute/job_fixture.h"
+
+using namespace app_testing;
+
+namespace {
+
+class ResumeTest : public AppTest {
+  protected:
+    ResumeTest() {
+        Put("MAIN.ZIM", ImageFile(
+                            32, 32, 50, [](unsigned, unsigned) { return 7; }, 32, "MAIN"));
+        Put("MAIN.CLR", ColorFile());
+        Put("TOWER.CLR", ColorFile(50));
+    }
+
+    // The image of an uninterrupted computation of job, made by the core alone.
+    std::vector<unsigned char> Uninterrupted(const ComputeJob& job) {
+        FakeHost h;
+        CComputation c(h);
+        h.comp = &c;
+        c.m_job = job;
+        EXPECT_EQ(c.Start("C:\\ZELTO\\TOWER.ZIM"), 1);
+        RunToEnd(c);
+        auto bytes = ReadBytes(OnZelto("TOWER.ZIM"));
+        std::filesystem::remove(OnZelto("TOWER.ZIM"));
+        return bytes;
+    }
+
+    // A computation stopped at row 13, column 4, as closing the window leaves it.
+    void StoppedJob(const ComputeJob& job) {
+        FakeHost h;
+        CComputation c(h);
+        h.comp = &c;
+        c.m_job = job;
+        ASSERT_EQ(c.Start("C:\\ZELTO\\TOWER.ZIM"), 1);
+        while (c.m_job.row != 13 || c.m_job.column != 4)
+            c.ComputeNextPixel();
+        ASSERT_TRUE(c.EndJob().contextWritten);
+    }
+};
+
+}  // namespace
+
+TEST_F(ResumeTest, ResumedAtStartUpSavedOnCloseAndCompletedOnTheNextStart) {
+    const ComputeJob job = MakeJob(10, 20, 300, "TOWER");
+    const auto expected = Uninterrupted(job);
+    StoppedJob(job);
+
+    Start();
+    StartUp();
+    ASSERT_EQ(win->m_job.active, 1);
+    EXPECT_EQ(win->m_job.background, 1) << "resumed in the background";
+    EXPECT_EQ(win->m_job.row, 13);
+    EXPECT_EQ(win->m_job.column, 4);
+    EXPECT_EQ(win->m_image.BaseName(), "MAIN");
+    EXPECT_EQ(win->m_setup.newImageName, "TOWER");
+    EXPECT_EQ(win->m_setup.iterationDepth, "300");
+    EXPECT_TRUE(win->MenuItemEnabled(IDM_VIEWCOMPUTE));
+    EXPECT_FALSE(win->MenuItemEnabled(IDM_COMPUTESELECT));
+
+    // A few pixels on, the window closes: a new context is saved.
+    for (int i = 0; i < 3 && win->m_job.column != 7; ++i)
+        win->Computation().ComputeNextPixel();
+    const unsigned row = win->m_job.row, column = win->m_job.column;
+    driver.Close(*win);
+    EXPECT_TRUE(win->IsDestroyed());
+    win.reset();
+    auto ctx = ReadBytes(OnZelto("TOWER.CTX"));
+    ASSERT_EQ(ctx.size(), 20738u);
+    ComputeJob saved = ComputeJob::FromBytes(ctx.data());
+    EXPECT_EQ(saved.row, row);
+    EXPECT_EQ(saved.column, column);
+
+    // The next start resumes it again and completes it.
+    Start();
+    StartUp();
+    ASSERT_EQ(win->m_job.active, 1);
+    EXPECT_EQ(win->m_job.row, row);
+    RunUntilDone();
+    EXPECT_EQ(ReadBytes(OnZelto("TOWER.ZIM")), expected);
+    EXPECT_FALSE(std::filesystem::exists(OnZelto("TOWER.CTX")));
+    EXPECT_EQ(win->Title(), "MAIN");
+    EXPECT_FALSE(win->m_jobimage.IsOpen());
+    EXPECT_TRUE(driver.Messages().empty());
+}
+
+TEST_F(ResumeTest, ShownComputationMenusAndViewSwitching) {
+    StoppedJob(MakeJob(10, 20, 300, "TOWER"));
+    Start();
+    StartUp();
+    ASSERT_EQ(win->m_job.active, 1);
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_VIEWCOMPUTE));
+    EXPECT_EQ(win->m_job.background, 0);
+    struct Item {
+        int id;
+        bool enabled, checked;
+    } shown[] = {
+        {IDM_VIEWDATA, false, false},   {IDM_VIEWIMAGE, true, false},
+        {IDM_VIEWCOMPUTE, false, true}, {IDM_ZOOM, false, false},
+        {IDM_EDITCOLORS, false, false}, {IDM_COMPUTESELECT, false, false},
+        {IDM_OPENCOLOR, true, false},
+    };
+    for (const auto& i : shown) {
+        EXPECT_EQ(win->MenuItemEnabled(i.id), i.enabled) << i.id;
+        EXPECT_EQ(win->MenuItemChecked(i.id), i.checked) << i.id;
+    }
+    // Set Image Path is ignored while a computation runs.
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_SETIMAGEPATH));
+    EXPECT_TRUE(driver.DialogCaptions().empty());
+
+    // View Image: the computation goes on unseen, the displayed image is checked again.
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_VIEWIMAGE));
+    EXPECT_EQ(win->m_job.background, 1);
+    EXPECT_TRUE(win->MenuItemChecked(IDM_VIEWIMAGE));
+    EXPECT_TRUE(win->MenuItemEnabled(IDM_VIEWCOMPUTE));
+    EXPECT_TRUE(win->MenuItemEnabled(IDM_ZOOM));
+    EXPECT_TRUE(win->MenuItemEnabled(IDM_VIEWDATA));
+
+    // Watched to the end, the finished image becomes the displayed one.
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_VIEWCOMPUTE));
+    RunUntilDone();
+    EXPECT_EQ(win->m_image.BaseName(), "TOWER");
+    EXPECT_EQ(win->Title(), "TOWER");
+}
+
+TEST_F(ResumeTest, ContextsThatCannotBeResumed) {
+    StoppedJob(MakeJob(10, 20, 300, "TOWER"));
+    std::filesystem::remove(OnZelto("TOWER.ZIM"));
+    Start();
+    StartUp();
+    EXPECT_EQ(win->m_job.active, 0);
+    EXPECT_EQ(Messages(), (std::vector<std::pair<std::string, std::string>>{
+                              {"Cannot find image for context", "C:\\ZELTO\\TOWER.ZIM"}}));
+    EXPECT_TRUE(std::filesystem::exists(OnZelto("TOWER.CTX")));
+}
