@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-format
+    clang libclang-rt-14-dev  # the fuzz preset: clang and its libFuzzer
 )
 
 missing=()
