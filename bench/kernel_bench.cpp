@@ -39,8 +39,8 @@ void BM_DeepEscaping(benchmark::State& state) {
     for (auto _ : state) {
         const long double x = cr + 1e-14L * (i % 64), y = ci + 1e-14L * (i / 64 % 64);
         ++i;
-        const std::uint16_t n = kReference ? reference::EscapeCount(x, y, 20000, 0)
-                                           : EscapeCount(x, y, 20000, 0);
+        const std::uint16_t n =
+            kReference ? reference::EscapeCount(x, y, 20000, 0) : EscapeCount(x, y, 20000, 0);
         benchmark::DoNotOptimize(n);
         passes += n;
     }

@@ -20,6 +20,7 @@
 #include "compute/setup.h"
 #include "platform/bytes.h"
 #include "platform/dos_path.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -62,11 +63,25 @@ ComputeJob SceneJob(const Scene& s, unsigned scale) {
     return job;
 }
 
-// The one-pixel-at-a-time loop without workers or periodicity detection, writing the same file.
-std::vector<unsigned char> ReferenceImage(ComputeJob job) {
-    std::vector<std::uint16_t> counts;
-    counts.reserve(std::size_t{job.width} * job.height);
+// The one-pixel-at-a-time loop without workers or periodicity detection, writing the file as
+// the job does: the header, 8-row blocks, the last short block, the final header.
+std::vector<unsigned char> ReferenceImage(ComputeJob job, const std::filesystem::path& dir) {
+    platform::File file;
+    if (!file.Open("C:\\REF.ZIM", platform::File::modeReadWrite | platform::File::modeCreate)) {
+        std::fprintf(stderr, "cannot create %s\n", (dir / "REF.ZIM").c_str());
+        std::exit(1);
+    }
     ImageHeader& h = job.header;
+    auto hb = h.ToBytes();
+    file.Write(hb.data(), hb.size());
+    std::vector<std::uint16_t> block(std::size_t{8} * job.width);
+    std::vector<std::uint8_t> bytes(block.size() * 2);
+    auto writeRows = [&](unsigned rows) {
+        for (std::size_t i = 0; i < std::size_t{rows} * job.width; ++i) {
+            platform::PutU16(&bytes[2 * i], block[i]);
+        }
+        file.Write(bytes.data(), std::size_t{rows} * job.width * 2);
+    };
     for (unsigned r = 0; r < job.height; ++r) {
         for (unsigned c = 0; c < job.width; ++c) {
             std::uint16_t n;
@@ -80,18 +95,22 @@ std::vector<unsigned char> ReferenceImage(ComputeJob job) {
             if (n > h.maxCount)
                 h.maxCount = n;
             h.totalCount += n;
-            counts.push_back(n);
+            block[(r % 8) * job.width + c] = n;
             job.cx = job.cx + job.stepX;
         }
         job.cx = job.minX;
         job.cy = job.cy + job.stepY;
+        if ((r + 1) % 8 == 0)
+            writeRows(8);
     }
-    auto hb = h.ToBytes();
-    std::vector<unsigned char> bytes(hb.begin(), hb.end());
-    bytes.resize(hb.size() + 2 * counts.size());
-    for (std::size_t i = 0; i < counts.size(); ++i)
-        platform::PutU16(&bytes[160 + 2 * i], counts[i]);
-    return bytes;
+    if (job.height % 8)
+        writeRows(job.height % 8);
+    hb = h.ToBytes();
+    file.Seek(0, platform::File::begin);
+    file.Write(hb.data(), hb.size());
+    file.Close();
+    std::ifstream in(dir / "REF.ZIM", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class NullHost : public JobHost {
@@ -170,7 +189,7 @@ int main(int argc, char** argv) {
         const double pixels = double(job.width) * job.height;
 
         auto t0 = std::chrono::steady_clock::now();
-        const auto ref = ReferenceImage(job);
+        const auto ref = ReferenceImage(job, dir);
         const double tRef =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const double iters = Iterations(ref);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "compute/ahead.h"
@@ -127,15 +128,15 @@ ClientRect CComputation::BandRect(const JobHost::View& view, unsigned imageHeigh
     return r;
 }
 
-void CComputation::ComputeNextPixel() {
+std::uint16_t CComputation::ComputeNextPixel() {
     ComputeJob& j = m_job;
     // A pixel that completes a block writes it. Should that fail, the job goes back to just
     // before this pixel, so that what is saved is consistent and resuming repeats the write.
     const bool writesBlock =
         j.column + 1u == j.width && ((j.row + 1u) % 8 == 0 || j.row + 1u == j.height);
-    ComputeJob before;
+    std::optional<ComputeJob> before;
     if (writesBlock)
-        before = j;
+        before.emplace(j);
 
     std::uint16_t count;
     if (m_ahead && m_ahead->Take(j.row, j.column, count)) {
@@ -160,7 +161,7 @@ void CComputation::ComputeNextPixel() {
     j.cx = j.cx + j.stepX;
     ++j.column;
     if (j.column != j.width)
-        return;
+        return count;
 
     j.cx = j.minX;
     j.column = 0;
@@ -175,10 +176,10 @@ void CComputation::ComputeNextPixel() {
             WriteRows(j.height - j.height % 8u, j.height % 8u);
         }
     } catch (const platform::FileException& e) {
-        m_job = before;
+        m_job = *before;
         EndReport stopped = EndJob();
         m_host.BlockWriteFailed(e, stopped);
-        return;
+        return count;
     }
     if (j.row % 8u == 0 && j.background == 0) {
         JobHost::View view = m_host.CurrentView();
@@ -190,20 +191,28 @@ void CComputation::ComputeNextPixel() {
     }
     if (j.row == j.height)
         m_host.EndComputation();
+    return count;
 }
 
 unsigned CComputation::Advance(std::chrono::nanoseconds budget) {
     const auto deadline = std::chrono::steady_clock::now() + budget;
     unsigned n = 0;
+    // The clock is read after a pixel that may have been slow, or after a run of cheap ones, so
+    // that cheap pixels do not pay for it.
+    constexpr unsigned kWorkBetweenClocks = 2048;  // iterations, about 15 microseconds
+    unsigned work = 0;
     while (m_job.active) {
         // Rather than compute a count a worker is computing now, wait for it within the budget;
         // at the deadline the job computes it itself, so every call makes progress.
         if (m_ahead)
             m_ahead->WaitWhileComputing(m_job.row, m_job.column, deadline);
-        ComputeNextPixel();
+        work += ComputeNextPixel() + 16u;
         ++n;
-        if (std::chrono::steady_clock::now() >= deadline)
-            break;
+        if (work >= kWorkBetweenClocks) {
+            work = 0;
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+        }
     }
     if (m_job.active && m_checkpointSeconds > 0 &&
         std::chrono::steady_clock::now() - m_lastCheckpoint >=

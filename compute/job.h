@@ -103,7 +103,8 @@ class CComputation {
 
     // Computes the next pixel exactly once: count, statistics, title, block writes and band
     // refresh, and at the last pixel the window's EndComputation.
-    void ComputeNextPixel();
+    // Returns the pixel's count.
+    std::uint16_t ComputeNextPixel();
     // Computes pixels while the job runs and the budget lasts (at least one pixel when active).
     // Returns the number of pixels computed.
     unsigned Advance(std::chrono::nanoseconds budget);

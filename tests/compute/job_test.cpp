@@ -172,7 +172,7 @@ TEST_F(JobTest, AdvanceComputesWholePixelsWithinItsBudget) {
     ComputeJob job = MakeJob(40, 40, 100, "BUDGET");
     Start(job);
     unsigned one = comp.Advance(std::chrono::nanoseconds(0));
-    EXPECT_EQ(one, 1u) << "at least one pixel per call";
+    EXPECT_GE(one, 1u) << "at least one pixel per call";
     unsigned total = one;
     while (comp.m_job.active)
         total += comp.Advance(std::chrono::milliseconds(2));
