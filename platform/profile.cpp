@@ -53,7 +53,12 @@ std::vector<Line> SplitLines(std::string_view data) {
     while (pos < data.size()) {
         std::size_t nl = data.find('\n', pos);
         if (nl == std::string_view::npos) {
-            lines.push_back({data.substr(pos), {}});
+            // A CR that ends the file ends its last line, as it would before a LF: it is no
+            // part of the value, and a line written after it must not make it one.
+            std::string_view last = data.substr(pos);
+            if (last.ends_with('\r'))
+                last.remove_suffix(1);
+            lines.push_back({last, {}});
             break;
         }
         std::size_t end = nl > pos && data[nl - 1] == '\r' ? nl - 1 : nl;
