@@ -2,6 +2,9 @@
 #include "app/app_fixture.h"
 #include "compute/job_fixture.h"
 
+#include <sys/resource.h>
+#include <csignal>
+
 using namespace app_testing;
 
 namespace {
@@ -134,4 +137,35 @@ TEST_F(ResumeTest, ContextsThatCannotBeResumed) {
     EXPECT_EQ(Messages(), (std::vector<std::pair<std::string, std::string>>{
                               {"Cannot find image for context", "C:\\ZELTO\\TOWER.ZIM"}}));
     EXPECT_TRUE(std::filesystem::exists(OnZelto("TOWER.CTX")));
+}
+
+TEST_F(ResumeTest, AFailingBlockWriteStopsTheComputationWithItsContextSaved) {
+    // A file-size limit the image reaches in its second block; the context file fits under it.
+    const ComputeJob job = MakeJob(1280, 16, 20, "TOWER");
+    const auto expected = Uninterrupted(job);
+    Start();
+    StartUp();
+    win->m_job = job;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit lim = old;
+    lim.rlim_cur = 21000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    ASSERT_EQ(win->Computation().Start("C:\\ZELTO\\TOWER.ZIM"), 1);
+    RunUntilDone();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    EXPECT_EQ(Messages().back(),
+              (std::pair<std::string, std::string>{"Cannot write image", "C:\\ZELTO\\TOWER.ZIM"}));
+    EXPECT_EQ(ReadBytes(OnZelto("TOWER.CTX")).size(), 20738u);
+    EXPECT_FALSE(win->IsDestroyed()) << "the program goes on";
+
+    // The next start resumes it and completes the same image.
+    win.reset();
+    Start();
+    StartUp();
+    ASSERT_EQ(win->m_job.active, 1);
+    RunUntilDone();
+    EXPECT_EQ(ReadBytes(OnZelto("TOWER.ZIM")), expected);
+    EXPECT_FALSE(std::filesystem::exists(OnZelto("TOWER.CTX")));
 }

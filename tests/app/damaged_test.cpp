@@ -1,0 +1,148 @@
+// Damaged and foreign files opened through the window: each gives one of the program's messages
+// or the designed behaviour, never a crash, a hang or a file written outside the image directory.
+#include <fstream>
+
+#include "app/app_fixture.h"
+#include "compute/job_fixture.h"
+
+using namespace app_testing;
+using Msgs = std::vector<std::pair<std::string, std::string>>;
+
+namespace {
+
+std::vector<unsigned char> Cut(std::vector<unsigned char> b, std::size_t n) {
+    b.resize(std::min(b.size(), n));
+    return b;
+}
+
+// Every file below the test's temporary directory, to see that nothing was written elsewhere.
+std::set<std::string> FilesUnder(const std::filesystem::path& root) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        if (e.is_regular_file())
+            names.insert(std::filesystem::relative(e.path(), root).string());
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST_F(AppTest, DamagedImagesAndColourFiles) {
+    auto gradient = [](unsigned r, unsigned c) { return static_cast<std::uint16_t>(r * 3 + c); };
+    const auto good = ImageFile(40, 30, 100, gradient, 30, "GOOD");
+    auto colours = ColorFile();
+    auto longRange = colours;
+    platform::PutU16(&longRange[2 + 2], 65535);  // range 0 of length 65535
+    auto band99 = colours;
+    platform::PutU16(&band99[0x96 + 8], 99);  // band 0 names range 99
+
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> image;
+        std::vector<unsigned char> colour;  // empty: none
+        Msgs messages;
+        bool opens;
+    } cases[] = {
+        {"image shorter than its header",
+         Cut(good, 100),
+         colours,
+         {{"Can't Open", "Error"}},
+         false},
+        {"header declaring width 5000",
+         ImageFile(5000, 2, 100, gradient, 0),
+         colours,
+         {{"Can't Open", "Error"}},
+         false},
+        {"rows cut mid-block", Cut(good, 160 + 40 * 2 * 11 + 7), colours, {}, true},
+        {"counts above the limit",
+         ImageFile(
+             40, 30, 100, [](unsigned, unsigned) { return 60000; }, 30),
+         colours,
+         {},
+         true},
+        {"colour file of 10 bytes", good, Cut(colours, 10), {}, true},
+        {"range length 65535", good, longRange, {}, true},
+        {"band list naming range 99", good, band99, {}, true},
+        {"binary junk as colours", good, std::vector<unsigned char>(256, 0xFF), {}, true},
+    };
+    const auto before = FilesUnder(tmp.Path());
+    for (const auto& c : cases) {
+        Put("X.ZIM", c.image);
+        if (!c.colour.empty())
+            Put("X.CLR", c.colour);
+        Start();
+        StartUp();
+        const std::size_t shown = driver.Messages().size();
+        driver.AnswerFileDialog({true, "C:\\ZELTO", {"X.ZIM"}});
+        ASSERT_TRUE(driver.ChooseMenu(*win, IDM_OPENIMAGE)) << c.what;
+        driver.ProcessEvents();  // paints it
+        Msgs got;
+        for (std::size_t i = shown; i < driver.Messages().size(); ++i) {
+            got.emplace_back(driver.Messages()[i].text, driver.Messages()[i].caption);
+        }
+        EXPECT_EQ(got, c.messages) << c.what;
+        EXPECT_EQ(win->m_image.IsOpen() != 0, c.opens) << c.what;
+        win.reset();
+        std::filesystem::remove(OnZelto("X.CLR"));
+    }
+    auto after = FilesUnder(tmp.Path());
+    after.erase("data/zelto/c/ZELTO/X.ZIM");
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(AppTest, DamagedContextsAreLeftInPlace) {
+    Put("MAIN.ZIM", ImageFile(
+                        16, 16, 50, [](unsigned, unsigned) { return 1; }, 16, "MAIN"));
+    Put("MAIN.CLR", ColorFile());
+    // A real context, then damaged copies of it.
+    {
+        FakeHost h;
+        CComputation c(h);
+        h.comp = &c;
+        c.m_job = MakeJob(10, 20, 300, "TOWER");
+        ASSERT_EQ(c.Start("C:\\ZELTO\\TOWER.ZIM"), 1);
+        while (c.m_job.row != 9)
+            c.ComputeNextPixel();
+        ASSERT_TRUE(c.EndJob().contextWritten);
+    }
+    const auto ctx = ReadBytes(OnZelto("TOWER.CTX"));
+    auto otherDir = ctx;
+    ImageHeader::SetField(reinterpret_cast<char*>(&otherDir[98 + 148]), 12, "..\\..\\OUT");
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> context;
+    } cases[] = {
+        {"cut short", Cut(ctx, 1000)},
+        {"naming another directory", otherDir},
+        {"binary junk", std::vector<unsigned char>(20738, 0xA5)},
+    };
+    for (const auto& c : cases) {
+        Put("TOWER.CTX", c.context);
+        Start();
+        StartUp();
+        EXPECT_EQ(win->m_job.active, 0) << c.what;
+        EXPECT_EQ(Messages().back(), (std::pair<std::string, std::string>{"Cannot resume context",
+                                                                          "C:\\ZELTO\\TOWER.CTX"}))
+            << c.what;
+        EXPECT_EQ(ReadBytes(OnZelto("TOWER.CTX")), c.context) << c.what;
+        win.reset();
+    }
+    EXPECT_FALSE(std::filesystem::exists(tmp.Path() / "data" / "OUT.ZIM"));
+    EXPECT_FALSE(std::filesystem::exists(tmp.Path() / "data" / "zelto" / "OUT.ZIM"));
+}
+
+TEST_F(AppTest, JunkSettingsStillStart) {
+    {
+        std::ofstream ini(tmp.Path() / "config" / "zelto" / "zelto.ini", std::ios::binary);
+        ini << "\x01\x02\xFF[Zelto\nimagedrv=C:\x00\x07\n" << std::string(10000, 'Z') << "\n";
+        ini << "[Zelto]\nimagedirs=" << std::string(10000, 'Q') << "\n[Compute]\nthreads=junk\n";
+    }
+    ReadImageSettings();
+    EXPECT_EQ(theImageDir, std::string(255, 'Q'));
+    Start();
+    StartUp();
+    EXPECT_EQ(Messages().back(),
+              (std::pair<std::string, std::string>{"Cannot open MAIN.ZIM", "Error"}));
+    theImageDrive = "C:";
+    theImageDir = "\\ZELTO";
+}
