@@ -159,11 +159,42 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     void OnEscapeKey();
     // ---- Zoom selection, probe, set-up, data view, descriptions and exports ----
     // (main_window_compute.cpp and the files of that work; add its members here.)
+  public:
+    // The complex coordinates of a client pixel's left (top) edge in the displayed image, taking
+    // scrolling and centring into account. Columns and rows left of or above the image are
+    // negative, so a point in the margin lies beyond the image's edge.
+    long double PixelToReal(int x) const;
+    long double PixelToImag(int y) const;
+    // Whether a client pixel lies over the displayed image.
+    bool PixelOnImage(int x, int y) const;
+    // The probe while the left button shows it, else null.
+    class CProbeWnd* Probe() const {
+        return m_probe.get();
+    }
+
+  private:
     void OnComputeSelect();
     void OnEnterKey();
     void OnRedo();
     void OnComputeDescription();
     void OnDscToClr();
+    // Inverts the part of the selection a paint has just covered, so that it stays on screen.
+    void RedrawSelection(platform::PaintContext& pc);
+    void CreateProbe(int x, int y);
+    void DestroyProbe();
+    // Reads, checks and applies the pending description (its colour file included); false ends
+    // the set-up as a cancelled dialog does. With colourOnly the sizes are not checked.
+    bool ApplyPendingDescription(bool colourOnly);
+    // Where a new image and its colour file go: beside the displayed image.
+    std::string NewImagePath(std::string_view base, std::string_view ext) const;
+    // A message shown while no set-up may start: a computation runs.
+    bool RefuseWhileComputing();
+
+    // The probe's window goes with its object; the deleter lives where the class is complete.
+    struct ProbeDeleter {
+        void operator()(class CProbeWnd* probe) const;
+    };
+    std::unique_ptr<CProbeWnd, ProbeDeleter> m_probe;
     // ---- end of the selection section ----
 
     // ---- Colour editing and palette animation (main_window_color.cpp, editors/) ----

@@ -1,12 +1,46 @@
 // The computation seen from the window: the default image, resuming at start-up, the end of a
 // computation, cancelling, and the Compute menu.
+#include <algorithm>
 #include <cstdio>
 
+#include "app/compute_dialog.h"
 #include "app/main_window.h"
+#include "app/setup_check.h"
 #include "image/paths.h"
+#include "interchange/description.h"
+#include "platform/gui/application.h"
 #include "platform/gui/message_box.h"
 
 using platform::Rect;
+
+namespace {
+
+std::string FormatUnsigned(unsigned v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%u", v);
+    return buf;
+}
+
+// The cursor stays visible while a set-up runs (the zoom view hides it) and gets its old state
+// back on every way out.
+class VisibleCursor {
+  public:
+    VisibleCursor() : m_restore(platform::ShowCursor(true) <= 0) {
+        if (!m_restore)
+            platform::ShowCursor(false);
+    }
+    ~VisibleCursor() {
+        if (m_restore)
+            platform::ShowCursor(false);
+    }
+    VisibleCursor(const VisibleCursor&) = delete;
+    VisibleCursor& operator=(const VisibleCursor&) = delete;
+
+  private:
+    bool m_restore;
+};
+
+}  // namespace
 
 void CMainWindow::OpenDefaultImage() {
     DrawSelection(Rect{});
@@ -71,6 +105,7 @@ void CMainWindow::EndComputation() {
     const EndReport r = m_comp.EndJob();
     if (r.kind == EndReport::Kind::NotActive)
         return;
+    m_lastEnd = r;
     if (r.kind == EndReport::Kind::Completed) {
         if (!r.headerWritten)
             Message("Cannot write image", m_jobimage.Path());
@@ -133,19 +168,170 @@ void CMainWindow::CancelComputation() {
     CComputation::DeleteFiles(paths);
 }
 
+std::string CMainWindow::NewImagePath(std::string_view base, std::string_view ext) const {
+    // Without a displayed image to put it beside, the configured image directory.
+    if (m_image.Drive().empty() && m_image.Directory().empty())
+        return MakePath(theImageDrive, theImageDir, base, ext);
+    return MakePath(m_image.Drive(), m_image.Directory(), base, ext);
+}
+
+bool CMainWindow::RefuseWhileComputing() {
+    if (!m_job.active)
+        return false;
+    // Starting another would overwrite the job and its image file mid-way.
+    Message("A computation is already running.", "Compute");
+    return true;
+}
+
+bool CMainWindow::ApplyPendingDescription(bool colourOnly) {
+    const std::optional<Description> desc = ReadDescriptionFile(m_descpath);
+    if (!desc)
+        return false;  // as a cancelled dialog, without a message
+    const std::optional<std::string> name = DescriptionImageName(*desc);
+    if (!name) {
+        Message(DescriptionProblem(SetupField::name), m_descpath);
+        return false;
+    }
+    if (!colourOnly) {
+        // The values must make an image before its colour file is written.
+        ComputeSetup check = m_setup;
+        ApplyDescriptionFields(*desc, check);
+        check.newImageName = *name;
+        if (const auto bad = FirstInvalidField(check)) {
+            Message(DescriptionProblem(*bad), m_descpath);
+            return false;
+        }
+    }
+    const PathParts dir = SplitPath(NewImagePath("", ""));
+    return static_cast<bool>(ApplyDescription(*desc, m_setup, dir.drive, dir.dir));
+}
+
 int CMainWindow::SetUpComputation() {
-    return 0;
+    ComputeSetup& s = m_setup;
+    s.newImageName.clear();
+    s.iterationDepth = FormatUnsigned(m_image.Limit());
+    s.horizontalSize = FormatUnsigned(m_image.Width());
+    s.verticalSize = FormatUnsigned(m_image.Height());
+    s.initialColoring = m_image.BaseName();
+    s.computeInBackground = m_job.background;
+    s.squareCutoffBox = m_job.squareCutoff;
+    s.zoomOutBox = m_job.zoomOut;
+
+    // A description computed without a selection takes the displayed image's bounds, as Redo
+    // does, where it names none of its own.
+    if (m_redo || (m_descpending && m_select.IsNull())) {
+        s.minXCoord = m_image.MinXText();
+        s.minYCoord = m_image.MinYText();
+        s.maxXCoord = m_image.MaxXText();
+        s.maxYCoord = m_image.MaxYText();
+        m_redo = 0;
+    } else {
+        auto format = [](long double v) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%21.21Lf", v);
+            return std::string(buf);
+        };
+        const Rect& r = m_select;
+        s.minXCoord = format(PixelToReal(r.left));
+        s.maxYCoord = format(PixelToImag(r.top));
+        s.maxXCoord = format(PixelToReal(r.left + r.Width()));
+        s.minYCoord = format(PixelToImag(r.top + r.Height()));
+        DrawSelection(Rect{});
+    }
+
+    VisibleCursor cursor;
+    bool confirmed;
+    if (m_descpending) {
+        const bool colourOnly = m_desconly != 0;
+        m_descpending = 0;
+        m_desconly = 0;
+        confirmed = ApplyPendingDescription(colourOnly);
+        if (colourOnly)
+            return 0;
+    } else {
+        CComputeDlg dlg(this, s);
+        confirmed = dlg.DoModal() == platform::kIdOk;
+    }
+
+    if (confirmed) {
+        // The steps and their order are the batch renderer's too: the files must be the same.
+        ComputeJob& j = m_job;
+        ConvertSetup(s, j);
+        const std::string name = j.header.Name();
+        const ColorCopyResult copied =
+            CopyColorFile(s.initialColoring, NewImagePath(s.initialColoring, theColorExt), name,
+                          NewImagePath(name, theColorExt), j.header.limit);
+        if (const UserMessage m = MessageFor(copied); !m.text.empty())
+            Message(m.text, m.caption);
+        FitToAspect(j);
+        SetStartValues(j);
+        if (m_comp.Start(NewImagePath(name, theImageExt))) {
+            if (j.background == 0)
+                LoadColorFile(m_jobimage.ColorPath(), j.header.limit);
+            Invalidate(false);
+        } else {
+            Message("Cannot create image", "File error");
+        }
+    }
+    UpdateMenus();
+    DrawMenuBar();
+    return m_job.active;
 }
-void CMainWindow::DrawSelection(const Rect& r) {
-    m_select = r;
-}
-void CMainWindow::OnComputeSelect() {}
-void CMainWindow::OnEnterKey() {}
-void CMainWindow::OnRedo() {}
-void CMainWindow::OnComputeDescription() {}
-void CMainWindow::OnDscToClr() {}
-void CMainWindow::OnMouse(platform::MouseEvent event, unsigned flags, int x, int y) {
-    if (OnAnimationMouse(event, flags, x, y))
+
+void CMainWindow::OnEnterKey() {
+    if (m_view != VIEW_IMAGE || m_job.active || !m_painted || !m_image.IsOpen() ||
+        m_select.IsNull()) {
         return;
+    }
+    try {
+        SetUpComputation();
+    } catch (const platform::FileException&) {
+        Message("Computation open error", "Compute");
+    }
 }
-void CMainWindow::PaintData(platform::PaintContext&) {}
+
+void CMainWindow::OnRedo() {
+    if (RefuseWhileComputing())
+        return;
+    m_redo = 1;
+    SetUpComputation();
+}
+
+void CMainWindow::OnComputeDescription() {
+    if (RefuseWhileComputing())
+        return;
+    std::string file, title;
+    std::vector<std::string> files;
+    if (!RunFileDialog(this, true, 2, file, title, &files))
+        return;
+    if (files.empty())
+        files.push_back(file);
+    const std::size_t queued = std::min(files.size(), m_descqueue.size());
+    for (std::size_t i = 0; i < queued; ++i)
+        m_descqueue[i] = files[i];
+    m_desccount = static_cast<std::uint16_t>(queued);
+    if (files.size() > queued) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "%zu description files were left out: at most %zu are computed in one go.",
+                      files.size() - queued, m_descqueue.size());
+        Message(text, "Compute");
+    }
+    m_descnext = 0;
+    m_descpath = m_descqueue[m_descnext];
+    ++m_descnext;
+    m_descpending = 1;
+    m_desconly = 0;
+    SetUpComputation();
+}
+
+void CMainWindow::OnDscToClr() {
+    std::string file, title;
+    // Nothing to convert after a cancel.
+    if (!RunFileDialog(this, true, 3, file, title))
+        return;
+    m_descpath = file;
+    m_descpending = 1;
+    m_desconly = 1;
+    SetUpComputation();
+}

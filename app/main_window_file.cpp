@@ -153,12 +153,6 @@ void CMainWindow::OnSaveColorAs() {
         Message("Unable to open color file", file);
 }
 
-void CMainWindow::OnWriteBmp() {
-    // Issue of the export commands: wired with the zoom selection work.
-}
-
-void CMainWindow::OnWriteDesc() {}
-
 void CMainWindow::OnExit() {
     if (platform::ShowCursor(true) > 0)
         platform::ShowCursor(false);

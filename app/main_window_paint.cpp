@@ -27,10 +27,12 @@ void CMainWindow::OnPaint(platform::PaintContext& pc) {
     }
     if ((m_view == VIEW_IMAGE || m_view == VIEW_ZOOM) &&
         (m_image.IsOpen() || m_jobimage.IsOpen())) {
-        if (m_view == VIEW_IMAGE)
+        if (m_view == VIEW_IMAGE) {
             PaintImage(pc);
-        else
+            RedrawSelection(pc);
+        } else {
             PaintZoom(pc);
+        }
         return;
     }
     PaintNoImage(pc);

@@ -1,0 +1,66 @@
+#include "app/compute_dialog.h"
+
+#include "app/setup_check.h"
+#include "platform/gui/message_box.h"
+#include "resources/dialogs.h"
+
+namespace {
+
+// An edit holds at most this much of what the user types.
+constexpr std::size_t kEditChars = 255;
+
+struct TextField {
+    int id;
+    std::string ComputeSetup::*member;
+};
+
+constexpr TextField kTextFields[] = {
+    {IDC_NEWNAME, &ComputeSetup::newImageName},     {IDC_DEPTH, &ComputeSetup::iterationDepth},
+    {IDC_HSIZE, &ComputeSetup::horizontalSize},     {IDC_VSIZE, &ComputeSetup::verticalSize},
+    {IDC_COLORING, &ComputeSetup::initialColoring}, {IDC_MINX, &ComputeSetup::minXCoord},
+    {IDC_MAXX, &ComputeSetup::maxXCoord},           {IDC_MINY, &ComputeSetup::minYCoord},
+    {IDC_MAXY, &ComputeSetup::maxYCoord},
+};
+
+struct BoxField {
+    int id;
+    int ComputeSetup::*member;
+};
+
+constexpr BoxField kBoxes[] = {
+    {IDC_BACKGROUND, &ComputeSetup::computeInBackground},
+    {IDC_SQUARE, &ComputeSetup::squareCutoffBox},
+    {IDC_ZOOMOUT, &ComputeSetup::zoomOutBox},
+};
+
+}  // namespace
+
+CComputeDlg::CComputeDlg(platform::Window* owner, ComputeSetup& setup)
+    : Dialog(ComputeBoxTemplate(), owner), m_setup(setup) {}
+
+bool CComputeDlg::OnInitDialog() {
+    // A new name every time: the field starts empty.
+    for (const TextField& f : kTextFields)
+        SetItemText(f.id, f.id == IDC_NEWNAME ? std::string() : m_setup.*f.member);
+    for (const BoxField& b : kBoxes)
+        CheckButton(b.id, m_setup.*b.member != 0);
+    // The default focus: the name, the first edit.
+    return true;
+}
+
+void CComputeDlg::OnOK() {
+    ComputeSetup entered = m_setup;
+    for (const TextField& f : kTextFields)
+        entered.*f.member = GetItemText(f.id).substr(0, kEditChars);
+    for (const BoxField& b : kBoxes)
+        entered.*b.member = IsChecked(b.id) ? 1 : 0;
+    if (const auto bad = FirstInvalidField(entered)) {
+        platform::MessageBox(this, DialogProblem(*bad), ComputeBoxTemplate().caption);
+        const int id = InfoOf(*bad).control;
+        SetFocus(id);
+        SelectAll(id);
+        return;
+    }
+    m_setup = entered;
+    EndDialog(platform::kIdOk);
+}

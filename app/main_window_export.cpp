@@ -1,0 +1,64 @@
+// Write BMP and Write Desc: the displayed image as a bitmap coloured as the screen shows it, and
+// as a description file that computes it again. Both go to the current directory.
+#include <cstdio>
+
+#include "app/main_window.h"
+#include "interchange/bmp.h"
+#include "interchange/description.h"
+#include "platform/dos_path.h"
+#include "platform/gui/application.h"
+
+namespace {
+
+// The full path a name in the current directory stands for, for the messages.
+std::string InCurrentDirectory(const std::string& name) {
+    std::string dir = platform::CurrentDirectory();
+    if (!dir.empty() && dir.back() != '\\')
+        dir += '\\';
+    return dir + name;
+}
+
+class WaitCursor {
+  public:
+    WaitCursor() : m_old(platform::SetCursorShape(platform::CursorShape::wait)) {}
+    ~WaitCursor() { platform::SetCursorShape(m_old); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+  private:
+    platform::CursorShape m_old;
+};
+
+}  // namespace
+
+void CMainWindow::OnWriteBmp() {
+    WaitCursor wait;
+    if (!m_image.IsOpen()) {
+        Message("No image is open.", "Write BMP");
+        return;
+    }
+    const std::string name = m_image.BaseName() + ".bmp";
+    BmpResult r;
+    if (m_nopalette) {
+        r = WriteBmp24(name, m_image.Path(), m_colortable);
+    } else {
+        // The palette as it stands, rotated colours included.
+        std::array<platform::PaletteEntry, kBmpPaletteColors> entries{};
+        if (m_palette.GetEntries(0, entries) == 0) {
+            Message("Cannot read palette", "Error");
+            return;
+        }
+        std::array<PaletteEntry, kBmpPaletteColors> colors{};
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            colors[i] = {entries[i].red, entries[i].green, entries[i].blue, entries[i].flags};
+        r = WriteBmp8(name, m_image.Path(), m_colortable, colors);
+    }
+    if (!r)
+        Message("Cannot write BMP file", InCurrentDirectory(name));
+}
+
+void CMainWindow::OnWriteDesc() {
+    const std::string name = m_image.BaseName() + ".dsc";
+    if (!WriteDescription(name, m_image, m_colortable))
+        Message("Cannot write description file", InCurrentDirectory(name));
+}
