@@ -198,7 +198,14 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     // ---- end of the selection section ----
 
     // ---- Colour editing and palette animation (main_window_color.cpp, editors/) ----
-    // (add its members here.)
+    // Sets m_animating and tells the loop whether to pace the idle calls for it.
+    void SetAnimating(bool on);
+    // The colours a stop puts back: those captured at the start, until the table's entries
+    // are generated anew (a load or an edit), then the table's.
+    std::array<platform::PaletteEntry, 236> AnimationRestoreColors() const;
+    std::array<platform::PaletteEntry, 236> m_animsaved{};
+    std::array<PaletteEntry, 236> m_animbase{};
+    bool m_animcaptured = false;
     void OnEditColors();
     void OnSetupAnimation();
     void StartAnimation();

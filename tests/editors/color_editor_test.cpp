@@ -1,0 +1,218 @@
+// The Color Editor: its rows, reading them back, View, OK with the offer to save, Cancel, bars.
+#include "editors/color_edit_dlg.h"
+#include "editors_fixture.h"
+
+using namespace editors_testing;
+using platform::DialogScript;
+
+namespace {
+
+// Two bands over three ranges.
+std::vector<unsigned char> TwoBandsThreeRanges() {
+    RangeSpec r1{RGB, 20, {0, 255, 0}, {0, 0, 0}};
+    RangeSpec r2{PURE, 5, {10, 20, 30}, {10, 20, 30}};
+    auto bytes = Table({RangeSpec{}, r1, r2}, {{0, {0, 1}, 2, 3, 1}, {25, {2}}});
+    bytes[2 + 18 * 1 + 4] = 1;  // range 1 turns red to blue
+    return bytes;
+}
+
+std::vector<std::uint16_t> List(const ColorBand& b) {
+    return {b.ranges.begin(), b.ranges.begin() + b.ListLength()};
+}
+
+class ColorEditorTest : public EditorsTest {
+  protected:
+    void Edit(DialogScript script) {
+        driver.AnswerDialog(std::move(script));
+        Command(IDM_EDITCOLORS);
+    }
+};
+
+}  // namespace
+
+TEST_F(ColorEditorTest, RowsOpenFromTheTableAndDefaultsBeyondIt) {
+    OpenMain(TwoBandsThreeRanges());
+    ASSERT_EQ(win->m_colortable.NBands(), 2);
+    ASSERT_EQ(win->m_colortable.NEntries(), 35);
+    struct BandRow {
+        std::string rngs, st, rep, off;
+        bool alt;
+        long repPos, offPos;
+        bool operator==(const BandRow&) const = default;
+    };
+    struct RangeRow {
+        int style;
+        std::string size;
+        bool redToBlue;
+        long pos, range;
+        bool operator==(const RangeRow&) const = default;
+    };
+    std::vector<BandRow> bands;
+    std::vector<RangeRow> ranges;
+    Edit(DialogScript().Inspect([&](platform::Dialog& d) {
+        for (const auto& b : kBandRows) {
+            bands.push_back({d.GetItemText(b.rngs), d.GetItemText(b.start), d.GetItemText(b.rep),
+                             d.GetItemText(b.off), d.IsChecked(b.alt),
+                             d.SendItemMessage(b.repArrows, 0x0406, 0, 0),
+                             d.SendItemMessage(b.offArrows, 0x0406, 0, 0)});
+        }
+        for (const auto& r : kRangeRows) {
+            ranges.push_back({d.GetListSelection(r.style), d.GetItemText(r.size),
+                              d.IsChecked(r.redToBlue),
+                              d.SendItemMessage(r.sizeArrows, 0x0406, 0, 0),
+                              d.SendItemMessage(r.sizeArrows, 0x0404, 0, 0)});
+        }
+    }));
+    EXPECT_EQ(bands, (std::vector<BandRow>{{"0,1", "0", "2", "3", true, 2, 3},
+                                           {"2", "25", "1", "0", false, 1, 0},
+                                           {"", "32767", "1", "0", false, 1, 0},
+                                           {"", "32767", "1", "0", false, 1, 0}}));
+    const long range = 35L << 16;
+    EXPECT_EQ(ranges, (std::vector<RangeRow>{{HIS, "10", false, 10, range},
+                                             {RGB, "20", true, 20, range},
+                                             {PURE, "5", false, 5, range},
+                                             {PURE, "0", false, 0, range},
+                                             {PURE, "0", false, 0, range},
+                                             {PURE, "0", false, 0, range},
+                                             {PURE, "0", false, 0, range},
+                                             {PURE, "0", false, 0, range}}));
+}
+
+TEST_F(ColorEditorTest, ViewReadsTheRowsIntoTheTable) {
+    OpenMain(TwoBandsThreeRanges());
+    const ColorBand band1 = win->m_colortable.Band(1);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, std::string>> fields;
+        std::vector<std::uint16_t> list0, list1;
+        int nranges;
+    } cases[] = {
+        {"mixed runs of blanks and commas", {{576, " 1,, 2  ,3 ,4"}}, {1, 2, 3, 4}, {2}, 3},
+        {"nine numbers keep eight", {{576, "0 1 2 0 1 2 0 1 2"}}, {0, 1, 2, 0, 1, 2, 0, 1}, {2}, 3},
+        {"a cleared list leaves the whole band",
+         {{582, ""}, {524, "30"}, {525, "4"}, {526, "2"}},
+         {0, 1},
+         {2},
+         3},
+        {"a range of size 0 goes and the later ones move down",
+         {{576, "0,1,2"}, {558, "0"}},
+         {0, 1},
+         {1},
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint16_t> list0, list1;
+        int nranges = 0;
+        ColorBand after1;
+        std::string size1;
+        DialogScript s;
+        for (const auto& [id, text] : c.fields)
+            s.SetText(id, text);
+        Edit(s.Press(IDC_CE_VIEW)
+                 .Inspect([&](platform::Dialog& d) {
+                     list0 = List(win->m_colortable.Band(0));
+                     list1 = List(win->m_colortable.Band(1));
+                     after1 = win->m_colortable.Band(1);
+                     nranges = win->m_colortable.NRanges();
+                     size1 = d.GetItemText(558);
+                 })
+                 .Press(platform::kIdCancel));
+        EXPECT_EQ(list0, c.list0);
+        EXPECT_EQ(list1, c.list1);
+        EXPECT_EQ(nranges, c.nranges);
+        if (c.nranges == 3) {
+            EXPECT_EQ(after1.start, band1.start);
+            EXPECT_EQ(after1.width, band1.width);
+            EXPECT_EQ(after1.offset, band1.offset);
+            EXPECT_EQ(after1.alternate, band1.alternate);
+        } else {
+            EXPECT_EQ(size1, "0") << "the rows are not refilled";
+        }
+        // Cancel put the table back.
+        EXPECT_EQ(List(win->m_colortable.Band(0)), (std::vector<std::uint16_t>{0, 1}));
+        EXPECT_EQ(win->m_colortable.NRanges(), 3);
+    }
+    EXPECT_TRUE(driver.FileDialogs().empty());
+}
+
+TEST_F(ColorEditorTest, OkOffersToSaveOnlyAChangedTable) {
+    OpenMain();
+    Edit(DialogScript().Press(IDC_CE_VIEW).Press(platform::kIdOk));
+    EXPECT_TRUE(driver.FileDialogs().empty()) << "nothing changed, nothing asked";
+
+    driver.AnswerFileDialog({true, "C:\\ZELTO", {"SAVED.CLR"}});
+    Edit(DialogScript().SetText(541, "60").Press(platform::kIdOk));
+    ASSERT_EQ(driver.FileDialogs().size(), 1u);
+    EXPECT_FALSE(driver.FileDialogs()[0].open);
+    EXPECT_EQ(driver.FileDialogs()[0].params.file, "MAIN.CLR");
+    EXPECT_EQ(win->m_colortable.Range(0).length, 60) << "the edit stays live";
+    const auto saved = win->m_colortable.ToFileBytes();
+    EXPECT_EQ(ReadBytes(OnZelto("SAVED.CLR")),
+              std::vector<unsigned char>(saved.begin(), saved.end()));
+    EXPECT_TRUE(driver.Messages().empty());
+
+    // A cancelled save dialog keeps the edits too, unsaved.
+    Edit(DialogScript().SetText(541, "70").Press(platform::kIdOk));
+    EXPECT_EQ(driver.FileDialogs().size(), 2u);
+    EXPECT_EQ(win->m_colortable.Range(0).length, 70);
+    EXPECT_EQ(ReadBytes(OnZelto("SAVED.CLR")),
+              std::vector<unsigned char>(saved.begin(), saved.end()));
+}
+
+TEST_F(ColorEditorTest, CancelBringsTheFormerColoursBackOnScreen) {
+    OpenMain(ColorFile(100));
+    const auto shown = Shown();
+    struct Case {
+        const char* what;
+        std::vector<DialogScript> scripts;
+    } cases[] = {
+        {"after View", {DialogScript().SetText(541, "50").Press(IDC_CE_VIEW)}},
+        {"after the Palette Color Editor",
+         {DialogScript().Press(kRangeRows[0].start),
+          DialogScript().SetText(316, "0").SetText(337, "255").Press(platform::kIdOk)}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint32_t> during;
+        c.scripts[0]
+            .Inspect([&](platform::Dialog&) { during = Shown(); })
+            .Press(platform::kIdCancel);
+        for (auto& s : c.scripts)
+            driver.AnswerDialog(s);
+        Command(IDM_EDITCOLORS);
+        EXPECT_NE(during, shown);
+        driver.ProcessEvents();
+        EXPECT_EQ(Shown(), shown);
+    }
+    EXPECT_EQ(driver.Unanswered(), 0);
+}
+
+TEST_F(ColorEditorTest, BarsShowTheLookupAndTheRanges) {
+    OpenMain(ColorFile(100));
+    const std::uint32_t scroll = platform::SystemPaletteRgb()[platform::ColorToIndex(
+        platform::SysColor(platform::SysColorId::scrollBar))];
+    const auto shown = Shown();
+    QImage band0, range0, range1;
+    Edit(DialogScript().Inspect([&](platform::Dialog& d) {
+        band0 = Grab(d, kBandRows[0].bar);
+        range0 = Grab(d, kRangeRows[0].bar);
+        range1 = Grab(d, kRangeRows[1].bar);
+    }));
+    ASSERT_GT(band0.width(), 60);
+    // Band 0 covers counts 0..49: cell c at x = 1 + c, then the scroll-bar colour.
+    for (int c = 0; c < 50; ++c)
+        EXPECT_EQ(Rgb(band0, 1 + c, 2), shown[c]) << c;
+    EXPECT_EQ(Rgb(band0, 51, 2), scroll);
+    EXPECT_EQ(Rgb(band0, 0, 0), scroll) << "the frame";
+    EXPECT_NE(Rgb(range0, 1, 1), scroll);
+    // A range of size 0 shows the scroll-bar colour only, inside its frame too.
+    for (int y = 0; y < range1.height(); ++y)
+        for (int x = 0; x < range1.width(); ++x)
+            ASSERT_EQ(Rgb(range1, x, y), scroll) << x << "," << y;
+}
+
+TEST(RangeListTest, PiecesBetweenBlanksAndCommasAsAtoiReadsThem) {
+    EXPECT_EQ(ParseRangeList(" ,, "), std::vector<std::uint16_t>{});
+    EXPECT_EQ(ParseRangeList("3x,+2,-1,x"), (std::vector<std::uint16_t>{3, 2, 65535, 0}));
+}
