@@ -208,8 +208,16 @@ void CMainWindow::OnCommand(int id) {
 }
 
 void CMainWindow::OnClose() {
-    if (m_job.active)
+    if (m_job.active) {
         EndComputation();
+        // Without its context the computation would be lost: it goes on, and the window stays
+        // until it can be saved (the message has said why).
+        if (m_lastEnd.kind == EndReport::Kind::Stopped && !m_lastEnd.contextWritten &&
+            m_comp.Continue()) {
+            UpdateMenus();
+            return;
+        }
+    }
     m_image.Close();
     if (m_helpused)
         platform::ShowHelp(this, "ZELTO.HLP", platform::HelpCommand::quit);

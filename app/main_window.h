@@ -127,6 +127,8 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
 
     // The start-up resume is still to be tried.
     bool m_resumePending = true;
+    // How the last computation ended (EndComputation).
+    EndReport m_lastEnd;
 
   private:
     void OnCreate();

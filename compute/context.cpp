@@ -54,6 +54,23 @@ EndReport CComputation::EndJob() {
     return report;
 }
 
+int CComputation::Continue() {
+    if (m_job.active)
+        return 1;
+    if (!IsPlainBaseName(m_job.header.Name()) || m_job.row >= m_job.height)
+        return 0;
+    m_jobimage.Close();
+    m_jobimage.SetPath(
+        MakePath(m_jobimage.Drive(), m_jobimage.Directory(), m_job.header.Name(), theImageExt));
+    if (!m_jobimage.OpenForUpdate())
+        return 0;
+    m_job.active = 1;
+    m_lastCheckpoint = std::chrono::steady_clock::now();
+    if (m_ahead)
+        m_ahead->Begin(m_job);
+    return 1;
+}
+
 EndReport CComputation::Checkpoint() {
     EndReport report;
     if (!m_job.active)

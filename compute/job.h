@@ -122,6 +122,10 @@ class CComputation {
     // [Compute] checkpoint= of zelto.ini, 60 when missing.
     static unsigned ConfiguredCheckpointInterval();
 
+    // Takes up a job that was just stopped (EndJob) again where it stands, for when its context
+    // could not be saved: the image is opened for update again. 0 when it cannot be.
+    int Continue();
+
     // Path of the running job's context file.
     std::string ContextPath() const;
 

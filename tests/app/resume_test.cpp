@@ -169,3 +169,39 @@ TEST_F(ResumeTest, AFailingBlockWriteStopsTheComputationWithItsContextSaved) {
     EXPECT_EQ(ReadBytes(OnZelto("TOWER.ZIM")), expected);
     EXPECT_FALSE(std::filesystem::exists(OnZelto("TOWER.CTX")));
 }
+
+TEST_F(ResumeTest, ClosingWhenTheContextCannotBeWrittenKeepsTheComputation) {
+    const ComputeJob job = MakeJob(10, 20, 300, "TOWER");
+    const auto expected = Uninterrupted(job);
+    Start();
+    StartUp();
+    win->m_job = job;
+    ASSERT_EQ(win->Computation().Start("C:\\ZELTO\\TOWER.ZIM"), 1);
+    while (win->m_job.row != 9)
+        win->Computation().ComputeNextPixel();
+
+    // The context file (20,738 bytes) is larger than the file-size limit allows.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit lim = old;
+    lim.rlim_cur = 10000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    driver.Close(*win);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    EXPECT_EQ(Messages().back(), (std::pair<std::string, std::string>{"C:\\ZELTO\\TOWER.CTX",
+                                                                      "Can't create context"}));
+    EXPECT_FALSE(win->IsDestroyed());
+    EXPECT_EQ(win->m_job.active, 1) << "the computation goes on";
+    EXPECT_FALSE(std::filesystem::exists(OnZelto("TOWER.CTX")));
+
+    // With room again, closing saves it and the next start finishes the same image.
+    driver.Close(*win);
+    EXPECT_TRUE(win->IsDestroyed());
+    EXPECT_EQ(ReadBytes(OnZelto("TOWER.CTX")).size(), 20738u);
+    win.reset();
+    Start();
+    StartUp();
+    RunUntilDone();
+    EXPECT_EQ(ReadBytes(OnZelto("TOWER.ZIM")), expected);
+}
