@@ -214,9 +214,8 @@ unsigned CComputation::Advance(std::chrono::nanoseconds budget) {
                 break;
         }
     }
-    if (m_job.active && m_checkpointSeconds > 0 &&
-        std::chrono::steady_clock::now() - m_lastCheckpoint >=
-            std::chrono::seconds(m_checkpointSeconds)) {
+    if (m_job.active && CheckpointsOn() &&
+        std::chrono::steady_clock::now() - m_lastCheckpoint >= m_checkpointEvery) {
         EndReport saved = Checkpoint();
         if (!saved.contextWritten)
             m_host.CheckpointFailed(saved);

@@ -118,7 +118,11 @@ class CComputation {
     // context file is replaced whole, so a crash at any moment leaves the previous one usable.
     EndReport Checkpoint();
     // Seconds between checkpoints made by Advance; 0 makes none.
-    void SetCheckpointInterval(unsigned seconds) { m_checkpointSeconds = seconds; }
+    void SetCheckpointInterval(unsigned seconds) {
+        m_checkpointEvery = std::chrono::seconds(seconds);
+    }
+    void SetCheckpointInterval(std::chrono::milliseconds every) { m_checkpointEvery = every; }
+    bool CheckpointsOn() const { return m_checkpointEvery.count() > 0; }
     // [Compute] checkpoint= of zelto.ini, 60 when missing.
     static unsigned ConfiguredCheckpointInterval();
 
@@ -162,6 +166,6 @@ class CComputation {
 
     JobHost& m_host;
     CComputeAhead* m_ahead = nullptr;
-    unsigned m_checkpointSeconds = 60;
+    std::chrono::milliseconds m_checkpointEvery{std::chrono::seconds(60)};
     std::chrono::steady_clock::time_point m_lastCheckpoint;
 };

@@ -468,6 +468,9 @@ void Renderer::PauseIfAsked() {
     if (!j.active || j.row != row)
         return;
     m_paused = true;
+    // With checkpoints on, one is saved here, so that a test can kill the process after it.
+    if (m_comp.CheckpointsOn() && m_comp.Checkpoint().contextWritten)
+        m_env.err << "zelto-render: checkpoint at row " << row << '\n' << std::flush;
     m_env.err << "zelto-render: paused at row " << row << '\n' << std::flush;
     while (!Stopping())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -23,7 +23,8 @@ struct RenderOptions {
     std::optional<unsigned> checkpoint;  // seconds between checkpoints; none: [Compute] checkpoint=
     std::vector<std::string> files;      // host paths of description files, in order
     // For tests: hold the first job that reaches this row until a stop is requested, so that a
-    // signal can be sent at a known point of the computation.
+    // signal can be sent at a known point of the computation. With checkpoints on, a checkpoint
+    // is saved there first.
     std::optional<unsigned> pauseAtRow;
 };
 

@@ -287,3 +287,20 @@ TEST_F(ContextTest, AFailedCheckpointLeavesThePreviousContextWhole) {
     EXPECT_EQ(ReadBytes(OnZelto("KEEP.CTX")), first);
     EXPECT_EQ(comp.m_job.active, 1);
 }
+
+TEST_F(ContextTest, AdvanceSavesCheckpointsAtItsInterval) {
+    ComputeJob job = MakeJob(64, 400, 2000, "TIMED", Region{-0.75L, 0.1L, -0.74L, 0.11L});
+    Start(job);
+    comp.SetCheckpointInterval(std::chrono::milliseconds(1));
+    while (comp.m_job.active && !std::filesystem::exists(OnZelto("TIMED.CTX"))) {
+        comp.Advance(std::chrono::microseconds(500));
+    }
+    ASSERT_TRUE(comp.m_job.active) << "the image was done before a checkpoint";
+    ComputeJob saved = ComputeJob::FromBytes(ReadBytes(OnZelto("TIMED.CTX")).data());
+    EXPECT_EQ(saved.active, 0);
+    EXPECT_LE(saved.row, comp.m_job.row);
+    EXPECT_GT(saved.row * 64u + saved.column, 0u);
+    // The image holds every block the checkpoint counts on.
+    EXPECT_GE(std::filesystem::file_size(OnZelto("TIMED.ZIM")),
+              160u + 2u * 64 * (saved.row - saved.row % 8));
+}

@@ -365,3 +365,33 @@ TEST_F(RenderTest, FailuresDoNotStopTheOthers) {
     EXPECT_EQ(Render({"--frobnicate", "one.dsc"}).exitCode, 2);
     EXPECT_EQ(Render({"--image-dir", img.string(), "--resume"}).exitCode, 0);
 }
+
+TEST_F(RenderTest, KilledAfterACheckpointResumesFromIt) {
+    // SIGKILL leaves no time to save anything: only the checkpoint can bring the work back.
+    const std::string desc = (work / "deep.dsc").string();
+    {
+        std::ofstream out(desc);
+        out << "ULX -0.7500\nULY 0.1100\nLRX -0.7400\nLRY 0.1000\nITER 3000\nWIDTH 96\n"
+               "HEIGHT 96\nRANGE 0 100 HIS REDTOGREEN (255,0,0)-(0,0,255)\n"
+               "BAND 0 2999 1 0 (0) CONCATENATE\nIMAGEDESC DEEP\n";
+    }
+    const fs::path ref = tmp.Path() / "ref";
+    fs::create_directories(ref);
+    ASSERT_EQ(Render({"--quiet", "--image-dir", ref.string(), desc}).exitCode, 0);
+
+    const fs::path dir = tmp.Path() / "images";
+    fs::create_directories(dir);
+    {
+        Child child({"--checkpoint", "3600", "--test-pause-at-row", "50", "--image-dir",
+                     dir.string(), desc});
+        ASSERT_TRUE(child.ReadUntil("paused at row 50"));
+        child.Signal(SIGKILL);
+        EXPECT_EQ(child.Wait().exitCode, -1);
+    }
+    ASSERT_TRUE(fs::exists(dir / "DEEP.CTX"));
+    ComputeJob saved = ComputeJob::FromBytes(ReadBytes(dir / "DEEP.CTX").data());
+    EXPECT_EQ(saved.row, 50);
+    EXPECT_EQ(Render({"--quiet", "--resume", "--image-dir", dir.string()}).exitCode, 0);
+    EXPECT_EQ(ReadBytes(dir / "DEEP.ZIM"), ReadBytes(ref / "DEEP.ZIM"));
+    EXPECT_FALSE(fs::exists(dir / "DEEP.CTX"));
+}
