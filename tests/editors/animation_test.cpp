@@ -275,3 +275,23 @@ TEST_F(AnimationTest, NoPaletteToTurnOnADirectDisplay) {
     EXPECT_FALSE(enabled);
     EXPECT_EQ(win->m_animating, 0);
 }
+
+TEST_F(AnimationTest, AColourFileLoadedWhileTurningIsWhatAStopRestores) {
+    OpenMain(ColorFile(100));
+    Put("OTHER.CLR", ColorFile(30));
+    driver.PressKey(*win, Key::f9);
+    driver.RunIdle(201);
+    driver.AnswerFileDialog({true, "C:\\ZELTO", {"OTHER.CLR"}});
+    driver.PressKey(*win, Key::f3);
+    ASSERT_EQ(win->m_npalentries, 30);
+    driver.ProcessEvents();
+    const auto loaded = Palette();
+    // The rotation goes on from the new entries.
+    driver.RunIdle(1);
+    auto now = Palette();
+    ASSERT_EQ(now.size(), 30u);
+    EXPECT_EQ(now[1].blue, loaded[0].blue);
+    EXPECT_EQ(now[0].blue, loaded[29].blue);
+    driver.PressKey(*win, Key::f9);
+    EXPECT_EQ(Palette(), loaded);
+}

@@ -1,6 +1,7 @@
 // The Color Editor: its rows, reading them back, View, OK with the offer to save, Cancel, bars.
 #include "editors/color_edit_dlg.h"
 #include "editors_fixture.h"
+#include "platform/gui/module.h"
 
 using namespace editors_testing;
 using platform::DialogScript;
@@ -215,4 +216,33 @@ TEST_F(ColorEditorTest, BarsShowTheLookupAndTheRanges) {
 TEST(RangeListTest, PiecesBetweenBlanksAndCommasAsAtoiReadsThem) {
     EXPECT_EQ(ParseRangeList(" ,, "), std::vector<std::uint16_t>{});
     EXPECT_EQ(ParseRangeList("3x,+2,-1,x"), (std::vector<std::uint16_t>{3, 2, 65535, 0}));
+}
+
+TEST_F(ColorEditorTest, TheColourDialogsShowTheCursorAndNeedTheArrowModule) {
+    OpenMain();
+    for (int command : {IDM_EDITCOLORS, IDM_SETUPANIM}) {
+        SCOPED_TRACE(command);
+        // Hidden, as the zoom view leaves it: shown for the dialog, hidden again after it.
+        platform::ShowCursor(false);
+        ASSERT_EQ(platform::CursorShowCount(), -1);
+        bool visible = false;
+        driver.AnswerDialog(DialogScript().Inspect(
+            [&](platform::Dialog&) { visible = platform::CursorVisible(); }));
+        Command(command);
+        EXPECT_TRUE(visible);
+        EXPECT_EQ(platform::CursorShowCount(), -1);
+        platform::ShowCursor(true);
+
+        // Without the module the command does nothing at all.
+        const auto dialogs = driver.DialogCaptions().size();
+        testing_support::TempDir empty;
+        platform::SetModuleDirectoryForTesting(empty.Path().string());
+        Command(command);
+        platform::SetModuleDirectoryForTesting("");
+        EXPECT_EQ(driver.DialogCaptions().size(), dialogs);
+        EXPECT_EQ(platform::CursorShowCount(), 0);
+    }
+    EXPECT_TRUE(driver.Messages().empty());
+    EXPECT_EQ(driver.DialogCaptions(),
+              (std::vector<std::string>{"Color Editor", "Animation Settings"}));
 }
