@@ -132,10 +132,11 @@ void CColorEditDlg::ReadBandRow(int b) {
 }
 
 void CColorEditDlg::ReadRangeRow(int r) {
-    // A row left as it opened keeps its slot: the defaults shown for a slot beyond the ranges in
-    // use would otherwise count as an edit, and OK would offer to save an unchanged table.
-    if (RangeRowNow(r) == m_opened[r])
+    // A row beyond the ranges in use that was never changed keeps its slot: the defaults it shows
+    // would otherwise count as an edit, and OK would offer to save an unchanged table.
+    if (r >= m_table->NRanges() && !m_rowWritten[r] && RangeRowNow(r) == m_opened[r])
         return;
+    m_rowWritten[r] = true;
     const RangeRowIds& ids = kRangeRows[r];
     ColorRange& range = m_table->Range(r);
     range.style = static_cast<std::uint16_t>(GetListSelection(ids.style));

@@ -47,6 +47,7 @@ class CColorEditDlg : public platform::Dialog {
 
     CColorTable* m_table = nullptr;
     std::array<RangeRowFields, 8> m_opened;
+    std::array<bool, 8> m_rowWritten{};
     std::array<CSpinEdit, 4> m_bandStart;
     std::array<CSpinEdit, 4> m_bandRep;
     std::array<CSpinEdit, 4> m_bandOff;

@@ -137,6 +137,22 @@ TEST_F(ColorEditorTest, ViewReadsTheRowsIntoTheTable) {
     EXPECT_TRUE(driver.FileDialogs().empty());
 }
 
+TEST_F(ColorEditorTest, ARowSetBackIsReadAgain) {
+    OpenMain(TwoBandsThreeRanges());
+    std::vector<int> lengths;
+    auto length0 = [&](platform::Dialog&) { lengths.push_back(win->m_colortable.Range(0).length); };
+    Edit(DialogScript()
+             .SetText(541, "20")
+             .Press(IDC_CE_VIEW)
+             .Inspect(length0)
+             .SetText(541, "10")
+             .Press(IDC_CE_VIEW)
+             .Inspect(length0)
+             .Press(platform::kIdOk));
+    EXPECT_EQ(lengths, (std::vector<int>{20, 10}));
+    EXPECT_TRUE(driver.FileDialogs().empty());
+}
+
 TEST_F(ColorEditorTest, OkOffersToSaveOnlyAChangedTable) {
     OpenMain();
     Edit(DialogScript().Press(IDC_CE_VIEW).Press(platform::kIdOk));
