@@ -1,0 +1,203 @@
+// The zoom selection and the probe, driven through keys and the mouse.
+#include "app/probe_window.h"
+#include "compute/kernel.h"
+#include "compute_fixture.h"
+
+using namespace compute_testing;
+using platform::MouseEvent;
+using platform::Rect;
+
+namespace {
+
+class SelectionTest : public ComputeTest {
+  protected:
+    void Click(MouseEvent down, MouseEvent up, int x = 300, int y = 200) {
+        driver.Mouse(*win, down, x, y);
+        driver.Mouse(*win, up, x, y);
+    }
+    // What the probe shows: its field with the text drawn as the probe draws it.
+    static std::vector<std::uint32_t> Field(int w, int h, const std::string& text) {
+        platform::Framebuffer fb(w, h);
+        const platform::Color window = platform::SysColor(platform::SysColorId::window);
+        fb.Fill(fb.Bounds(), window);
+        if (!text.empty()) {
+            platform::TextStyle style;
+            style.text = platform::SysColor(platform::SysColorId::windowText);
+            style.background = window;
+            fb.Text(5, 3, text, style);
+        }
+        return Pixels(fb);
+    }
+    static std::vector<std::uint32_t> Pixels(platform::Framebuffer& fb) {
+        std::vector<std::uint32_t> px;
+        for (int y = 0; y < fb.Height(); ++y) {
+            for (int x = 0; x < fb.Width(); ++x)
+                px.push_back(fb.Pixel(x, y));
+        }
+        return px;
+    }
+    // The probe's window, found among the client area's children by its place.
+    std::vector<std::uint32_t> ProbePixels() {
+        EXPECT_EQ(win->m_probeshown, 1);
+        CProbeWnd* probe = win->Probe();
+        if (!probe)
+            return {};
+        EXPECT_EQ(probe->WindowRect(), win->m_proberect);
+        return Pixels(probe->ClientArea());
+    }
+};
+
+TEST_F(SelectionTest, ComputeSelectNeedsAPaintedImageAndRestoresTheScreen) {
+    Put("MAIN.ZIM", MainImage(320, 240));
+    Put("MAIN.CLR", ColorFile());
+    Start();
+    driver.RunIdle(1);  // MAIN opened, not yet painted
+    ASSERT_TRUE(win->m_image.IsOpen());
+    ASSERT_EQ(win->m_painted, 0);
+    driver.PressKey(*win, platform::Key::f4);
+    EXPECT_TRUE(win->m_select.IsNull());
+
+    driver.ProcessEvents();
+    ASSERT_EQ(win->m_painted, 1);
+    const auto before = Screen();
+    driver.PressKey(*win, platform::Key::f4);
+    EXPECT_EQ(win->m_select, (Rect{0, 0, 50, 40}));
+    EXPECT_TRUE(ShowsInverted(before, win->m_select));
+    // A repaint over it keeps it on the screen.
+    win->Invalidate(false);
+    EXPECT_TRUE(ShowsInverted(before, win->m_select));
+    driver.PressKey(*win, platform::Key::f4);
+    EXPECT_TRUE(win->m_select.IsNull());
+    EXPECT_EQ(Screen(), before);
+
+    driver.PressKey(*win, platform::Key::f4);
+    driver.PressKey(*win, platform::Key::escape);
+    EXPECT_TRUE(win->m_select.IsNull());
+    EXPECT_EQ(Screen(), before);
+}
+
+TEST_F(SelectionTest, ClicksShrinkAndGrowTheSelectionAndMovesCentreIt) {
+    OpenMain();
+    const auto before = Screen();
+    driver.PressKey(*win, platform::Key::f4);
+    // Each left click takes 4 from every side horizontally and 3 vertically, down to 10 x 10.
+    const Rect shrunk[] = {{4, 3, 46, 37},   {8, 6, 42, 34},   {12, 9, 38, 31},
+                           {16, 12, 34, 28}, {20, 15, 30, 25}, {20, 15, 30, 25}};
+    for (const Rect& want : shrunk) {
+        Click(MouseEvent::leftDown, MouseEvent::leftUp);
+        EXPECT_EQ(win->m_select, want);
+    }
+    EXPECT_EQ(win->m_probeshown, 0) << "no probe while a selection exists";
+    Click(MouseEvent::rightDown, MouseEvent::rightUp);
+    EXPECT_EQ(win->m_select, (Rect{16, 12, 34, 28}));
+    EXPECT_TRUE(ShowsInverted(before, win->m_select));
+
+    // The cursor carries the selection, centred on it.
+    const struct {
+        int x, y;
+        Rect want;
+    } moves[] = {
+        {300, 200, {291, 192, 309, 208}},
+        {5, 470, {-4, 462, 14, 478}},  // beyond the client area, never clamped
+    };
+    for (const auto& m : moves) {
+        driver.Mouse(*win, MouseEvent::move, m.x, m.y);
+        EXPECT_EQ(win->m_select, m.want);
+        EXPECT_TRUE(ShowsInverted(before, m.want));
+    }
+    Click(MouseEvent::leftDown, MouseEvent::leftUp);
+    EXPECT_EQ(win->m_select, (Rect{0, 465, 10, 475}));
+    Click(MouseEvent::rightDown, MouseEvent::rightUp);
+    Click(MouseEvent::rightDown, MouseEvent::rightUp);
+    EXPECT_EQ(win->m_select, (Rect{-8, 459, 18, 481}));
+
+    driver.PressKey(*win, platform::Key::f4);
+    driver.Mouse(*win, MouseEvent::move, 100, 100);
+    EXPECT_TRUE(win->m_select.IsNull());
+    EXPECT_EQ(Screen(), before);
+}
+
+TEST_F(SelectionTest, MiddleClickAndEnterOpenTheSetUp) {
+    OpenMain();
+    for (bool middle : {true, false}) {
+        driver.PressKey(*win, platform::Key::f4);
+        if (middle)
+            Click(MouseEvent::middleDown, MouseEvent::middleUp);
+        else
+            driver.PressKey(*win, platform::Key::enter);
+        EXPECT_TRUE(win->m_select.IsNull()) << "the set-up takes the selection";
+    }
+    EXPECT_EQ(driver.DialogCaptions(),
+              (std::vector<std::string>{"Computation Setup", "Computation Setup"}));
+    // Without a selection neither does anything.
+    Click(MouseEvent::middleDown, MouseEvent::middleUp);
+    driver.PressKey(*win, platform::Key::enter);
+    EXPECT_EQ(driver.DialogCaptions().size(), 2u);
+}
+
+TEST_F(SelectionTest, ProbeShowsTheCountUnderTheCursorWhileTheButtonIsHeld) {
+    OpenMain();
+    // MAIN is 320 x 240 at (160, 120); its columns step by 3/320 from -2, its rows by 2.25/240
+    // down from 1.125. Row 120 is the real axis.
+    const int cx = win->ClientRect().Width();
+    const Rect probeRect{cx - 10 - 5 * win->m_cxcaps, 10, cx - 10, 30};
+    const int w = probeRect.Width(), h = probeRect.Height();
+    auto count = [](long double re, long double im) {
+        return std::to_string(EscapeCount(re, im, 49, 0));
+    };
+    const struct {
+        int x, y;
+        std::string text;
+    } points[] = {
+        {160 + 310, 120 + 120, count(-2 + 3 * 310 / 320.0L, 0)},
+        {160 + 300, 120 + 40, count(-2 + 3 * 300 / 320.0L, 1.125L - 2.25L * 40 / 240)},
+        {160 + 160, 120 + 120, "49"},  // the cardioid: the image's largest count
+        {100, 240, ""},                // the margin: off the image
+        {160 + 320, 240, ""},          // one past the last column
+    };
+    driver.Mouse(*win, MouseEvent::leftDown, points[0].x, points[0].y);
+    EXPECT_EQ(win->m_proberect, probeRect);
+    EXPECT_EQ(ProbePixels(), Field(w, h, points[0].text));
+    for (const auto& p : points) {
+        driver.Mouse(*win, MouseEvent::move, p.x, p.y, platform::kMkLButton);
+        EXPECT_EQ(ProbePixels(), Field(w, h, p.text)) << p.x << ", " << p.y;
+    }
+    // A move without the button held leaves it as it is.
+    driver.Mouse(*win, MouseEvent::move, points[0].x, points[0].y);
+    EXPECT_EQ(ProbePixels(), Field(w, h, ""));
+    EXPECT_TRUE(win->m_select.IsNull());
+
+    driver.Mouse(*win, MouseEvent::leftUp, 10, 10);
+    EXPECT_EQ(win->m_probeshown, 0);
+    EXPECT_EQ(win->Probe(), nullptr);
+
+    // Released outside the window: no release arrives, the probe stays until the next one.
+    driver.Mouse(*win, MouseEvent::leftDown, points[0].x, points[0].y);
+    ASSERT_NE(win->Probe(), nullptr);
+    driver.Mouse(*win, MouseEvent::leftDown, points[1].x, points[1].y);
+    EXPECT_EQ(ProbePixels(), Field(w, h, points[1].text));
+    driver.Mouse(*win, MouseEvent::leftUp, points[1].x, points[1].y);
+    EXPECT_EQ(win->Probe(), nullptr);
+    EXPECT_EQ(win->m_probeshown, 0);
+}
+
+TEST_F(SelectionTest, NoSelectionWhileComputingButTheProbeWorks) {
+    OpenMain();
+    driver.PressKey(*win, platform::Key::f4);
+    driver.AnswerDialog(Fill({{IDC_NEWNAME, "BUSY"}, {IDC_HSIZE, "640"}, {IDC_VSIZE, "480"}}));
+    driver.PressKey(*win, platform::Key::enter);
+    ASSERT_TRUE(win->m_job.active);
+    const auto before = Screen();
+    driver.PressKey(*win, platform::Key::f4);
+    driver.Mouse(*win, MouseEvent::move, 300, 200);
+    EXPECT_TRUE(win->m_select.IsNull());
+    EXPECT_EQ(Screen(), before);
+
+    driver.Mouse(*win, MouseEvent::leftDown, 320, 240);
+    EXPECT_EQ(win->m_probeshown, 1);
+    EXPECT_NE(win->Probe(), nullptr);
+    driver.Mouse(*win, MouseEvent::leftUp, 320, 240);
+    EXPECT_EQ(win->Probe(), nullptr);
+}
+
+}  // namespace
