@@ -65,6 +65,12 @@ inline auto Ramp() {
 
 class EditorsTest : public AppTest {
   protected:
+    // A window that goes while its palette turns leaves the loop paced; the next test starts
+    // unpaced.
+    ~EditorsTest() override {
+        win.reset();
+        platform::Application::Instance()->SetAnimationPacing(false);
+    }
     // MAIN (64 x 48, counts 0..49) with the given colour file, shown and painted.
     void OpenMain(const std::vector<unsigned char>& clr = ColorFile(),
                   platform::DisplayKind kind = platform::DisplayKind::palette) {
