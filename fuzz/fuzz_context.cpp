@@ -1,8 +1,8 @@
 // Context files and the resume that follows them. An input is the context file (20,738 bytes)
 // followed by the image file it names; with nothing after the context file the image is made to
 // fit its record, so that most inputs get past the checks and really continue. The job then runs
-// for a bounded number of pixels, is checkpointed and stopped; a context file it wrote must resume
-// to the same record.
+// for a bounded number of pixels (fewer when the record's reserved word says so), is checkpointed
+// half-way and stopped; a context file it wrote must resume to the same record.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -90,8 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove(box.WorkDir() / "JOB.CTX");
 
     const unsigned long limit = std::max<unsigned long>(comp.m_job.header.limit, 1);
-    const unsigned pixels = static_cast<unsigned>(
+    unsigned pixels = static_cast<unsigned>(
         std::clamp<unsigned long>(kMaxPasses / limit, kMinPixels, kMaxPixels));
+    // The job never reads its reserved word: a non-zero one says after how many pixels to stop,
+    // so that inputs reach stopping and saving as well as completing.
+    if (comp.m_job.reserved != 0)
+        pixels = std::min<unsigned>(pixels, comp.m_job.reserved);
     for (unsigned i = 0; i < pixels && comp.m_job.active; ++i) {
         comp.ComputeNextPixel();
         if (i == pixels / 2 && comp.m_job.active)

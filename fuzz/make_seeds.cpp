@@ -73,8 +73,9 @@ ComputeJob MakeJob(unsigned width, unsigned height, std::uint16_t limit, const c
 }
 
 // Computes `pixels` pixels of the job (all of them when 0) and stops or completes it; the files
-// it leaves are in the work directory.
-void RunJob(const ComputeJob& start, unsigned pixels) {
+// it leaves are in the work directory. A stopped job saves `reserved` in its record (the fuzz
+// target stops the resumed job after that many pixels).
+void RunJob(const ComputeJob& start, unsigned pixels, std::uint16_t reserved = 0) {
     Host host;
     CComputation comp(host);
     host.comp = &comp;
@@ -87,6 +88,7 @@ void RunJob(const ComputeJob& start, unsigned pixels) {
     }
     for (unsigned i = 0; comp.m_job.active && (pixels == 0 || i < pixels); ++i)
         comp.ComputeNextPixel();
+    comp.m_job.reserved = reserved;
     if (comp.m_job.active)
         comp.EndJob();
 }
@@ -197,17 +199,18 @@ int main(int argc, char** argv) {
         std::uint16_t limit;
         unsigned pixels;
         long double minX, minY, maxX, maxY;
+        std::uint16_t stopAfter;  // 0: the resumed job runs to its end
     };
     const ContextSeed contexts[] = {
-        {"START", 20, 12, 100, 1, -2.0L, -1.25L, 0.5L, 1.25L},
-        {"MIDBLOCK", 20, 12, 100, 20 * 3 + 7, -2.0L, -1.25L, 0.5L, 1.25L},
-        {"BLOCK", 10, 19, 300, 10 * 8, -0.75L, 0.05L, -0.7L, 0.15L},
-        {"DEEP", 8, 9, 4000, 8 * 8 + 1, -0.7436447L, 0.1318252L, -0.7436437L, 0.1318262L},
+        {"START", 20, 12, 100, 1, -2.0L, -1.25L, 0.5L, 1.25L, 0},
+        {"MIDBLOCK", 20, 12, 100, 20 * 3 + 7, -2.0L, -1.25L, 0.5L, 1.25L, 37},
+        {"BLOCK", 10, 19, 300, 10 * 8, -0.75L, 0.05L, -0.7L, 0.15L, 85},
+        {"DEEP", 8, 9, 4000, 8 * 8 + 1, -0.7436447L, 0.1318252L, -0.7436437L, 0.1318262L, 3},
     };
     for (const ContextSeed& s : contexts) {
         box.Reset();
         RunJob(MakeJob(s.width, s.height, s.limit, s.name, s.minX, s.minY, s.maxX, s.maxY),
-               s.pixels);
+               s.pixels, s.stopAfter);
         std::vector<char> bytes = Slurp(work / (std::string(s.name) + ".CTX"));
         Append(bytes, Slurp(work / (std::string(s.name) + ".ZIM")));
         Seed("fuzz_context", s.name, bytes);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset and runs every fuzz target at once for SECONDS each (default 600) on
 # its seed corpus, then prints per target the inputs run, the corpus grown and any finding.
-# Usage: scripts/fuzz.sh [SECONDS]
+# Usage: scripts/fuzz.sh [SECONDS [TARGET...]]   (all targets when none is named)
 # Inputs that crashed or hung are left in build/fuzz/run/<target>/findings/; add each as a
 # fixture under tests/fuzz_regressions/ once its fault is fixed.
 set -euo pipefail
@@ -18,6 +18,17 @@ targets=(
     "fuzz_profile 4096"
     "fuzz_dos_path 4096"
 )
+
+shift $(($# > 0 ? 1 : 0))
+if (($# > 0)); then
+    chosen=()
+    for entry in "${targets[@]}"; do
+        for name in "$@"; do
+            [[ ${entry%% *} == "$name" ]] && chosen+=("$entry")
+        done
+    done
+    targets=("${chosen[@]}")
+fi
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
