@@ -92,20 +92,47 @@ class NullHost : public JobHost {
 };
 
 // The engine as the window drives it: idle calls of a few milliseconds each.
+// The engine as the window drives it: idle calls of a few milliseconds each. With stopped set,
+// the computation is stopped halfway, in the middle of a block, as closing the window stops it,
+// and a fresh window resumes it from its context file.
 std::vector<unsigned char> EngineImage(const ComputeJob& job, unsigned threads,
-                                       const std::filesystem::path& dir) {
-    CComputeAhead ahead(threads);
-    NullHost host;
-    CComputation comp(host);
-    host.comp = &comp;
-    comp.SetComputeAhead(&ahead);
-    comp.m_job = job;
-    if (!comp.Start("C:\\SCENE.ZIM")) {
-        std::fprintf(stderr, "cannot create %s\n", (dir / "SCENE.ZIM").c_str());
-        std::exit(1);
+                                       const std::filesystem::path& dir, bool stopped = false) {
+    {
+        CComputeAhead ahead(threads);
+        NullHost host;
+        CComputation comp(host);
+        host.comp = &comp;
+        comp.SetComputeAhead(&ahead);
+        comp.m_job = job;
+        if (!comp.Start("C:\\SCENE.ZIM")) {
+            std::fprintf(stderr, "cannot create %s\n", (dir / "SCENE.ZIM").c_str());
+            std::exit(1);
+        }
+        const unsigned stopRow = job.height / 2 + 3;
+        while (comp.m_job.active && !(stopped && comp.m_job.row >= stopRow))
+            comp.Advance(std::chrono::milliseconds(4));
+        // Then pixel by pixel to the middle of a row in the middle of a block.
+        while (stopped && comp.m_job.active &&
+               (comp.m_job.row % 8 != 3 || comp.m_job.column != job.width / 2))
+            comp.ComputeNextPixel();
+        if (comp.m_job.active && !comp.EndJob().contextWritten) {
+            std::fprintf(stderr, "cannot write the context file\n");
+            std::exit(1);
+        }
     }
-    while (comp.m_job.active)
-        comp.Advance(std::chrono::milliseconds(4));
+    if (stopped) {
+        CComputeAhead ahead(threads);
+        NullHost host;
+        CComputation comp(host);
+        host.comp = &comp;
+        comp.SetComputeAhead(&ahead);
+        if (comp.Resume("C:", "\\").status != CComputation::ResumeResult::Status::Resumed) {
+            std::fprintf(stderr, "cannot resume\n");
+            std::exit(1);
+        }
+        while (comp.m_job.active)
+            comp.Advance(std::chrono::milliseconds(4));
+    }
     std::ifstream in(dir / "SCENE.ZIM", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -176,6 +203,12 @@ int main(int argc, char** argv) {
                         pixels / t, iters / t, tRef / t, same ? "identical" : "DIFFERENT");
             std::fflush(stdout);
         }
+        // Stopped in the middle of a block and resumed, on all threads.
+        const bool same = EngineImage(job, threads, dir, true) == ref;
+        allSame = allSame && same;
+        std::printf("%-36s %-12s %9s %12s %12s %8s %s\n", "", "stop+resume", "-", "-", "-", "-",
+                    same ? "identical" : "DIFFERENT");
+        std::fflush(stdout);
     }
     std::filesystem::remove_all(dir);
     std::printf(allSame ? "all images byte-identical to the reference\n"
