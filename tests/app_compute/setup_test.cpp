@@ -192,6 +192,23 @@ TEST_F(SetupTest, CancelRemovesTheSelectionAndChangesNothingElse) {
     EXPECT_TRUE(driver.Messages().empty());
 }
 
+TEST_F(SetupTest, CursorIsShownForTheSetUpAndGetsItsStateBack) {
+    for (bool zoom : {false, true}) {
+        SCOPED_TRACE(zoom ? "zoom view" : "image view");
+        if (zoom)
+            driver.PressKey(*win, platform::Key::f12);
+        const int count = platform::CursorShowCount();
+        EXPECT_EQ(platform::CursorVisible(), !zoom);
+        driver.AnswerDialog(
+            platform::DialogScript()
+                .Inspect([](platform::Dialog&) { EXPECT_TRUE(platform::CursorVisible()); })
+                .Press(platform::kIdCancel));
+        driver.ChooseMenu(*win, IDM_REDO);
+        EXPECT_EQ(platform::CursorShowCount(), count);
+    }
+    EXPECT_EQ(driver.DialogCaptions().size(), 2u);
+}
+
 TEST_F(SetupTest, DialogRefusesWhatCannotBeComputedAndSelectsTheField) {
     const std::string number = " must be a whole number from 1 to ";
     const std::string coordinate = " must be a number of at most 31 characters";
