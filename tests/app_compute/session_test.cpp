@@ -289,9 +289,17 @@ TEST_F(SessionTest, DscToClrWritesTheColourFileOnly) {
     // The set-up keeps what the description said.
     EXPECT_EQ(win->m_setup.horizontalSize, "16");
     EXPECT_EQ(win->m_setup.newImageName, "PAINT");
-    // A cancelled dialog converts nothing.
+    // A cancelled dialog converts nothing; a name that is no plain base name is refused.
     driver.ChooseMenu(*win, IDM_DSCTOCLR);
     EXPECT_EQ(Files(), want);
+    EXPECT_TRUE(driver.Messages().empty());
+    const std::string bad = "RANGE 0 20 HIS REDTOGREEN (1,2,3)-(4,5,6)\nIMAGEDESC ..\\MAIN\n";
+    Put("BAD.DSC", {bad.begin(), bad.end()});
+    driver.AnswerFileDialog({true, "C:\\ZELTO", {"BAD.DSC"}});
+    driver.ChooseMenu(*win, IDM_DSCTOCLR);
+    EXPECT_EQ(Messages(),
+              (Msgs{{"IMAGEDESC must be 1 to 11 letters, digits, _ or -", "C:\\ZELTO\\BAD.DSC"}}));
+    EXPECT_EQ(ReadBytes(OnZelto("MAIN.CLR")), ColorFile());
 }
 
 TEST_F(SessionTest, DescriptionOfOnlyADepthTakesTheDisplayedImage) {
