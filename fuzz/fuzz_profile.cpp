@@ -30,6 +30,11 @@ std::vector<std::string> SectionNames(std::string_view text) {
         if (open != std::string_view::npos) {
             std::string_view name = line.substr(open + 1);
             name = name.substr(0, name.find_first_of("]\r"));
+            // Blanks around a name are no part of it (the store trims them too).
+            const std::size_t b = name.find_first_not_of(" \t");
+            name = b == std::string_view::npos
+                       ? std::string_view()
+                       : name.substr(b, name.find_last_not_of(" \t") - b + 1);
             names.emplace_back(name);
         }
         pos = end + 1;
