@@ -114,6 +114,7 @@ void CMainWindow::EndComputation() {
             SetTitle(m_image.BaseName());
         } else {
             m_image.Close();
+            m_painted = 0;
             m_image.SetPath(m_jobimage.Path());
             m_jobimage.Close();
             if (m_image.OpenForRead()) {

@@ -48,10 +48,10 @@ pid_t StartProgram(const testing_support::TempDir& tmp) {
     return pid;
 }
 
-// Polls until cond holds; false after a minute.
+// Polls until cond holds; false after five minutes (a loaded machine under a sanitizer is slow).
 template <typename F>
 bool WaitFor(F cond) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     while (!cond()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
