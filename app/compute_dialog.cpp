@@ -1,6 +1,6 @@
 #include "app/compute_dialog.h"
 
-#include "app/setup_check.h"
+#include "interchange/setup_check.h"
 #include "platform/gui/message_box.h"
 #include "resources/dialogs.h"
 
@@ -13,6 +13,29 @@ struct TextField {
     int id;
     std::string ComputeSetup::*member;
 };
+
+// The edit that holds each checked field.
+int ControlOf(SetupField field) {
+    switch (field) {
+        case SetupField::name:
+            return IDC_NEWNAME;
+        case SetupField::depth:
+            return IDC_DEPTH;
+        case SetupField::width:
+            return IDC_HSIZE;
+        case SetupField::height:
+            return IDC_VSIZE;
+        case SetupField::minX:
+            return IDC_MINX;
+        case SetupField::maxX:
+            return IDC_MAXX;
+        case SetupField::minY:
+            return IDC_MINY;
+        case SetupField::maxY:
+            return IDC_MAXY;
+    }
+    return IDC_NEWNAME;
+}
 
 constexpr TextField kTextFields[] = {
     {IDC_NEWNAME, &ComputeSetup::newImageName},     {IDC_DEPTH, &ComputeSetup::iterationDepth},
@@ -56,7 +79,7 @@ void CComputeDlg::OnOK() {
         entered.*b.member = IsChecked(b.id) ? 1 : 0;
     if (const auto bad = FirstInvalidField(entered)) {
         platform::MessageBox(this, DialogProblem(*bad), ComputeBoxTemplate().caption);
-        const int id = InfoOf(*bad).control;
+        const int id = ControlOf(*bad);
         SetFocus(id);
         SelectAll(id);
         return;

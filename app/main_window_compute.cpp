@@ -5,7 +5,7 @@
 
 #include "app/compute_dialog.h"
 #include "app/main_window.h"
-#include "app/setup_check.h"
+#include "interchange/setup_check.h"
 #include "image/paths.h"
 #include "interchange/description.h"
 #include "platform/gui/application.h"

@@ -17,6 +17,7 @@
 #include "image/settings.h"
 #include "interchange/bmp.h"
 #include "interchange/description.h"
+#include "interchange/setup_check.h"
 #include "platform/dos_path.h"
 
 #ifndef ZELTO_VERSION
@@ -402,34 +403,12 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
                     desc->truncated ? ", and the text past 1 MiB" : ""));
     }
 
-    // The values must make an image; the window's set-up dialog refuses the same texts.
-    unsigned width = 0, height = 0, depth = 0;
-    long double coord = 0;
+    // The values must make an image: the same checks as the window's set-up.
     ComputeSetup check = s;
     ApplyDescriptionFields(*desc, check);
-    std::vector<std::string> bad;
-    if (std::sscanf(check.horizontalSize.c_str(), "%u", &width) != 1 || width < 1 ||
-        width > CImageFile::kMaxWidth)
-        bad.push_back("WIDTH " + Printable(check.horizontalSize) + " is not 1 to 1280");
-    if (std::sscanf(check.verticalSize.c_str(), "%u", &height) != 1 || height < 1 || height > 32768)
-        bad.push_back("HEIGHT " + Printable(check.verticalSize) + " is not 1 to 32768");
-    if (std::sscanf(check.iterationDepth.c_str(), "%u", &depth) != 1 || depth < 1 || depth > 65535)
-        bad.push_back("ITER " + Printable(check.iterationDepth) + " is not 1 to 65535");
-    const std::pair<const char*, const std::string*> coords[] = {
-        {"ULX", &check.minXCoord},
-        {"ULY", &check.maxYCoord},
-        {"LRX", &check.maxXCoord},
-        {"LRY", &check.minYCoord},
-    };
-    for (const auto& [keyword, text] : coords) {
-        if (std::sscanf(text->c_str(), "%Lf", &coord) != 1)
-            bad.push_back(std::string(keyword) + " " + Printable(*text) + " is not a number");
-    }
-    if (!bad.empty()) {
-        std::string list;
-        for (const std::string& b : bad)
-            list += (list.empty() ? "" : "; ") + b;
-        Fail(hostPath, list);
+    check.newImageName = *DescriptionImageName(*desc);
+    if (const auto bad = FirstInvalidField(check)) {
+        Fail(hostPath, DescriptionProblem(*bad));
         return;
     }
 

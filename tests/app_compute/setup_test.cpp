@@ -1,6 +1,6 @@
 // The computation set-up: bounds from the selection, fitting to the new size, colour copies,
 // cancelling, Redo, and what the dialog and description files are refused for.
-#include "app/setup_check.h"
+#include "interchange/setup_check.h"
 #include "compute_fixture.h"
 
 using namespace compute_testing;

@@ -326,8 +326,16 @@ TEST_F(RenderTest, HostileDescriptions) {
          "",
          {"LONG.ZIM", "LONG.CLR"}},
         {"binary garbage", garbage, 1, "missing ULX", {}},
-        {"width too large", small + "WIDTH 5000\nIMAGEDESC WIDE\n", 1, "WIDTH 5000 is not", {}},
-        {"coordinate no number", small + "ULX abc\n", 1, "ULX abc is not a number", {}},
+        {"width too large",
+         small + "WIDTH 5000\nIMAGEDESC WIDE\n",
+         1,
+         "WIDTH must be a whole number from 1 to 1280",
+         {}},
+        {"coordinate no number",
+         small + "ULX abc\n",
+         1,
+         "ULX must be a number of at most 31 characters",
+         {}},
     };
     int n = 0;
     for (const Case& c : cases) {

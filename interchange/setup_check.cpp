@@ -1,0 +1,99 @@
+#include "interchange/setup_check.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "image/image_file.h"
+#include "image/image_header.h"
+#include "interchange/description.h"
+
+namespace {
+
+constexpr SetupFieldInfo kFields[] = {
+    {SetupField::name, "New Image Name", "IMAGEDESC", "1 to 11 letters, digits, _ or -"},
+    {SetupField::depth, "Iteration Depth", "ITER", "a whole number from 1 to 65535"},
+    {SetupField::width, "Horizontal Size", "WIDTH", "a whole number from 1 to 1280"},
+    {SetupField::height, "Vertical Size", "HEIGHT", "a whole number from 1 to 32768"},
+    {SetupField::minX, "Image Min Complex X-coord", "ULX", "a number of at most 31 characters"},
+    {SetupField::maxX, "Image Max Complex X-coord", "LRX", "a number of at most 31 characters"},
+    {SetupField::minY, "Image Min Complex Y-coord", "LRY", "a number of at most 31 characters"},
+    {SetupField::maxY, "Image Max Complex Y-coord", "ULY", "a number of at most 31 characters"},
+};
+
+// The image's height goes into a signed 16-bit header field as height - 1.
+constexpr unsigned kMaxHeight = 32768;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+}  // namespace
+
+std::optional<unsigned> ParseCount(const std::string& text, unsigned max) {
+    std::size_t i = 0;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    unsigned long value = 0;
+    std::size_t digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+        value = value * 10 + static_cast<unsigned>(text[i] - '0');
+        if (value > max)
+            return std::nullopt;
+    }
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    if (digits == 0 || i != text.size())
+        return std::nullopt;
+    return static_cast<unsigned>(value);
+}
+
+bool IsCoordinate(const std::string& text) {
+    if (text.size() >= ImageHeader::kTextSize)
+        return false;
+    long double v = 0;
+    int used = 0;
+    // Read as the set-up converts it; what follows the number must be blanks only.
+    if (std::sscanf(text.c_str(), "%Lf%n", &v, &used) != 1)
+        return false;
+    for (std::size_t i = static_cast<std::size_t>(used); i < text.size(); ++i) {
+        if (!IsBlank(text[i]))
+            return false;
+    }
+    return std::isfinite(v);
+}
+
+std::optional<SetupField> FirstInvalidField(const ComputeSetup& s) {
+    if (!IsSafeImageName(s.newImageName))
+        return SetupField::name;
+    if (ParseCount(s.iterationDepth, 65535).value_or(0) < 1)
+        return SetupField::depth;
+    if (ParseCount(s.horizontalSize, CImageFile::kMaxWidth).value_or(0) < 1)
+        return SetupField::width;
+    if (ParseCount(s.verticalSize, kMaxHeight).value_or(0) < 1)
+        return SetupField::height;
+    const std::pair<SetupField, const std::string*> coords[] = {
+        {SetupField::minX, &s.minXCoord},
+        {SetupField::maxX, &s.maxXCoord},
+        {SetupField::minY, &s.minYCoord},
+        {SetupField::maxY, &s.maxYCoord},
+    };
+    for (const auto& [field, text] : coords) {
+        if (!IsCoordinate(*text))
+            return field;
+    }
+    return std::nullopt;
+}
+
+const SetupFieldInfo& InfoOf(SetupField field) {
+    return kFields[static_cast<int>(field)];
+}
+
+std::string DialogProblem(SetupField field) {
+    const SetupFieldInfo& f = InfoOf(field);
+    return std::string(f.label) + " must be " + f.rule;
+}
+
+std::string DescriptionProblem(SetupField field) {
+    const SetupFieldInfo& f = InfoOf(field);
+    return std::string(f.keyword) + " must be " + f.rule;
+}

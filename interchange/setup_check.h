@@ -1,0 +1,32 @@
+// The checks a set-up passes before anything is created: what the image file, the job and the
+// colour table can hold. Pure, so that the dialog and the description path refuse the same texts.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "compute/setup.h"
+
+enum class SetupField { name, depth, width, height, minX, maxX, minY, maxY };
+
+struct SetupFieldInfo {
+    SetupField field;
+    const char* label;    // as the dialog labels it
+    const char* keyword;  // as a description file names it
+    const char* rule;     // what the text must be
+};
+
+// The first field that cannot be computed, in the dialog's order; none when all can.
+std::optional<SetupField> FirstInvalidField(const ComputeSetup& setup);
+const SetupFieldInfo& InfoOf(SetupField field);
+
+// "Horizontal Size must be a whole number from 1 to 1280".
+std::string DialogProblem(SetupField field);
+// "WIDTH must be a whole number from 1 to 1280".
+std::string DescriptionProblem(SetupField field);
+
+// A decimal number without sign, blanks around it allowed; none when it is anything else or
+// above max.
+std::optional<unsigned> ParseCount(const std::string& text, unsigned max);
+// A coordinate: a finite number the run-time reads whole, short enough for its header field.
+bool IsCoordinate(const std::string& text);
