@@ -39,7 +39,9 @@ EndReport CComputation::EndJob() {
     report.contextPath = ContextPath();
     if (m_job.row == m_job.height) {
         report.kind = EndReport::Kind::Completed;
-        if (IsPlainBaseName(m_job.header.Name())) {
+        // Without its final header the image lacks its statistics: a context file from an earlier
+        // stop is kept, so the image can still be computed again from there.
+        if (report.headerWritten && IsPlainBaseName(m_job.header.Name())) {
             try {
                 platform::File::Remove(report.contextPath);
             } catch (const platform::FileException&) {

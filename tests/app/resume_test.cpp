@@ -3,7 +3,10 @@
 #include "compute/job_fixture.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
 
 using namespace app_testing;
 
@@ -199,6 +202,53 @@ TEST_F(ResumeTest, ClosingWhenTheContextCannotBeWrittenKeepsTheComputation) {
     driver.Close(*win);
     EXPECT_TRUE(win->IsDestroyed());
     EXPECT_EQ(ReadBytes(OnZelto("TOWER.CTX")).size(), 20738u);
+    win.reset();
+    Start();
+    StartUp();
+    RunUntilDone();
+    EXPECT_EQ(ReadBytes(OnZelto("TOWER.ZIM")), expected);
+}
+
+namespace {
+
+// Makes a directory refuse new files: immutable as root (whom permissions do not stop), else
+// without write permission. False when the file system offers neither.
+bool SetReadOnly(const std::filesystem::path& dir, bool on) {
+    if (geteuid() == 0) {
+        const std::string cmd =
+            std::string("chattr ") + (on ? "+i" : "-i") + " '" + dir.string() + "' 2>/dev/null";
+        return std::system(cmd.c_str()) == 0;
+    }
+    std::error_code ec;
+    std::filesystem::permissions(
+        dir, on ? std::filesystem::perms(0555) : std::filesystem::perms(0755), ec);
+    return !ec;
+}
+
+}  // namespace
+
+TEST_F(ResumeTest, AnImageDirectoryThatBecomesReadOnly) {
+    const ComputeJob job = MakeJob(10, 20, 300, "TOWER");
+    const auto expected = Uninterrupted(job);
+    Start();
+    StartUp();
+    win->m_job = job;
+    ASSERT_EQ(win->Computation().Start("C:\\ZELTO\\TOWER.ZIM"), 1);
+    while (win->m_job.row != 9)
+        win->Computation().ComputeNextPixel();
+
+    if (!SetReadOnly(tmp.OnC("ZELTO"), true))
+        GTEST_SKIP() << "cannot make a directory read-only here";
+    driver.Close(*win);
+    const bool cleared = SetReadOnly(tmp.OnC("ZELTO"), false);
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(Messages().back(), (std::pair<std::string, std::string>{"C:\\ZELTO\\TOWER.CTX",
+                                                                      "Can't create context"}));
+    EXPECT_FALSE(win->IsDestroyed()) << "nothing computed is given up";
+    EXPECT_EQ(win->m_job.active, 1);
+
+    driver.Close(*win);
+    EXPECT_TRUE(win->IsDestroyed());
     win.reset();
     Start();
     StartUp();
