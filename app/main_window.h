@@ -134,6 +134,9 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     void OnCreate();
     // A message box owned by this window.
     int Message(std::string_view text, std::string_view caption);
+    // Makes the image at path the displayed one, in its colours ("Can't Open" when it does not
+    // open). A running computation goes on unseen.
+    bool OpenDisplayedImage(const std::string& path);
 
     // Painting (main_window_paint.cpp).
     void PaintImage(platform::PaintContext& pc);

@@ -5,9 +5,9 @@
 
 #include "app/compute_dialog.h"
 #include "app/main_window.h"
-#include "interchange/setup_check.h"
 #include "image/paths.h"
 #include "interchange/description.h"
+#include "interchange/setup_check.h"
 #include "platform/gui/application.h"
 #include "platform/gui/message_box.h"
 

@@ -61,21 +61,28 @@ void CMainWindow::OnSetImagePath() {
     if (result != platform::kIdOk)
         return;
     WriteImageSettings();
-    m_image.Close();
-    m_painted = 0;
     // MAIN of the directory just chosen: the command is there to change where images come from.
-    m_image.SetPath(MakePath(theImageDrive, theImageDir, theMainName, theImageExt));
-    if (m_image.OpenForRead()) {
-        LoadColorFile(m_image.ColorPath(), m_image.MaxCount());
-        SetTitle(m_image.BaseName());
-        Invalidate(false);
-        RecomputeScrollRanges();
-    } else {
-        Message("Can't Open", "Error");
-        Invalidate(true);
-    }
+    OpenDisplayedImage(MakePath(theImageDrive, theImageDir, theMainName, theImageExt));
     UpdateMenus();
     DrawMenuBar();
+}
+
+bool CMainWindow::OpenDisplayedImage(const std::string& path) {
+    m_image.Close();
+    m_painted = 0;
+    m_image.SetPath(path);
+    if (!m_image.OpenForRead()) {
+        Message("Can't Open", "Error");
+        Invalidate(true);
+        return false;
+    }
+    if (m_job.active)
+        m_job.background = 1;
+    LoadColorFile(m_image.ColorPath(), m_image.MaxCount());
+    SetTitle(m_image.BaseName());
+    Invalidate(false);
+    RecomputeScrollRanges();
+    return true;
 }
 
 void CMainWindow::OnOpenImage() {
@@ -83,22 +90,8 @@ void CMainWindow::OnOpenImage() {
     std::string file = m_image.Path();
     std::string title = m_image.BaseName();
     try {
-        if (RunFileDialog(this, true, 1, file, title)) {
-            m_image.Close();
-            m_painted = 0;
-            m_image.SetPath(file);
-            if (m_image.OpenForRead()) {
-                if (m_job.active)
-                    m_job.background = 1;
-                LoadColorFile(m_image.ColorPath(), m_image.MaxCount());
-                SetTitle(m_image.BaseName());
-                Invalidate(false);
-                RecomputeScrollRanges();
-            } else {
-                Message("Can't Open", "Error");
-                Invalidate(true);
-            }
-        }
+        if (RunFileDialog(this, true, 1, file, title))
+            OpenDisplayedImage(file);
     } catch (const platform::FileException& e) {
         Message(OpenErrorText(file, e.OsError()), "File Open Error");
         SetTitle("Zelto");

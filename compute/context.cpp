@@ -66,10 +66,7 @@ int CComputation::Continue() {
         MakePath(m_jobimage.Drive(), m_jobimage.Directory(), m_job.header.Name(), theImageExt));
     if (!m_jobimage.OpenForUpdate())
         return 0;
-    m_job.active = 1;
-    m_lastCheckpoint = std::chrono::steady_clock::now();
-    if (m_ahead)
-        m_ahead->Begin(m_job);
+    Run();
     return 1;
 }
 
@@ -207,10 +204,7 @@ CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::str
         m_cbuff[i] = platform::GetU16(&bytes[ComputeJob::kSize + 2 * i]);
     }
     m_job.background = 1;
-    m_job.active = 1;
-    m_lastCheckpoint = std::chrono::steady_clock::now();
-    if (m_ahead)
-        m_ahead->Begin(m_job);
+    Run();
     result.status = Status::Resumed;
     return result;
 }

@@ -86,11 +86,15 @@ int CComputation::Start(std::string_view imagePath) {
     m_jobimage.SetPath(imagePath);
     if (!m_jobimage.Create(m_job.header))
         return 0;
+    Run();
+    return 1;
+}
+
+void CComputation::Run() {
     m_job.active = 1;
     m_lastCheckpoint = std::chrono::steady_clock::now();
     if (m_ahead)
         m_ahead->Begin(m_job);
-    return 1;
 }
 
 void CComputation::UpdateTitle() {

@@ -159,6 +159,8 @@ class CComputation {
     static ClientRect BandRect(const JobHost::View& view, unsigned imageHeight, int firstRow);
 
   private:
+    // The job runs from here: workers start ahead of it and the checkpoint clock restarts.
+    void Run();
     bool WriteHeader(EndReport& report);
     bool WriteContext(EndReport& report);
     void WriteRows(unsigned firstRow, unsigned rows);

@@ -2,11 +2,11 @@
 #include "app/app_fixture.h"
 #include "compute/job_fixture.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
+
+#include "support/file_size_limit.h"
 
 using namespace app_testing;
 
@@ -149,15 +149,11 @@ TEST_F(ResumeTest, AFailingBlockWriteStopsTheComputationWithItsContextSaved) {
     Start();
     StartUp();
     win->m_job = job;
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit lim = old;
-    lim.rlim_cur = 21000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
-    ASSERT_EQ(win->Computation().Start("C:\\ZELTO\\TOWER.ZIM"), 1);
-    RunUntilDone();
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    {
+        testing_support::FileSizeLimit limit(21000);
+        ASSERT_EQ(win->Computation().Start("C:\\ZELTO\\TOWER.ZIM"), 1);
+        RunUntilDone();
+    }
     EXPECT_EQ(Messages().back(),
               (std::pair<std::string, std::string>{"Cannot write image", "C:\\ZELTO\\TOWER.ZIM"}));
     EXPECT_EQ(ReadBytes(OnZelto("TOWER.CTX")).size(), 20738u);
@@ -184,14 +180,10 @@ TEST_F(ResumeTest, ClosingWhenTheContextCannotBeWrittenKeepsTheComputation) {
         win->Computation().ComputeNextPixel();
 
     // The context file (20,738 bytes) is larger than the file-size limit allows.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit lim = old;
-    lim.rlim_cur = 10000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
-    driver.Close(*win);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    {
+        testing_support::FileSizeLimit limit(10000);
+        driver.Close(*win);
+    }
     EXPECT_EQ(Messages().back(), (std::pair<std::string, std::string>{"C:\\ZELTO\\TOWER.CTX",
                                                                       "Can't create context"}));
     EXPECT_FALSE(win->IsDestroyed());

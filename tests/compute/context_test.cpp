@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <csignal>
 #include <filesystem>
 
 #include "compute/job_fixture.h"
 #include "platform/bytes.h"
+#include "support/file_size_limit.h"
 
 using testing_support::ReadBytes;
 using testing_support::TempDir;
@@ -211,16 +210,11 @@ TEST_F(ContextTest, FailingBlockWriteLeavesAResumableImageAndContext) {
     // A file-size limit that the image reaches in its second block; the context file fits.
     ComputeJob job = MakeJob(1280, 16, 20, "LIMITED");
     const auto expected = Uninterrupted(job);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit lim = old;
-    lim.rlim_cur = 21000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
-
-    Start(job);
-    RunToEnd(comp);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    {
+        testing_support::FileSizeLimit limit(21000);
+        Start(job);
+        RunToEnd(comp);
+    }
 
     EXPECT_EQ(host.writeFailures, 1);
     EXPECT_EQ(host.lastError, EFBIG);
