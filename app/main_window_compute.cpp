@@ -8,6 +8,7 @@
 #include "image/paths.h"
 #include "interchange/description.h"
 #include "interchange/setup_check.h"
+#include "interchange/start_job.h"
 #include "platform/gui/application.h"
 #include "platform/gui/message_box.h"
 
@@ -255,20 +256,13 @@ int CMainWindow::SetUpComputation() {
     }
 
     if (confirmed) {
-        // The steps and their order are the batch renderer's too: the files must be the same.
-        ComputeJob& j = m_job;
-        ConvertSetup(s, j);
-        const std::string name = j.header.Name();
-        const ColorCopyResult copied =
-            CopyColorFile(s.initialColoring, NewImagePath(s.initialColoring, theColorExt), name,
-                          NewImagePath(name, theColorExt), j.header.limit);
-        if (const UserMessage m = MessageFor(copied); !m.text.empty())
+        const PathParts where = SplitPath(NewImagePath("", ""));
+        const JobStart start = StartComputation(m_comp, s, where.drive, where.dir);
+        if (const UserMessage m = MessageFor(start.copied); !m.text.empty())
             Message(m.text, m.caption);
-        FitToAspect(j);
-        SetStartValues(j);
-        if (m_comp.Start(NewImagePath(name, theImageExt))) {
-            if (j.background == 0)
-                LoadColorFile(m_jobimage.ColorPath(), j.header.limit);
+        if (start.started) {
+            if (m_job.background == 0)
+                LoadColorFile(m_jobimage.ColorPath(), m_job.header.limit);
             Invalidate(false);
         } else {
             Message("Cannot create image", "File error");

@@ -18,6 +18,7 @@
 #include "interchange/bmp.h"
 #include "interchange/description.h"
 #include "interchange/setup_check.h"
+#include "interchange/start_job.h"
 #include "platform/dos_path.h"
 
 #ifndef ZELTO_VERSION
@@ -416,22 +417,14 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
     if (!applied.colorWritten)
         Note("zelto-render: warning: cannot write " + HostOf(applied.colorPath));
 
-    ComputeJob& j = m_comp.m_job;
-    ConvertSetup(s, j);
-    const std::string name = j.header.Name();
-    const ColorCopyResult copied =
-        CopyColorFile(s.initialColoring, ImagePath(s.initialColoring, theColorExt), name,
-                      ImagePath(name, theColorExt), j.header.limit);
-    if (const UserMessage m = MessageFor(copied); !m.text.empty())
-        Note("zelto-render: warning: " + m.text + " " + HostOf(copied.path));
-    FitToAspect(j);
-    SetStartValues(j);
-    const std::string imagePath = ImagePath(name, theImageExt);
-    if (!m_comp.Start(imagePath)) {
-        Fail(hostPath, "Cannot create image " + HostOf(imagePath));
+    const JobStart start = StartComputation(m_comp, s, m_drive, m_dir);
+    if (const UserMessage m = MessageFor(start.copied); !m.text.empty())
+        Note("zelto-render: warning: " + m.text + " " + HostOf(start.copied.path));
+    if (!start.started) {
+        Fail(hostPath, "Cannot create image " + HostOf(start.imagePath));
         return;
     }
-    Finish(name, RunJob());
+    Finish(m_comp.m_job.header.Name(), RunJob());
 }
 
 void Renderer::PauseIfAsked() {

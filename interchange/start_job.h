@@ -1,0 +1,21 @@
+// From a confirmed set-up to a running job: the one sequence the window's set-up and zelto-render
+// both use, so that their files are the same byte for byte.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "color/color_load.h"
+#include "compute/job.h"
+#include "compute/setup.h"
+
+struct JobStart {
+    ColorCopyResult copied;  // how the new image got its colour file
+    std::string imagePath;
+    bool started = false;  // false: the image file could not be created
+};
+
+// Converts the set-up into the job, copies the initial colouring for the new image, fits the
+// region to the image's aspect, sets the start values and creates the image in drive and dir.
+JobStart StartComputation(CComputation& comp, const ComputeSetup& setup, std::string_view drive,
+                          std::string_view dir);
