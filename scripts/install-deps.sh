@@ -4,10 +4,11 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libgl-dev
+    qt6-base-dev libgl-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-format
     clang libclang-rt-14-dev  # the fuzz preset: clang and its libFuzzer
+    xvfb xdotool imagemagick  # the real-display check
 )
 
 missing=()
