@@ -53,10 +53,10 @@ std::vector<Line> SplitLines(std::string_view data) {
     while (pos < data.size()) {
         std::size_t nl = data.find('\n', pos);
         if (nl == std::string_view::npos) {
-            // A CR that ends the file ends its last line, as it would before a LF: it is no
-            // part of the value, and a line written after it must not make it one.
+            // CRs that end the file end its last line, as one would before a LF: they are no
+            // part of the value, and a line written after them must not make them one.
             std::string_view last = data.substr(pos);
-            if (last.ends_with('\r'))
+            while (last.ends_with('\r'))
                 last.remove_suffix(1);
             lines.push_back({last, {}});
             break;
