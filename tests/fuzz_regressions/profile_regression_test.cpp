@@ -12,8 +12,8 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// A file whose last line ends in a lone CR (CRLF lines cut before the last LF): the CR is no
-// part of the value, neither as read nor after a write adds a line behind it.
+// A file whose last line ends in CRs without a LF (CRLF lines cut before the last LF): the CRs
+// are no part of the value, neither as read nor after a write adds a line behind them.
 TEST(ProfileRegression, CrEndingTheFileEndsTheLastValue) {
     struct Case {
         const char* what;
@@ -23,7 +23,9 @@ TEST(ProfileRegression, CrEndingTheFileEndsTheLastValue) {
     const Case cases[] = {
         {"drive root", "[Drives]\r\nD=/srv/fractals\r", "Drives", "D", "/srv/fractals"},
         {"LF lines", "[Compute]\ncheckpoint=60\r", "Compute", "checkpoint", "60"},
+        {"several CRs", "[Compute]\r\nthreads=4\r\r\r", "Compute", "threads", "4"},
         {"found by fuzzing", FuzzInput("profile_cr_at_end.ini"), "Comp(te", "ImageD\x01\0"sv, "4D"},
+        {"found by fuzzing, CRs", FuzzInput("profile_crs_at_end.ini"), "", "\xe5\xa9\r\xff", ",s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
