@@ -271,5 +271,6 @@ TEST(CImageFile, LookupsNeverReadPastTheirTable) {
     std::uint32_t out[16];
     ASSERT_EQ(f.ReadBlockColors(buf, 16, table, out, 4), 1);
     const std::uint32_t expected[6] = {10, 13, 13, 13, 13, 13};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], expected[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(out[i], expected[i]) << i;
 }
