@@ -146,3 +146,45 @@ TEST_F(AppTest, JunkSettingsStillStart) {
     theImageDrive = "C:";
     theImageDir = "\\ZELTO";
 }
+
+TEST_F(AppTest, HostileDescriptionsThroughComputeDescription) {
+    Put("MAIN.ZIM", ImageFile(
+                        32, 24, 50, [](unsigned, unsigned) { return 1; }, 24, "MAIN"));
+    Put("MAIN.CLR", ColorFile());
+    std::vector<unsigned char> junk(5000);
+    for (std::size_t i = 0; i < junk.size(); ++i)
+        junk[i] = static_cast<unsigned char>(i * 37 + 11);
+    std::string many = "ITER 20\nWIDTH 8\nHEIGHT 8\nIMAGEDESC MANY\n";
+    for (int i = 0; i < 300; ++i)
+        many += "RANGE 0 1 HIS REDTOGREEN (1,2,3)-(4,5,6)\n";
+    const std::string escape = "ITER 20\nIMAGEDESC ..\\..\\OUT\n";
+    const std::string longLine = std::string(10000, 'x') + "\nITER 20\nIMAGEDESC LONG\n";
+    Put("JUNK.DSC", junk);
+    Put("MANY.DSC", {many.begin(), many.end()});
+    Put("ESCAPE.DSC", {escape.begin(), escape.end()});
+    Put("LONG.DSC", {longLine.begin(), longLine.end()});
+    Start();
+    StartUp();
+    const auto before = FilesUnder(tmp.Path());
+    for (const char* name : {"JUNK.DSC", "ESCAPE.DSC", "MANY.DSC", "LONG.DSC"}) {
+        driver.AnswerFileDialog({true, "C:\\ZELTO", {name}});
+        ASSERT_TRUE(driver.ChooseMenu(*win, IDM_COMPUTEDESC)) << name;
+        RunUntilDone();
+    }
+    // Junk is a description of nothing but defaults (it computes as TEMP); the escaping name is
+    // refused; the others are clipped and computed in the image directory.
+    EXPECT_EQ(Messages().back(),
+              (std::pair<std::string, std::string>{
+                  "IMAGEDESC must be 1 to 11 letters, digits, _ or -", "C:\\ZELTO\\ESCAPE.DSC"}))
+        << "the escaping name";
+    const auto after = FilesUnder(tmp.Path());
+    for (const auto& f : after) {
+        if (!before.count(f)) {
+            EXPECT_EQ(f.rfind("data/zelto/c/ZELTO/", 0), 0u) << f << " written outside";
+        }
+    }
+    EXPECT_TRUE(std::filesystem::exists(OnZelto("MANY.ZIM")));
+    EXPECT_TRUE(std::filesystem::exists(OnZelto("LONG.ZIM")));
+    EXPECT_FALSE(std::filesystem::exists(tmp.Path() / "data" / "OUT.ZIM"));
+    EXPECT_FALSE(win->IsDestroyed());
+}
