@@ -34,6 +34,25 @@ class ResumeTest : public AppTest {
         return bytes;
     }
 
+    // The window started on MAIN, then computing job in the background.
+    void StartInWindow(const ComputeJob& job) {
+        Start();
+        StartUp();
+        win->m_job = job;
+        ASSERT_EQ(win->Computation().Start("C:\\ZELTO\\TOWER.ZIM"), 1);
+    }
+
+    // The next start of the program resumes the computation and completes the expected image.
+    void RestartAndComplete(const std::vector<unsigned char>& expected) {
+        win.reset();
+        Start();
+        StartUp();
+        ASSERT_EQ(win->m_job.active, 1);
+        RunUntilDone();
+        EXPECT_EQ(ReadBytes(OnZelto("TOWER.ZIM")), expected);
+        EXPECT_FALSE(std::filesystem::exists(OnZelto("TOWER.CTX")));
+    }
+
     // A computation stopped at row 13, column 4, as closing the window leaves it.
     void StoppedJob(const ComputeJob& job) {
         FakeHost h;
@@ -146,12 +165,9 @@ TEST_F(ResumeTest, AFailingBlockWriteStopsTheComputationWithItsContextSaved) {
     // A file-size limit the image reaches in its second block; the context file fits under it.
     const ComputeJob job = MakeJob(1280, 16, 20, "TOWER");
     const auto expected = Uninterrupted(job);
-    Start();
-    StartUp();
-    win->m_job = job;
     {
         testing_support::FileSizeLimit limit(21000);
-        ASSERT_EQ(win->Computation().Start("C:\\ZELTO\\TOWER.ZIM"), 1);
+        StartInWindow(job);
         RunUntilDone();
     }
     EXPECT_EQ(Messages().back(),
@@ -159,23 +175,13 @@ TEST_F(ResumeTest, AFailingBlockWriteStopsTheComputationWithItsContextSaved) {
     EXPECT_EQ(ReadBytes(OnZelto("TOWER.CTX")).size(), 20738u);
     EXPECT_FALSE(win->IsDestroyed()) << "the program goes on";
 
-    // The next start resumes it and completes the same image.
-    win.reset();
-    Start();
-    StartUp();
-    ASSERT_EQ(win->m_job.active, 1);
-    RunUntilDone();
-    EXPECT_EQ(ReadBytes(OnZelto("TOWER.ZIM")), expected);
-    EXPECT_FALSE(std::filesystem::exists(OnZelto("TOWER.CTX")));
+    RestartAndComplete(expected);
 }
 
 TEST_F(ResumeTest, ClosingWhenTheContextCannotBeWrittenKeepsTheComputation) {
     const ComputeJob job = MakeJob(10, 20, 300, "TOWER");
     const auto expected = Uninterrupted(job);
-    Start();
-    StartUp();
-    win->m_job = job;
-    ASSERT_EQ(win->Computation().Start("C:\\ZELTO\\TOWER.ZIM"), 1);
+    StartInWindow(job);
     while (win->m_job.row != 9)
         win->Computation().ComputeNextPixel();
 
@@ -194,11 +200,7 @@ TEST_F(ResumeTest, ClosingWhenTheContextCannotBeWrittenKeepsTheComputation) {
     driver.Close(*win);
     EXPECT_TRUE(win->IsDestroyed());
     EXPECT_EQ(ReadBytes(OnZelto("TOWER.CTX")).size(), 20738u);
-    win.reset();
-    Start();
-    StartUp();
-    RunUntilDone();
-    EXPECT_EQ(ReadBytes(OnZelto("TOWER.ZIM")), expected);
+    RestartAndComplete(expected);
 }
 
 namespace {
@@ -222,10 +224,7 @@ bool SetReadOnly(const std::filesystem::path& dir, bool on) {
 TEST_F(ResumeTest, AnImageDirectoryThatBecomesReadOnly) {
     const ComputeJob job = MakeJob(10, 20, 300, "TOWER");
     const auto expected = Uninterrupted(job);
-    Start();
-    StartUp();
-    win->m_job = job;
-    ASSERT_EQ(win->Computation().Start("C:\\ZELTO\\TOWER.ZIM"), 1);
+    StartInWindow(job);
     while (win->m_job.row != 9)
         win->Computation().ComputeNextPixel();
 
@@ -241,9 +240,5 @@ TEST_F(ResumeTest, AnImageDirectoryThatBecomesReadOnly) {
 
     driver.Close(*win);
     EXPECT_TRUE(win->IsDestroyed());
-    win.reset();
-    Start();
-    StartUp();
-    RunUntilDone();
-    EXPECT_EQ(ReadBytes(OnZelto("TOWER.ZIM")), expected);
+    RestartAndComplete(expected);
 }
