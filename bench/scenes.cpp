@@ -19,6 +19,7 @@
 #include "compute/job.h"
 #include "compute/kernel.h"
 #include "compute/setup.h"
+#include "compute/unseen_host.h"
 #include "platform/bytes.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
@@ -75,17 +76,8 @@ std::vector<unsigned char> ReferenceImage(ComputeJob job, const std::filesystem:
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class NullHost : public JobHost {
+class NullHost : public UnseenHost {
   public:
-    CComputation* comp = nullptr;
-    void SetTitle(std::string_view) override {}
-    std::string DisplayedBaseName() const override { return {}; }
-    View CurrentView() const override { return {}; }
-    void InvalidateRect(const ClientRect&) override {}
-    void EndComputation() override {
-        comp->EndJob();
-        comp->m_jobimage.Close();
-    }
     void BlockWriteFailed(const platform::FileException& e, const EndReport&) override {
         std::fprintf(stderr, "block write failed: %s\n", e.what());
     }
@@ -109,8 +101,10 @@ std::vector<unsigned char> EngineImage(const ComputeJob& job, unsigned threads,
             std::exit(1);
         }
         const unsigned stopRow = job.height / 2 + 3;
+        // Short idle calls on the way to the stop, so that a small image cannot finish in one.
+        const auto budget = stopped ? std::chrono::milliseconds(0) : std::chrono::milliseconds(4);
         while (comp.m_job.active && !(stopped && comp.m_job.row >= stopRow))
-            comp.Advance(std::chrono::milliseconds(4));
+            comp.Advance(budget);
         // Then pixel by pixel to the middle of a row in the middle of a block.
         while (stopped && comp.m_job.active &&
                (comp.m_job.row % 8 != 3 || comp.m_job.column != job.width / 2))
