@@ -9,6 +9,7 @@
 #include "compute/job.h"
 #include "compute/kernel.h"
 #include "compute/setup.h"
+#include "compute/unseen_host.h"
 #include "platform/dos_path.h"
 
 namespace {
@@ -49,17 +50,6 @@ void BM_DeepEscaping(benchmark::State& state) {
 BENCHMARK(BM_DeepEscaping<true>)->Name("BM_DeepEscaping/reference");
 BENCHMARK(BM_DeepEscaping<false>)->Name("BM_DeepEscaping/kernel");
 
-class NullHost : public JobHost {
-  public:
-    void SetTitle(std::string_view) override {}
-    std::string DisplayedBaseName() const override { return {}; }
-    View CurrentView() const override { return {}; }
-    void InvalidateRect(const ClientRect&) override {}
-    void EndComputation() override { comp->EndJob(); }
-    void BlockWriteFailed(const platform::FileException&, const EndReport&) override {}
-    CComputation* comp = nullptr;
-};
-
 void BM_JobWholeImage(benchmark::State& state) {
     const auto dir = std::filesystem::temp_directory_path() / "zelto-bench";
     std::filesystem::create_directories(dir);
@@ -67,7 +57,7 @@ void BM_JobWholeImage(benchmark::State& state) {
     const auto side = static_cast<unsigned>(state.range(0));
     std::uint64_t pixels = 0;
     for (auto _ : state) {
-        NullHost host;
+        UnseenHost host;
         CComputation comp(host);
         host.comp = &comp;
         ComputeSetup s;

@@ -11,6 +11,7 @@
 #include "compute/job.h"
 #include "compute/kernel.h"
 #include "compute/setup.h"
+#include "compute/unseen_host.h"
 #include "image/paths.h"
 #include "interchange/description.h"
 #include "platform/profile.h"
@@ -37,20 +38,6 @@ void Append(std::vector<char>& to, const std::vector<char>& more) {
     to.insert(to.end(), more.begin(), more.end());
 }
 
-class Host : public JobHost {
-  public:
-    CComputation* comp = nullptr;
-    void SetTitle(std::string_view) override {}
-    std::string DisplayedBaseName() const override { return "MAIN"; }
-    View CurrentView() const override { return {}; }
-    void InvalidateRect(const ClientRect&) override {}
-    void EndComputation() override {
-        comp->EndJob();
-        comp->m_jobimage.Close();
-    }
-    void BlockWriteFailed(const platform::FileException&, const EndReport&) override {}
-};
-
 ComputeJob MakeJob(unsigned width, unsigned height, std::uint16_t limit, const char* name,
                    long double minX, long double minY, long double maxX, long double maxY) {
     ComputeJob job;
@@ -76,7 +63,7 @@ ComputeJob MakeJob(unsigned width, unsigned height, std::uint16_t limit, const c
 // it leaves are in the work directory. A stopped job saves `reserved` in its record (the fuzz
 // target stops the resumed job after that many pixels).
 void RunJob(const ComputeJob& start, unsigned pixels, std::uint16_t reserved = 0) {
-    Host host;
+    UnseenHost host;
     CComputation comp(host);
     host.comp = &comp;
     comp.m_job = start;

@@ -12,25 +12,12 @@ using testing_support::WriteBytes;
 
 namespace {
 
-struct ContextTest : ::testing::Test {
-    TempDir tmp;
-    FakeHost host;
-    CComputation comp{host};
-
-    ContextTest() {
-        host.comp = &comp;
-        std::filesystem::create_directories(tmp.OnC("ZELTO"));
-    }
-    void Start(const ComputeJob& job) {
-        comp.m_job = job;
-        ASSERT_EQ(comp.Start("C:\\ZELTO\\" + job.header.Name() + ".ZIM"), 1);
-    }
+struct ContextTest : JobFixture {
     void RunTo(unsigned row, unsigned column) {
         while (comp.m_job.active && (comp.m_job.row != row || comp.m_job.column != column)) {
             comp.ComputeNextPixel();
         }
     }
-    std::filesystem::path OnZelto(const std::string& file) { return tmp.OnC("ZELTO/" + file); }
     // The image file of an uninterrupted computation of the same job, made elsewhere.
     std::vector<unsigned char> Uninterrupted(const ComputeJob& job) {
         FakeHost h;

@@ -1,6 +1,9 @@
 // A window stand-in for the computation, and small jobs to run on it.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -89,6 +92,25 @@ inline std::vector<unsigned char> CountBytes(const std::vector<std::uint16_t>& c
     }
     return b;
 }
+
+// A computation with its window stand-in, over a temporary image directory C:\ZELTO.
+struct JobFixture : ::testing::Test {
+    testing_support::TempDir tmp;
+    FakeHost host;
+    CComputation comp{host};
+
+    JobFixture() {
+        host.comp = &comp;
+        std::filesystem::create_directories(tmp.OnC("ZELTO"));
+    }
+    // Creates the job's image in C:\ZELTO and starts it.
+    void Start(const ComputeJob& job) {
+        comp.m_job = job;
+        ASSERT_EQ(comp.Start("C:\\ZELTO\\" + job.header.Name() + ".ZIM"), 1);
+        ASSERT_EQ(comp.m_job.active, 1);
+    }
+    std::filesystem::path OnZelto(const std::string& file) { return tmp.OnC("ZELTO/" + file); }
+};
 
 inline void RunToEnd(CComputation& comp) {
     while (comp.m_job.active)

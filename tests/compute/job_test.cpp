@@ -9,20 +9,7 @@ using testing_support::TempDir;
 
 namespace {
 
-struct JobTest : ::testing::Test {
-    TempDir tmp;
-    FakeHost host;
-    CComputation comp{host};
-
-    JobTest() {
-        host.comp = &comp;
-        std::filesystem::create_directories(tmp.OnC("ZELTO"));
-    }
-    void Start(const ComputeJob& job) {
-        comp.m_job = job;
-        ASSERT_EQ(comp.Start("C:\\ZELTO\\" + job.header.Name() + ".ZIM"), 1);
-        ASSERT_EQ(comp.m_job.active, 1);
-    }
+struct JobTest : JobFixture {
     std::vector<unsigned char> ImageBytes(const std::string& name) {
         return ReadBytes(tmp.OnC("ZELTO/" + name + ".ZIM"));
     }

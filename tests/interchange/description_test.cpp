@@ -4,6 +4,7 @@
 #include <string>
 
 #include "interchange/description.h"
+#include "support/example_description.h"
 #include "support/temp_dir.h"
 
 using testing_support::ReadBytes;
@@ -12,19 +13,8 @@ using testing_support::WriteBytes;
 
 namespace {
 
-// The file Write Desc produces for a 640 x 480 image MAIN with two ranges and one band.
-const char* const kExample =
-    "ULX -2.000000000000000000000\n"
-    "ULY 1.125000000000000000000\n"
-    "LRX 1.000000000000000000000\n"
-    "LRY -1.125000000000000000000\n"
-    "ITER 256\n"
-    "WIDTH 640\n"
-    "HEIGHT 480\n"
-    "RANGE 0 100 HIS REDTOGREEN (255,0,0)-(0,0,255)\n"
-    "RANGE 1 36 RGBSYM REDTOGREEN (0,0,0)-(255,255,255)\n"
-    "BAND 0 255 1 0 (0,1) CONCATENATE\n"
-    "IMAGEDESC MAIN\n";
+using testing_support::kExampleDescription;
+const char* const kExample = kExampleDescription;
 
 ColorRange Range(std::uint16_t style, std::int16_t length, std::uint16_t dir, ColorTriple s,
                  ColorTriple e) {

@@ -17,7 +17,9 @@
 
 #include "compute/job.h"
 #include "compute/setup.h"
+#include "compute/unseen_host.h"
 #include "platform/bytes.h"
+#include "support/example_description.h"
 #include "support/temp_dir.h"
 #include "tools/render.h"
 
@@ -29,18 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kExample =
-    "ULX -2.000000000000000000000\n"
-    "ULY 1.125000000000000000000\n"
-    "LRX 1.000000000000000000000\n"
-    "LRY -1.125000000000000000000\n"
-    "ITER 256\n"
-    "WIDTH 640\n"
-    "HEIGHT 480\n"
-    "RANGE 0 100 HIS REDTOGREEN (255,0,0)-(0,0,255)\n"
-    "RANGE 1 36 RGBSYM REDTOGREEN (0,0,0)-(255,255,255)\n"
-    "BAND 0 255 1 0 (0,1) CONCATENATE\n"
-    "IMAGEDESC MAIN\n";
+using testing_support::kExampleDescription;
+const char* const kExample = kExampleDescription;
 
 struct RunResult {
     int exitCode = -1;  // -1 when killed by a signal
@@ -192,18 +184,7 @@ TEST_F(RenderTest, ComputesTheExampleAsTheWindowDoes) {
     s.verticalSize = "480";
     s.newImageName = "MAIN";
     s.computeInBackground = ComputeJob{}.background;
-    struct Host : JobHost {
-        CComputation* comp = nullptr;
-        void SetTitle(std::string_view) override {}
-        std::string DisplayedBaseName() const override { return ""; }
-        View CurrentView() const override { return {}; }
-        void InvalidateRect(const ClientRect&) override {}
-        void EndComputation() override {
-            comp->EndJob();
-            comp->m_jobimage.Close();
-        }
-        void BlockWriteFailed(const platform::FileException&, const EndReport&) override {}
-    } host;
+    UnseenHost host;
     CComputation comp(host);
     host.comp = &comp;
     ConvertSetup(s, comp.m_job);

@@ -1,0 +1,23 @@
+// The window of a computation that nobody watches: no title, nothing to repaint, and at the end
+// the image is completed and closed, as the window does for a computation in the background.
+// For tools, benchmarks and tests that run jobs without a window.
+#pragma once
+
+#include "compute/job.h"
+
+class UnseenHost : public JobHost {
+  public:
+    CComputation* comp = nullptr;  // the computation to end; set once it exists
+
+    void SetTitle(std::string_view) override {}
+    std::string DisplayedBaseName() const override { return {}; }
+    View CurrentView() const override { return {}; }
+    void InvalidateRect(const ClientRect&) override {}
+    void EndComputation() override {
+        if (!comp)
+            return;
+        comp->EndJob();
+        comp->m_jobimage.Close();
+    }
+    void BlockWriteFailed(const platform::FileException&, const EndReport&) override {}
+};
