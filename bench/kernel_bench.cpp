@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/reference.h"
 #include "compute/job.h"
 #include "compute/kernel.h"
 #include "compute/setup.h"
 #include "compute/unseen_host.h"
 #include "platform/dos_path.h"
+#include "reference/reference.h"
 
 namespace {
 

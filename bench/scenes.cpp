@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "bench/reference.h"
 #include "bench/scene_list.h"
 #include "compute/ahead.h"
 #include "compute/job.h"
@@ -23,58 +22,9 @@
 #include "platform/bytes.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
+#include "reference/reference.h"
 
 namespace {
-
-// The one-pixel-at-a-time loop without workers or periodicity detection, writing the file as
-// the job does: the header, 8-row blocks, the last short block, the final header.
-std::vector<unsigned char> ReferenceImage(ComputeJob job, const std::filesystem::path& dir) {
-    platform::File file;
-    if (!file.Open("C:\\REF.ZIM", platform::File::modeReadWrite | platform::File::modeCreate)) {
-        std::fprintf(stderr, "cannot create %s\n", (dir / "REF.ZIM").c_str());
-        std::exit(1);
-    }
-    ImageHeader& h = job.header;
-    auto hb = h.ToBytes();
-    file.Write(hb.data(), hb.size());
-    std::vector<std::uint16_t> block(std::size_t{8} * job.width);
-    std::vector<std::uint8_t> bytes(block.size() * 2);
-    auto writeRows = [&](unsigned rows) {
-        for (std::size_t i = 0; i < std::size_t{rows} * job.width; ++i) {
-            platform::PutU16(&bytes[2 * i], block[i]);
-        }
-        file.Write(bytes.data(), std::size_t{rows} * job.width * 2);
-    };
-    for (unsigned r = 0; r < job.height; ++r) {
-        for (unsigned c = 0; c < job.width; ++c) {
-            std::uint16_t n;
-            if (InMainCardioid(job.cx, job.cy) || InPeriod2Bulb(job.cx, job.cy)) {
-                n = h.limit;
-            } else {
-                n = reference::EscapeCount(job.cx, job.cy, h.limit, job.squareCutoff);
-            }
-            if (n < h.minCount || (r == 0 && c == 0))
-                h.minCount = n;
-            if (n > h.maxCount)
-                h.maxCount = n;
-            h.totalCount += n;
-            block[(r % 8) * job.width + c] = n;
-            job.cx = job.cx + job.stepX;
-        }
-        job.cx = job.minX;
-        job.cy = job.cy + job.stepY;
-        if ((r + 1) % 8 == 0)
-            writeRows(8);
-    }
-    if (job.height % 8)
-        writeRows(job.height % 8);
-    hb = h.ToBytes();
-    file.Seek(0, platform::File::begin);
-    file.Write(hb.data(), hb.size());
-    file.Close();
-    std::ifstream in(dir / "REF.ZIM", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class NullHost : public UnseenHost {
   public:
@@ -172,7 +122,11 @@ int main(int argc, char** argv) {
         const double pixels = double(job.width) * job.height;
 
         auto t0 = std::chrono::steady_clock::now();
-        const auto ref = ReferenceImage(job, dir);
+        const auto ref = reference::Image(job, "C:\\REF.ZIM");
+        if (ref.empty()) {
+            std::fprintf(stderr, "cannot write %s\n", (dir / "REF.ZIM").c_str());
+            return 1;
+        }
         const double tRef =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const double iters = Iterations(ref);

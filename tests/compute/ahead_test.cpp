@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "bench/reference.h"
 #include "compute/ahead.h"
 #include "compute/job_fixture.h"
+#include "reference/reference.h"
 
 using testing_support::ReadBytes;
 using testing_support::TempDir;
@@ -99,7 +99,9 @@ TEST_F(AheadTest, ImagesAreByteIdenticalAtEveryThreadCount) {
         ComputeJob job = MakeJob(s.w, s.h, s.depth, "SCENE", s.r);
         const auto plain = Compute(job, 1);
         ASSERT_EQ(plain.size(), 160u + 2u * s.w * s.h);
-        for (unsigned threads : {2u, 3u, 8u}) {
+        EXPECT_EQ(plain, reference::Image(job, "C:\\ZELTO\\REF.ZIM"))
+            << s.w << "x" << s.h << ": one thread against the one-pixel loop";
+        for (unsigned threads : {2u, 3u, 8u, 15u}) {
             EXPECT_EQ(Compute(job, threads), plain) << s.w << "x" << s.h << " at " << threads;
             if (s.depth == 2000) {
                 EXPECT_GT(taken, 0u) << "the workers computed nothing at " << threads;
