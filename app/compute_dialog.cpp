@@ -1,8 +1,8 @@
 #include "app/compute_dialog.h"
 
-#include "interchange/setup_check.h"
 #include "platform/gui/message_box.h"
 #include "resources/dialogs.h"
+#include "workflow/setup_check.h"
 
 namespace {
 

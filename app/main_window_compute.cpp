@@ -7,10 +7,10 @@
 #include "app/main_window.h"
 #include "image/paths.h"
 #include "interchange/description.h"
-#include "interchange/setup_check.h"
-#include "interchange/start_job.h"
 #include "platform/gui/application.h"
 #include "platform/gui/message_box.h"
+#include "workflow/setup_check.h"
+#include "workflow/start_job.h"
 
 using platform::Rect;
 

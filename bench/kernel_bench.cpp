@@ -8,9 +8,9 @@
 #include "compute/job.h"
 #include "compute/kernel.h"
 #include "compute/setup.h"
-#include "compute/unseen_host.h"
 #include "platform/dos_path.h"
 #include "reference/reference.h"
+#include "workflow/headless_host.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ void BM_JobWholeImage(benchmark::State& state) {
     const auto side = static_cast<unsigned>(state.range(0));
     std::uint64_t pixels = 0;
     for (auto _ : state) {
-        UnseenHost host;
+        HeadlessHost host;
         CComputation comp(host);
         host.comp = &comp;
         ComputeSetup s;

@@ -18,15 +18,15 @@
 #include "compute/job.h"
 #include "compute/kernel.h"
 #include "compute/setup.h"
-#include "compute/unseen_host.h"
 #include "platform/bytes.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
 #include "reference/reference.h"
+#include "workflow/headless_host.h"
 
 namespace {
 
-class NullHost : public UnseenHost {
+class NullHost : public HeadlessHost {
   public:
     void BlockWriteFailed(const platform::FileException& e, const EndReport&) override {
         std::fprintf(stderr, "block write failed: %s\n", e.what());

@@ -11,11 +11,11 @@
 #include "compute/job.h"
 #include "compute/kernel.h"
 #include "compute/setup.h"
-#include "compute/unseen_host.h"
 #include "image/paths.h"
 #include "interchange/description.h"
 #include "platform/profile.h"
 #include "sandbox.h"
+#include "workflow/headless_host.h"
 
 namespace fs = std::filesystem;
 
@@ -63,7 +63,7 @@ ComputeJob MakeJob(unsigned width, unsigned height, std::uint16_t limit, const c
 // it leaves are in the work directory. A stopped job saves `reserved` in its record (the fuzz
 // target stops the resumed job after that many pixels).
 void RunJob(const ComputeJob& start, unsigned pixels, std::uint16_t reserved = 0) {
-    UnseenHost host;
+    HeadlessHost host;
     CComputation comp(host);
     host.comp = &comp;
     comp.m_job = start;

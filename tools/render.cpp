@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
-#include <thread>
 
 #include "color/color_load.h"
 #include "compute/ahead.h"
@@ -17,144 +16,24 @@
 #include "image/settings.h"
 #include "interchange/bmp.h"
 #include "interchange/description.h"
-#include "interchange/setup_check.h"
-#include "interchange/start_job.h"
 #include "platform/dos_path.h"
-
-#ifndef ZELTO_VERSION
-#define ZELTO_VERSION "unknown"
-#endif
+#include "tools/render_progress.h"
+#include "tools/text.h"
+#include "workflow/setup_check.h"
+#include "workflow/start_job.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Long enough to amortise the clock reads, short enough that a signal stops the job at once.
 constexpr auto kStepBudget = std::chrono::milliseconds(4);
-constexpr auto kBarInterval = std::chrono::milliseconds(100);
-
-std::string Format(const char* format, auto... args) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, format, args...);
-    return buf;
-}
 
 std::string FormatUnsigned(unsigned v) {
     return Format("%u", v);
 }
 
-// A name from a file, shown with anything unprintable escaped.
-std::string Printable(std::string_view text) {
-    std::string out;
-    for (unsigned char c : text.substr(0, 64)) {
-        if (c >= 0x20 && c < 0x7f)
-            out += static_cast<char>(c);
-        else
-            out += Format("\\x%02x", unsigned{c});
-    }
-    if (text.size() > 64)
-        out += "...";
-    return out;
-}
-
 std::string HostOf(const std::string& dosPath) {
     return platform::HostPathOf(dosPath).value_or(dosPath);
 }
-
-std::string Duration(double seconds) {
-    const auto s = static_cast<long>(seconds + 0.5);
-    if (s >= 3600)
-        return Format("%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-    return Format("%ld:%02ld", s / 60, s % 60);
-}
-
-std::string Rate(double pixelsPerSecond) {
-    if (pixelsPerSecond >= 1e6)
-        return Format("%.1f Mpx/s", pixelsPerSecond / 1e6);
-    if (pixelsPerSecond >= 1e3)
-        return Format("%.1f kpx/s", pixelsPerSecond / 1e3);
-    return Format("%.0f px/s", pixelsPerSecond);
-}
-
-// Progress of one image on stderr: a bar redrawn in place on a terminal, otherwise a line at
-// each tenth of the rows.
-class Progress {
-  public:
-    Progress(std::ostream& err, bool terminal, bool quiet)
-        : m_err(err), m_terminal(terminal), m_quiet(quiet) {}
-
-    void Begin(const std::string& name, const ComputeJob& job) {
-        m_name = name;
-        m_start = Clock::now();
-        m_lastDraw = {};
-        m_startPixel = Pixel(job);
-        m_lastTenth = Percent(job) / 10;
-    }
-
-    void Update(const ComputeJob& job) {
-        if (m_quiet)
-            return;
-        const auto now = Clock::now();
-        if (m_terminal) {
-            if (now - m_lastDraw < kBarInterval)
-                return;
-            m_lastDraw = now;
-            m_err << '\r' << Line(job, true) << "\033[K" << std::flush;
-            return;
-        }
-        const unsigned tenth = Percent(job) / 10;
-        if (tenth > m_lastTenth) {
-            m_lastTenth = tenth;
-            m_err << Line(job, false) << '\n' << std::flush;
-        }
-    }
-
-    // Ends the bar's line, so that what follows starts on a line of its own.
-    void End(const ComputeJob& job) {
-        if (m_quiet || !m_terminal)
-            return;
-        m_err << '\r' << Line(job, true) << "\033[K\n" << std::flush;
-    }
-
-    double Seconds() const { return std::chrono::duration<double>(Clock::now() - m_start).count(); }
-
-  private:
-    static std::uint64_t Pixel(const ComputeJob& job) {
-        return std::uint64_t{job.row} * job.width + job.column;
-    }
-    static unsigned Percent(const ComputeJob& job) {
-        return job.height ? static_cast<unsigned>(std::uint32_t{job.row} * 100u / job.height) : 0;
-    }
-
-    std::string Line(const ComputeJob& job, bool bar) const {
-        const unsigned percent = Percent(job);
-        std::string text = m_name;
-        if (bar) {
-            constexpr unsigned kWidth = 30;
-            const unsigned filled = percent * kWidth / 100;
-            text += " [" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "]";
-        }
-        text += Format(" %3u%%  %u/%u rows", percent, unsigned{job.row}, unsigned{job.height});
-        const double seconds = Seconds();
-        const auto done = static_cast<double>(Pixel(job) - m_startPixel);
-        if (seconds > 0 && done > 0) {
-            const double rate = done / seconds;
-            const double left =
-                static_cast<double>(std::uint64_t{job.width} * job.height - Pixel(job)) / rate;
-            text += "  " + Rate(rate) + "  " + Duration(left) + " left";
-        }
-        return text;
-    }
-
-    std::ostream& m_err;
-    bool m_terminal;
-    bool m_quiet;
-    std::string m_name;
-    Clock::time_point m_start;
-    Clock::time_point m_lastDraw;
-    std::uint64_t m_startPixel = 0;
-    unsigned m_lastTenth = 0;
-};
 
 // The logical palette of a palette display, as the colour loading leaves it.
 class CapturedPalette : public PaletteSink {
@@ -222,7 +101,6 @@ class Renderer : public JobHost {
     Outcome RunJob();
     void Finish(const std::string& label, Outcome outcome);
     void WriteBmps(const std::string& label, const std::string& name);
-    void PauseIfAsked();
     void Fail(const std::string& what, const std::string& reason) {
         m_env.err << "zelto-render: " << what << ": " << reason << '\n' << std::flush;
         m_failed = true;
@@ -244,7 +122,6 @@ class Renderer : public JobHost {
     std::string m_drive, m_dir;
     bool m_failed = false;
     bool m_interrupted = false;
-    bool m_paused = false;
     bool m_completed = false;
     int m_writeError = 0;
     EndReport m_end;
@@ -427,27 +304,6 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
     Finish(m_comp.m_job.header.Name(), RunJob());
 }
 
-void Renderer::PauseIfAsked() {
-    if (m_paused || !m_options.pauseAtRow)
-        return;
-    const unsigned row = *m_options.pauseAtRow;
-    ComputeJob& j = m_comp.m_job;
-    if (j.row >= row)
-        return;
-    // Pixel by pixel, so that the job stops at the first pixel of that row.
-    while (j.active && j.row < row && !Stopping())
-        m_comp.ComputeNextPixel();
-    if (!j.active || j.row != row)
-        return;
-    m_paused = true;
-    // With checkpoints on, one is saved here, so that a test can kill the process after it.
-    if (m_comp.CheckpointsOn() && m_comp.Checkpoint().contextWritten)
-        m_env.err << "zelto-render: checkpoint at row " << row << '\n' << std::flush;
-    m_env.err << "zelto-render: paused at row " << row << '\n' << std::flush;
-    while (!Stopping())
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}
-
 Renderer::Outcome Renderer::RunJob() {
     m_completed = false;
     m_writeError = 0;
@@ -455,7 +311,11 @@ Renderer::Outcome Renderer::RunJob() {
     const ComputeJob& j = m_comp.m_job;
     m_progress.Begin(j.header.Name(), j);
     while (j.active) {
-        PauseIfAsked();
+        if (m_env.beforeStep) {
+            m_env.beforeStep(m_comp, m_env.stop);
+            if (!j.active)
+                break;
+        }
         if (Stopping()) {
             m_end = m_comp.EndJob();
             m_progress.End(j);
@@ -548,116 +408,6 @@ void Renderer::WriteBmps(const std::string& label, const std::string& name) {
 }
 
 }  // namespace
-
-ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
-    ParsedArgs parsed;
-    RenderOptions& o = parsed.options;
-    auto usage = [&](std::string error) {
-        parsed.action = ParsedArgs::Action::kUsageError;
-        parsed.error = std::move(error);
-        return parsed;
-    };
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (optionsEnded || a.size() < 2 || a[0] != '-') {
-            o.files.push_back(a);
-            continue;
-        }
-        if (a == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        // "--name=value" or "--name value" for the options that take a value.
-        std::string key = a, value;
-        bool hasValue = false;
-        if (const auto eq = a.find('='); eq != std::string::npos) {
-            key = a.substr(0, eq);
-            value = a.substr(eq + 1);
-            hasValue = true;
-        }
-        auto takeValue = [&]() -> bool {
-            if (hasValue)
-                return true;
-            if (i + 1 >= args.size())
-                return false;
-            value = args[++i];
-            return true;
-        };
-        if (key == "--image-dir") {
-            if (!takeValue() || value.empty())
-                return usage("--image-dir needs a directory");
-            o.imageDir = value;
-        } else if (key == "--threads" || key == "--checkpoint") {
-            unsigned n = 0;
-            char extra = 0;
-            if (!takeValue() || std::sscanf(value.c_str(), "%u%c", &n, &extra) != 1 ||
-                (key == "--threads" && (n < 1 || n > 256))) {
-                return usage(key == "--threads" ? "--threads needs a number from 1 to 256"
-                                                : "--checkpoint needs a number of seconds");
-            }
-            if (key == "--threads")
-                o.threads = n;
-            else
-                o.checkpoint = n;
-        } else if (key == "--test-pause-at-row") {
-            unsigned row = 0;
-            char extra = 0;
-            if (!takeValue() || std::sscanf(value.c_str(), "%u%c", &row, &extra) != 1)
-                return usage("--test-pause-at-row needs a row number");
-            o.pauseAtRow = row;
-        } else if (hasValue) {
-            return usage("option " + key + " takes no value");
-        } else if (key == "--bmp") {
-            o.bmp8 = true;
-        } else if (key == "--bmp24") {
-            o.bmp24 = true;
-        } else if (key == "--resume") {
-            o.resume = true;
-        } else if (key == "--quiet" || key == "-q") {
-            o.quiet = true;
-        } else if (key == "--help" || key == "-h") {
-            parsed.action = ParsedArgs::Action::kHelp;
-            return parsed;
-        } else if (key == "--version") {
-            parsed.action = ParsedArgs::Action::kVersion;
-            return parsed;
-        } else {
-            return usage("unknown option " + key);
-        }
-    }
-    if (o.files.empty() && !o.resume)
-        return usage("no description file given");
-    return parsed;
-}
-
-std::string RenderUsage() {
-    return "Usage: zelto-render [options] FILE.DSC...\n"
-           "Computes the images of description files, one after another, as Compute\n"
-           "Description does, into the image directory: NAME.ZIM and NAME.CLR.\n"
-           "\n"
-           "Options:\n"
-           "  --image-dir DIR  the image directory, a host directory (default: the image\n"
-           "                   directory of zelto.ini; MAIN.ZIM there gives missing fields)\n"
-           "  --bmp            also write NAME.bmp, 8 bits per pixel, as a palette display\n"
-           "                   shows the image\n"
-           "  --bmp24          also write the 24-bit file (NAME.bmp, or NAME-24.bmp with --bmp)\n"
-           "  --resume         first continue the computations stopped in the image directory\n"
-           "  --threads N      compute on N threads (default: [Compute] threads= of zelto.ini,\n"
-           "                   else one per core); the images are the same on any number\n"
-           "  --checkpoint S   save a running image every S seconds (0: never; default:\n"
-           "                   [Compute] checkpoint= of zelto.ini, else 60)\n"
-           "  -q, --quiet      no progress output\n"
-           "  -h, --help       show this help\n"
-           "      --version    show the version\n"
-           "\n"
-           "SIGINT or SIGTERM stops the running image and saves its context for --resume.\n"
-           "Exit status: 0 all computed, 1 a file failed, 2 usage error, 130 interrupted.\n";
-}
-
-std::string RenderVersion() {
-    return std::string("zelto-render ") + ZELTO_VERSION + "\n";
-}
 
 int RunRender(const RenderOptions& options, RenderEnv& env) {
     Renderer renderer(options, env);

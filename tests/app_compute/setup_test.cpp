@@ -1,7 +1,7 @@
 // The computation set-up: bounds from the selection, fitting to the new size, colour copies,
 // cancelling, Redo, and what the dialog and description files are refused for.
 #include "compute_fixture.h"
-#include "interchange/setup_check.h"
+#include "workflow/setup_check.h"
 
 using namespace compute_testing;
 using platform::Rect;

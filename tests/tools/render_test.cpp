@@ -17,11 +17,11 @@
 
 #include "compute/job.h"
 #include "compute/setup.h"
-#include "compute/unseen_host.h"
 #include "platform/bytes.h"
 #include "support/example_description.h"
 #include "support/temp_dir.h"
 #include "tools/render.h"
+#include "workflow/headless_host.h"
 
 extern char** environ;
 
@@ -42,8 +42,8 @@ struct RunResult {
 class Child {
   public:
     // Starts the binary with stderr into a pipe.
-    explicit Child(const std::vector<std::string>& args) {
-        std::vector<std::string> all{ZELTO_RENDER_BIN};
+    explicit Child(const std::vector<std::string>& args, const char* binary = ZELTO_RENDER_BIN) {
+        std::vector<std::string> all{binary};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : all)
@@ -105,6 +105,12 @@ RunResult Render(const std::vector<std::string>& args) {
     return Child(args).Wait();
 }
 
+// zelto-render holding its first job at the row until it is signalled.
+Child PausedAt(unsigned row, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--pause-at-row", std::to_string(row)});
+    return Child(args, PAUSED_RENDER_BIN);
+}
+
 struct RenderTest : ::testing::Test {
     TempDir tmp;
     fs::path work = tmp.Path() / "work";
@@ -152,7 +158,7 @@ TEST(RenderArgs, Forms) {
         {{"--image-dir"}, A::kUsageError, "--image-dir needs a directory"},
         {{"--bmp=1", "a"}, A::kUsageError, "takes no value"},
         {{"--threds", "a"}, A::kUsageError, "unknown option --threds"},
-        {{"--test-pause-at-row", "x", "a"}, A::kUsageError, "row number"},
+        {{"--test-pause-at-row", "3", "a"}, A::kUsageError, "unknown option --test-pause-at-row"},
     };
     for (const Case& c : cases) {
         ParsedArgs p = ParseRenderArgs(c.args);
@@ -184,7 +190,7 @@ TEST_F(RenderTest, ComputesTheExampleAsTheWindowDoes) {
     s.verticalSize = "480";
     s.newImageName = "MAIN";
     s.computeInBackground = ComputeJob{}.background;
-    UnseenHost host;
+    HeadlessHost host;
     CComputation comp(host);
     host.comp = &comp;
     ConvertSetup(s, comp.m_job);
@@ -213,7 +219,7 @@ TEST_F(RenderTest, InterruptedThenResumedGivesTheSameImage) {
     const std::string dsc = Dsc("example.dsc", kExample);
     ASSERT_EQ(Render({"--quiet", "--image-dir", ref.string(), dsc}).exitCode, 0);
 
-    Child child({"--image-dir", img.string(), "--test-pause-at-row", "240", dsc});
+    Child child = PausedAt(240, {"--image-dir", img.string(), dsc});
     ASSERT_TRUE(child.ReadUntil("paused at row 240"));
     child.Signal(SIGINT);
     RunResult stopped = child.Wait();
@@ -233,8 +239,8 @@ TEST_F(RenderTest, InterruptedThenResumedGivesTheSameImage) {
 
 TEST_F(RenderTest, SigtermStopsAsWell) {
     const fs::path img = Dir("img");
-    Child child({"--quiet", "--image-dir", img.string(), "--test-pause-at-row", "3",
-                 Dsc("example.dsc", kExample)});
+    Child child =
+        PausedAt(3, {"--quiet", "--image-dir", img.string(), Dsc("example.dsc", kExample)});
     ASSERT_TRUE(child.ReadUntil("paused at row 3"));
     child.Signal(SIGTERM);
     EXPECT_EQ(child.Wait().exitCode, 130);
@@ -371,8 +377,7 @@ TEST_F(RenderTest, KilledAfterACheckpointResumesFromIt) {
     const fs::path dir = tmp.Path() / "images";
     fs::create_directories(dir);
     {
-        Child child({"--checkpoint", "3600", "--test-pause-at-row", "50", "--image-dir",
-                     dir.string(), desc});
+        Child child = PausedAt(50, {"--checkpoint", "3600", "--image-dir", dir.string(), desc});
         ASSERT_TRUE(child.ReadUntil("paused at row 50"));
         child.Signal(SIGKILL);
         EXPECT_EQ(child.Wait().exitCode, -1);

@@ -1,4 +1,4 @@
-#include "interchange/start_job.h"
+#include "workflow/start_job.h"
 
 #include "image/paths.h"
 

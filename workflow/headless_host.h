@@ -5,7 +5,7 @@
 
 #include "compute/job.h"
 
-class UnseenHost : public JobHost {
+class HeadlessHost : public JobHost {
   public:
     CComputation* comp = nullptr;  // the computation to end; set once it exists
 

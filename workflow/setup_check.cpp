@@ -1,4 +1,4 @@
-#include "interchange/setup_check.h"
+#include "workflow/setup_check.h"
 
 #include <cmath>
 #include <cstdio>

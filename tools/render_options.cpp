@@ -1,0 +1,111 @@
+#include "tools/render_options.h"
+
+#include <cstdio>
+
+#ifndef ZELTO_VERSION
+#define ZELTO_VERSION "unknown"
+#endif
+
+ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
+    ParsedArgs parsed;
+    RenderOptions& o = parsed.options;
+    auto usage = [&](std::string error) {
+        parsed.action = ParsedArgs::Action::kUsageError;
+        parsed.error = std::move(error);
+        return parsed;
+    };
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (optionsEnded || a.size() < 2 || a[0] != '-') {
+            o.files.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // "--name=value" or "--name value" for the options that take a value.
+        std::string key = a, value;
+        bool hasValue = false;
+        if (const auto eq = a.find('='); eq != std::string::npos) {
+            key = a.substr(0, eq);
+            value = a.substr(eq + 1);
+            hasValue = true;
+        }
+        auto takeValue = [&]() -> bool {
+            if (hasValue)
+                return true;
+            if (i + 1 >= args.size())
+                return false;
+            value = args[++i];
+            return true;
+        };
+        if (key == "--image-dir") {
+            if (!takeValue() || value.empty())
+                return usage("--image-dir needs a directory");
+            o.imageDir = value;
+        } else if (key == "--threads" || key == "--checkpoint") {
+            unsigned n = 0;
+            char extra = 0;
+            if (!takeValue() || std::sscanf(value.c_str(), "%u%c", &n, &extra) != 1 ||
+                (key == "--threads" && (n < 1 || n > 256))) {
+                return usage(key == "--threads" ? "--threads needs a number from 1 to 256"
+                                                : "--checkpoint needs a number of seconds");
+            }
+            if (key == "--threads")
+                o.threads = n;
+            else
+                o.checkpoint = n;
+        } else if (hasValue) {
+            return usage("option " + key + " takes no value");
+        } else if (key == "--bmp") {
+            o.bmp8 = true;
+        } else if (key == "--bmp24") {
+            o.bmp24 = true;
+        } else if (key == "--resume") {
+            o.resume = true;
+        } else if (key == "--quiet" || key == "-q") {
+            o.quiet = true;
+        } else if (key == "--help" || key == "-h") {
+            parsed.action = ParsedArgs::Action::kHelp;
+            return parsed;
+        } else if (key == "--version") {
+            parsed.action = ParsedArgs::Action::kVersion;
+            return parsed;
+        } else {
+            return usage("unknown option " + key);
+        }
+    }
+    if (o.files.empty() && !o.resume)
+        return usage("no description file given");
+    return parsed;
+}
+
+std::string RenderUsage() {
+    return "Usage: zelto-render [options] FILE.DSC...\n"
+           "Computes the images of description files, one after another, as Compute\n"
+           "Description does, into the image directory: NAME.ZIM and NAME.CLR.\n"
+           "\n"
+           "Options:\n"
+           "  --image-dir DIR  the image directory, a host directory (default: the image\n"
+           "                   directory of zelto.ini; MAIN.ZIM there gives missing fields)\n"
+           "  --bmp            also write NAME.bmp, 8 bits per pixel, as a palette display\n"
+           "                   shows the image\n"
+           "  --bmp24          also write the 24-bit file (NAME.bmp, or NAME-24.bmp with --bmp)\n"
+           "  --resume         first continue the computations stopped in the image directory\n"
+           "  --threads N      compute on N threads (default: [Compute] threads= of zelto.ini,\n"
+           "                   else one per core); the images are the same on any number\n"
+           "  --checkpoint S   save a running image every S seconds (0: never; default:\n"
+           "                   [Compute] checkpoint= of zelto.ini, else 60)\n"
+           "  -q, --quiet      no progress output\n"
+           "  -h, --help       show this help\n"
+           "      --version    show the version\n"
+           "\n"
+           "SIGINT or SIGTERM stops the running image and saves its context for --resume.\n"
+           "Exit status: 0 all computed, 1 a file failed, 2 usage error, 130 interrupted.\n";
+}
+
+std::string RenderVersion() {
+    return std::string("zelto-render ") + ZELTO_VERSION + "\n";
+}

@@ -1,0 +1,29 @@
+// The command line of zelto-render: what a run is asked to do.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct RenderOptions {
+    std::string imageDir;  // host directory; empty: the configured image directory
+    bool bmp8 = false;
+    bool bmp24 = false;
+    bool resume = false;
+    bool quiet = false;
+    unsigned threads = 0;                // compute threads; 0: [Compute] threads= or one per core
+    std::optional<unsigned> checkpoint;  // seconds between checkpoints; none: [Compute] checkpoint=
+    std::vector<std::string> files;      // host paths of description files, in order
+};
+
+struct ParsedArgs {
+    enum class Action { kRun, kHelp, kVersion, kUsageError };
+    Action action = Action::kRun;
+    RenderOptions options;
+    std::string error;  // kUsageError: what was wrong
+};
+
+// Arguments without the program name.
+ParsedArgs ParseRenderArgs(const std::vector<std::string>& args);
+std::string RenderUsage();
+std::string RenderVersion();
