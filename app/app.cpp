@@ -12,6 +12,8 @@ bool CFractalApp::InitInstance(platform::Application& app) {
     app.SetMainWindow(m_window.get());
     app.SetIdleHandler([this](long count) { return OnIdle(count); });
     m_window->Show(platform::ShowMode::normal);
+    // Room for MAIN (640 x 480) without scroll bars, where the screen has it.
+    m_window->FitClientSize(640, 480);
     m_window->UpdateWindow();
     return true;
 }

@@ -51,6 +51,10 @@ int CMainWindow::Message(std::string_view text, std::string_view caption) {
     return platform::MessageBox(this, text, caption);
 }
 
+void CMainWindow::ShowImageTitle() {
+    SetTitle(m_image.IsOpen() ? m_image.BaseName() : std::string("Zelto"));
+}
+
 void CMainWindow::OnCreate() {
     const platform::DeviceCaps caps = platform::GetDeviceCaps();
     bool failed = false;

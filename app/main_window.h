@@ -134,6 +134,8 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     void OnCreate();
     // A message box owned by this window.
     int Message(std::string_view text, std::string_view caption);
+    // The displayed image's name as the title, or the program's name when none is open.
+    void ShowImageTitle();
     // Makes the image at path the displayed one, in its colours ("Can't Open" when it does not
     // open). A running computation goes on unseen.
     bool OpenDisplayedImage(const std::string& path);

@@ -61,6 +61,8 @@ void CMainWindow::OpenDefaultImage() {
             RecomputeScrollRanges();
         } else {
             Message("Cannot open MAIN.ZIM", "Error");
+            ShowImageTitle();
+            RecomputeScrollRanges();
         }
     } catch (const platform::FileException& e) {
         char buf[400];
@@ -99,6 +101,7 @@ int CMainWindow::ResumeFromContext() {
     PrefillFromJob(m_setup, m_job);
     LoadColorFile(m_jobimage.ColorPath(), m_jobimage.Limit());
     DrawSelection(Rect{});
+    RecomputeScrollRanges();
     return 1;
 }
 
@@ -112,7 +115,7 @@ void CMainWindow::EndComputation() {
             Message("Cannot write image", m_jobimage.Path());
         if (m_job.background == 1) {
             m_jobimage.Close();
-            SetTitle(m_image.BaseName());
+            ShowImageTitle();
         } else {
             m_image.Close();
             m_painted = 0;
@@ -124,7 +127,10 @@ void CMainWindow::EndComputation() {
                 Invalidate(false);
             } else {
                 Message("Cannot open", m_image.Path());
+                ShowImageTitle();
+                Invalidate(true);
             }
+            RecomputeScrollRanges();
         }
         if (m_descnext < m_desccount) {
             m_descpath = m_descqueue[m_descnext];
@@ -145,7 +151,7 @@ void CMainWindow::BlockWriteFailed(const platform::FileException& error, const E
     Message("Cannot write image", error.Path());
     if (!stopped.contextWritten)
         Message(stopped.contextPath, "Can't create context");
-    SetTitle(m_image.BaseName());
+    ShowImageTitle();
     Invalidate(false);
     UpdateMenus();
     DrawMenuBar();
@@ -166,7 +172,7 @@ void CMainWindow::CancelComputation() {
     EndComputation();
     if (shown)
         OpenDefaultImage();
-    SetTitle(m_image.BaseName());
+    ShowImageTitle();
     CComputation::DeleteFiles(paths);
 }
 
@@ -261,8 +267,10 @@ int CMainWindow::SetUpComputation() {
         if (const UserMessage m = MessageFor(start.copied); !m.text.empty())
             Message(m.text, m.caption);
         if (start.started) {
-            if (m_job.background == 0)
+            if (m_job.background == 0) {
                 LoadColorFile(m_jobimage.ColorPath(), m_job.header.limit);
+                RecomputeScrollRanges();
+            }
             Invalidate(false);
         } else {
             Message("Cannot create image", "File error");

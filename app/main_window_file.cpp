@@ -73,6 +73,8 @@ bool CMainWindow::OpenDisplayedImage(const std::string& path) {
     m_image.SetPath(path);
     if (!m_image.OpenForRead()) {
         Message("Can't Open", "Error");
+        ShowImageTitle();
+        RecomputeScrollRanges();
         Invalidate(true);
         return false;
     }
@@ -94,7 +96,8 @@ void CMainWindow::OnOpenImage() {
             OpenDisplayedImage(file);
     } catch (const platform::FileException& e) {
         Message(OpenErrorText(file, e.OsError()), "File Open Error");
-        SetTitle("Zelto");
+        ShowImageTitle();
+        RecomputeScrollRanges();
         Invalidate(true);
     } catch (const std::bad_alloc&) {
         Message("Memory error", "Out of Memory");

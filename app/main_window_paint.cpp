@@ -154,8 +154,10 @@ void CMainWindow::PaintZoom(platform::PaintContext& pc) {
 }
 
 void CMainWindow::RecomputeScrollRanges() {
-    const int h = static_cast<int>(m_image.Height());
-    const int w = static_cast<int>(m_image.Width());
+    // The ranges of what is shown: a shown computation may be larger than the displayed image.
+    CImageFile& shown = ShownImage();
+    const int h = shown.IsOpen() ? static_cast<int>(shown.Height()) : 0;
+    const int w = shown.IsOpen() ? static_cast<int>(shown.Width()) : 0;
     m_ymax = std::max(0, (h - m_cyclient) / m_yunit);
     m_ypos = std::min(m_ypos, m_ymax);
     SetScrollRange(platform::ScrollBarId::vertical, 0, m_ymax, false);

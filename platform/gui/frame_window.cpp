@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -12,6 +13,9 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -86,6 +90,7 @@ class ClientSurface : public internal::Surface {
     void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, false); }
     void mouseMoveEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* e) override;
 
   private:
     void Mouse(QMouseEvent* e, bool down);
@@ -108,6 +113,8 @@ struct FrameWindow::Impl {
     bool painting = false;
     ShowMode mode = ShowMode::normal;
     long paints = 0;
+    // Wheel turns not yet worth a notch (fine-grained wheels and touchpads send fractions).
+    int wheelX = 0, wheelY = 0;
 
     void PostPaint() {
         if (paintPosted || !client)
@@ -128,6 +135,34 @@ struct FrameWindow::Impl {
             NoteInput();
             self->OnCommand(a.command);
             return;
+        }
+    }
+
+    // The wheel clicks a bar's arrows: a line per scrolled line of each notch, and nothing where
+    // no bar is shown to click (nothing to scroll, or the full-screen view).
+    void Wheel(QPoint angle, bool shift) {
+        if (shift && angle.x() == 0)
+            angle = QPoint(angle.y(), 0);
+        Turn(wheelX, angle.x(), ScrollBarId::horizontal);
+        Turn(wheelY, angle.y(), ScrollBarId::vertical);
+    }
+
+    void Turn(int& rest, int delta, ScrollBarId bar) {
+        constexpr int kNotch = 120;
+        ScrollAdapter& a = bar == ScrollBarId::horizontal ? hbar : vbar;
+        if (delta == 0 || !a.Visible()) {
+            rest = 0;
+            return;
+        }
+        rest += delta;
+        const int notches = rest / kNotch;
+        rest -= notches * kNotch;
+        const int lines = std::abs(notches) * std::max(1, QApplication::wheelScrollLines());
+        // Turning away from the user (a positive delta) scrolls up, or left.
+        const int code = notches > 0 ? kLineUp : kLineDown;
+        for (int i = 0; i < lines && !destroyed; ++i) {
+            NoteInput();
+            self->OnScroll(bar, code, a.Pos());
         }
     }
 
@@ -186,6 +221,11 @@ void ClientSurface::keyPressEvent(QKeyEvent* event) {
         return;
     }
     Surface::keyPressEvent(event);
+}
+
+void ClientSurface::wheelEvent(QWheelEvent* e) {
+    e->accept();
+    m_impl->Wheel(e->angleDelta(), e->modifiers() & Qt::ShiftModifier);
 }
 
 static unsigned FlagsOf(const QMouseEvent* e) {
@@ -429,6 +469,31 @@ void FrameWindow::SetClientSize(int cx, int cy) {
             return;
         frame->resize(frame->width() + cx - c.Width(), frame->height() + cy - c.Height());
         QCoreApplication::processEvents();
+    }
+}
+
+void FrameWindow::FitClientSize(int cx, int cy) {
+    QWidget* frame = m_impl->frame;
+    QScreen* screen = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        SetClientSize(cx, cy);
+        return;
+    }
+    const QRect free = screen->availableGeometry();
+    // What the frame adds around the client area: menu bar, borders, the title bar once mapped.
+    const Rect c = ClientRect();
+    const QRect outer = frame->frameGeometry();
+    const int extraX = outer.width() - c.Width();
+    const int extraY = outer.height() - c.Height();
+    SetClientSize(std::max(1, std::min(cx, free.width() - extraX)),
+                  std::max(1, std::min(cy, free.height() - extraY)));
+    const QRect now = frame->frameGeometry();
+    if (!free.contains(now)) {
+        const int x = std::clamp(now.left(), free.left(),
+                                 std::max(free.left(), free.right() + 1 - now.width()));
+        const int y = std::clamp(now.top(), free.top(),
+                                 std::max(free.top(), free.bottom() + 1 - now.height()));
+        frame->move(x, y);
     }
 }
 

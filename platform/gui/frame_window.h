@@ -88,6 +88,9 @@ class FrameWindow : public Window {
     Rect ClientRect() const;
     // Sizes the frame so that its client area is cx x cy (with the scroll bars it shows now).
     void SetClientSize(int cx, int cy);
+    // The same, but no larger than the screen's free area allows for the whole frame, which is
+    // moved onto that area.
+    void FitClientSize(int cx, int cy);
     // The window in screen coordinates (the screen itself when full screen).
     Rect WindowRect() const;
     // Adds to the update rectangle; with erase, the next paint first fills it with the window

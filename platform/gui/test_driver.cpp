@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include "platform/gui/application.h"
 #include "platform/gui/internal.h"
@@ -268,6 +269,14 @@ void TestDriver::ScrollBar(FrameWindow& w, ScrollBarId bar, int code) {
             return;
     }
     sb->triggerAction(action);
+}
+
+void TestDriver::Wheel(FrameWindow& w, int dx, int dy, bool shift) {
+    QWidget* c = w.ClientWidget();
+    const QPointF at(c->width() / 2.0, c->height() / 2.0);
+    QWheelEvent e(at, c->mapToGlobal(at), QPoint(), QPoint(dx, dy), Qt::NoButton,
+                  shift ? Qt::ShiftModifier : Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(c, &e);
 }
 
 void TestDriver::DragThumb(FrameWindow& w, ScrollBarId bar, int pos) {

@@ -88,6 +88,9 @@ class TestDriver {
     void Mouse(FrameWindow& w, MouseEvent event, int x, int y, unsigned held = 0);
     // A scroll-bar action: kLineUp, kLineDown, kPageUp, kPageDown, kTop or kBottom.
     void ScrollBar(FrameWindow& w, ScrollBarId bar, int code);
+    // Turns the mouse wheel over the client area by the given eighths of a degree (120 a notch;
+    // positive away from the user, or to the left), with Shift held or not.
+    void Wheel(FrameWindow& w, int dx, int dy, bool shift = false);
     // Drags the thumb to pos and releases it.
     void DragThumb(FrameWindow& w, ScrollBarId bar, int pos);
     void Close(FrameWindow& w);

@@ -41,13 +41,13 @@ TEST_F(AppTest, OpenImageCases) {
         {"missing",
          {true, "C:\\ZELTO", {"NONE.ZIM"}},
          true,
-         "MAIN",
+         "Zelto",
          {{"Can't Open", "Error"}},
          false},
         {"refused header",
          {true, "C:\\ZELTO", {"WIDE.ZIM"}},
          true,
-         "MAIN",
+         "Zelto",
          {{"Can't Open", "Error"}},
          false},
         {"colour file falls back to DEFAULT.CLR",
@@ -79,9 +79,7 @@ TEST_F(AppTest, OpenImageCases) {
         }
         EXPECT_EQ(shown, c.messages) << c.what;
         EXPECT_EQ(win->m_image.IsOpen() != 0, c.open) << c.what;
-        if (c.open) {
-            EXPECT_EQ(win->Title(), c.title) << c.what;
-        }
+        EXPECT_EQ(win->Title(), c.title) << c.what;
         win.reset();
     }
     // The dialog proposed image files in the image directory.
