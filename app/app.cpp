@@ -5,7 +5,7 @@
 bool CFractalApp::InitInstance(platform::Application& app) {
     ReadImageSettings();
     m_window = std::make_unique<CMainWindow>();
-    if (!m_window->m_created) {
+    if (!m_window->Display().created) {
         m_window->Destroy();
         return false;
     }

@@ -87,6 +87,6 @@ void CMainWindow::PaintData(platform::PaintContext& pc) {
     style.text = platform::SysColor(platform::SysColorId::windowText);
     style.transparent = true;
     for (const DataLine& line :
-         DataViewLines(m_image.Header(), m_image.Path(), m_image.ColorPath(), m_colortable))
+         DataViewLines(m_image.Header(), m_image.Path(), m_image.ColorPath(), m_colors.colortable))
         pc.fb.Text(kDataViewX, line.y, line.text, style);
 }

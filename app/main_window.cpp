@@ -66,9 +66,9 @@ void CMainWindow::OnCreate() {
         Message("16 color driver not supported", "Exiting");
         failed = true;
     }
-    m_nopalette = caps.rasterPalette ? 0 : 1;
-    m_palettedev = caps.sizePalette == 256 ? 1 : 0;
-    if (m_nopalette == m_palettedev) {
+    m_display.nopalette = !caps.rasterPalette;
+    m_display.palettedev = caps.sizePalette == 256;
+    if (m_display.nopalette == m_display.palettedev) {
         Message("Unknown display driver type", "Exiting");
         failed = true;
     }
@@ -76,12 +76,13 @@ void CMainWindow::OnCreate() {
         return;
 
     const platform::TextMetrics tm = platform::Framebuffer::FontMetrics();
-    m_cxchar = tm.aveCharWidth;
-    m_cxcaps = (tm.variablePitch ? 3 : 2) * m_cxchar / 2;
-    m_cychar = tm.height + tm.externalLeading;
-    m_xpos = m_ypos = 0;
+    m_scroll.cxchar = tm.aveCharWidth;
+    m_scroll.cxcaps = (tm.variablePitch ? 3 : 2) * m_scroll.cxchar / 2;
+    m_scroll.cychar = tm.height + tm.externalLeading;
+    m_scroll.xpos = m_scroll.ypos = 0;
 
-    CColorTable::SetLayout(m_palettedev ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor);
+    CColorTable::SetLayout(m_display.palettedev ? LookupLayout::kPaletteIndex
+                                                : LookupLayout::kDirectColor);
     try {
         m_colbuff.assign(8 * CImageFile::kMaxWidth, 0);
         m_lnbuff.assign(8 * CImageFile::kMaxWidth, 0);
@@ -93,11 +94,11 @@ void CMainWindow::OnCreate() {
                              "ASSERTION FAILED", platform::MbButtons::ok, true);
         std::abort();
     }
-    m_descnext = m_desccount = 0;
-    m_descpending = m_desconly = 0;
+    m_desc.descnext = m_desc.desccount = 0;
+    m_desc.descpending = m_desc.desconly = false;
     m_view = VIEW_IMAGE;
     UpdateMenus();
-    m_created = 1;
+    m_display.created = true;
 }
 
 void CMainWindow::UpdateMenus() {
@@ -118,96 +119,46 @@ void CMainWindow::UpdateMenus() {
 }
 
 void CMainWindow::OnCommand(int id) {
-    switch (id) {
-        case IDM_ABOUT:
-            OnAbout();
-            break;
-        case IDM_OPENIMAGE:
-            OnOpenImage();
-            break;
-        case IDM_EXIT:
-            OnExit();
-            break;
-        case IDM_VIEWIMAGE:
-            OnViewImage();
-            break;
-        case IDM_VIEWDATA:
-            OnViewData();
-            break;
-        case IDM_STARTANIM:
-            StartAnimation();
-            break;
-        case IDM_STOPANIM:
-            StopAnimation();
-            break;
-        case IDM_SPEEDUP:
-            SpeedUpAnimation();
-            break;
-        case IDM_SLOWDOWN:
-            SlowDownAnimation();
-            break;
-        case IDM_TOGGLEANIM:
-            ToggleAnimation();
-            break;
-        case IDM_ENTER:
-            OnEnterKey();
-            break;
-        case IDM_VIEWCOMPUTE:
-            OnViewCompute();
-            break;
-        case IDM_OPENCOLOR:
-            OnOpenColor();
-            break;
-        case IDM_COMPUTESELECT:
-            OnComputeSelect();
-            break;
-        case IDM_EDITCOLORS:
-            OnEditColors();
-            break;
-        case IDM_SETUPANIM:
-            OnSetupAnimation();
-            break;
-        case IDM_SETIMAGEPATH:
-            OnSetImagePath();
-            break;
-        case IDM_ESCAPE:
-            OnEscapeKey();
-            break;
-        case IDM_ZOOM:
-            OnZoom();
-            break;
-        case IDM_REVERSEANIM:
-            ReverseAnimation();
-            break;
-        case IDM_REDO:
-            OnRedo();
-            break;
-        case IDM_WRITEBMP:
-            OnWriteBmp();
-            break;
-        case IDM_WRITEDESC:
-            OnWriteDesc();
-            break;
-        case IDM_COMPUTEDESC:
-            OnComputeDescription();
-            break;
-        case IDM_SAVECOLORAS:
-            OnSaveColorAs();
-            break;
-        case IDM_DSCTOCLR:
-            OnDscToClr();
-            break;
-        case IDM_HELPCONTENTS:
-            OnHelpContents();
-            break;
-        case IDM_HELPONHELP:
-            OnHelpOnHelp();
-            break;
-        case IDM_CANCELCOMPUTE:
-            CancelComputation();
-            break;
-        default:
-            break;
+    // Every menu command and accelerator, to the handler that carries it out; others are ignored.
+    static constexpr struct {
+        int id;
+        void (CMainWindow::*handler)();
+    } kCommands[] = {
+        {IDM_ABOUT, &CMainWindow::OnAbout},
+        {IDM_OPENIMAGE, &CMainWindow::OnOpenImage},
+        {IDM_EXIT, &CMainWindow::OnExit},
+        {IDM_VIEWIMAGE, &CMainWindow::OnViewImage},
+        {IDM_VIEWDATA, &CMainWindow::OnViewData},
+        {IDM_STARTANIM, &CMainWindow::StartAnimation},
+        {IDM_STOPANIM, &CMainWindow::StopAnimation},
+        {IDM_SPEEDUP, &CMainWindow::SpeedUpAnimation},
+        {IDM_SLOWDOWN, &CMainWindow::SlowDownAnimation},
+        {IDM_TOGGLEANIM, &CMainWindow::ToggleAnimation},
+        {IDM_ENTER, &CMainWindow::OnEnterKey},
+        {IDM_VIEWCOMPUTE, &CMainWindow::OnViewCompute},
+        {IDM_OPENCOLOR, &CMainWindow::OnOpenColor},
+        {IDM_COMPUTESELECT, &CMainWindow::OnComputeSelect},
+        {IDM_EDITCOLORS, &CMainWindow::OnEditColors},
+        {IDM_SETUPANIM, &CMainWindow::OnSetupAnimation},
+        {IDM_SETIMAGEPATH, &CMainWindow::OnSetImagePath},
+        {IDM_ESCAPE, &CMainWindow::OnEscapeKey},
+        {IDM_ZOOM, &CMainWindow::OnZoom},
+        {IDM_REVERSEANIM, &CMainWindow::ReverseAnimation},
+        {IDM_REDO, &CMainWindow::OnRedo},
+        {IDM_WRITEBMP, &CMainWindow::OnWriteBmp},
+        {IDM_WRITEDESC, &CMainWindow::OnWriteDesc},
+        {IDM_COMPUTEDESC, &CMainWindow::OnComputeDescription},
+        {IDM_SAVECOLORAS, &CMainWindow::OnSaveColorAs},
+        {IDM_DSCTOCLR, &CMainWindow::OnDscToClr},
+        {IDM_HELPCONTENTS, &CMainWindow::OnHelpContents},
+        {IDM_HELPONHELP, &CMainWindow::OnHelpOnHelp},
+        {IDM_CANCELCOMPUTE, &CMainWindow::CancelComputation},
+    };
+    for (const auto& c : kCommands) {
+        if (c.id == id) {
+            (this->*c.handler)();
+            return;
+        }
     }
 }
 
@@ -232,7 +183,7 @@ void CMainWindow::OnClose() {
 }
 
 bool CMainWindow::OnIdle(long count) {
-    if (m_animating) {
+    if (m_anim.animating) {
         AnimateStep(count);
         return true;
     }
@@ -240,7 +191,7 @@ bool CMainWindow::OnIdle(long count) {
         m_comp.Advance(kIdleBudget);
         return true;
     }
-    if (m_resumePending && m_created) {
+    if (m_resumePending && m_display.created) {
         if (!m_image.IsOpen() && !m_defaultTried) {
             m_defaultTried = true;
             OpenDefaultImage();
@@ -257,10 +208,10 @@ bool CMainWindow::OnIdle(long count) {
 }
 
 bool CMainWindow::LoadColorFile(const std::string& path, unsigned count) {
-    ColorLoadResult r =
-        ::LoadColorFile(m_colortable, path, count, m_palettedev ? &m_paletteSink : nullptr);
+    ColorLoadResult r = ::LoadColorFile(m_colors.colortable, path, count,
+                                        m_display.palettedev ? &m_colors.paletteSink : nullptr);
     if (r) {
-        m_npalentries = m_colortable.NEntries();
+        m_colors.npalentries = m_colors.colortable.NEntries();
         return true;
     }
     UserMessage msg = MessageFor(r);
@@ -271,7 +222,7 @@ bool CMainWindow::LoadColorFile(const std::string& path, unsigned count) {
 }
 
 JobHost::View CMainWindow::CurrentView() const {
-    return View{m_view == VIEW_IMAGE, m_cxclient, m_cyclient, ScrollOffsetY()};
+    return View{m_view == VIEW_IMAGE, m_scroll.cxclient, m_scroll.cyclient, ScrollOffsetY()};
 }
 
 void CMainWindow::InvalidateRect(const ::ClientRect& rect) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,70 @@ class PaletteAdapter : public PaletteSink {
     platform::LogicalPalette& m_palette;
 };
 
+// The probe's window goes with its object; the deleter lives where the class is complete.
+struct ProbeDeleter {
+    void operator()(class CProbeWnd* probe) const;
+};
+
 class CMainWindow : public platform::FrameWindow, public JobHost {
   public:
-    // Creates the window; m_created says whether the display was accepted.
+    // ---- State, grouped by concern. Members keep the design's names; a group's fields keep
+    // them without the m_ ----
+
+    // The display check of creation: exactly one of nopalette and palettedev is set.
+    struct DisplayState {
+        bool created = false;     // the display was accepted
+        bool nopalette = false;   // images are drawn with four-byte colours
+        bool palettedev = false;  // a 256-entry palette device: images are drawn with indices
+    };
+    // The zoom selection and the probe (main_window_select.cpp).
+    struct SelectionState {
+        platform::Rect select{};  // all zero: no selection
+        platform::Rect proberect{};
+        std::unique_ptr<CProbeWnd, ProbeDeleter> probe;
+        bool probeshown = false;
+        // The displayed image has been painted since it opened; selection and probe wait for it.
+        bool painted = false;
+    };
+    // Client size, font metrics and the scroll bars of the image view (main_window_paint.cpp).
+    struct ScrollState {
+        int cxclient = 0, cyclient = 0;
+        int cxchar = 0, cychar = 0, cxcaps = 0;
+        int xunit = 8, yunit = 8;  // pixels per scroll unit
+        int xpos = 0, ypos = 0;    // in units
+        int xmax = 0, ymax = 0;
+    };
+    // The live colour table, the logical palette it fills, and its editors
+    // (main_window_color.cpp, editors/).
+    struct ColorState {
+        CColorTable colortable{CColorTable::kMaxIterations};
+        platform::LogicalPalette palette{256};
+        PaletteAdapter paletteSink{palette};
+        std::uint16_t npalentries = 0;  // palette entries in use
+    };
+    // Palette animation (main_window_color.cpp).
+    struct AnimationState {
+        bool animating = false;
+        std::uint16_t animspeed = 200;  // idle counts per step; the dialog takes it as signed
+        std::uint16_t animdir = 0;      // 0 forward, 1 backward, as the dialog shows it
+        // The colours a stop puts back: those captured at the start, until the table's entries
+        // are generated anew (a load or an edit), then the table's.
+        std::array<platform::PaletteEntry, 236> saved{};
+        std::array<PaletteEntry, 236> base{};
+        bool captured = false;
+    };
+    // Compute Description's queue and the description the next set-up applies
+    // (main_window_compute.cpp).
+    struct DescriptionQueue {
+        std::array<std::string, 256> descqueue;
+        std::uint16_t desccount = 0;
+        std::uint16_t descnext = 0;
+        std::string descpath;
+        bool descpending = false;
+        bool desconly = false;  // it only makes a colour file
+    };
+
+    // Creates the window; Display().created says whether the display was accepted.
     CMainWindow();
     ~CMainWindow() override;
 
@@ -55,10 +117,35 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     int ScrollOffsetY() const;
     int CentreOffsetX(const CImageFile& image) const;
     int CentreOffsetY(const CImageFile& image) const;
-    // The image the image view shows: the computation when it is shown, else m_image.
+    // The complex coordinates of a client pixel's left (top) edge in the displayed image, taking
+    // scrolling and centring into account. Columns and rows left of or above the image are
+    // negative, so a point in the margin lies beyond the image's edge.
+    long double PixelToReal(int x) const;
+    long double PixelToImag(int y) const;
+    // Whether a client pixel lies over the displayed image.
+    bool PixelOnImage(int x, int y) const;
+
+    // The image the image view shows: the computation when it is shown, else the displayed one.
     CImageFile& ShownImage();
     CComputation& Computation() { return m_comp; }
     bool ComputationShown() const { return m_job.active && !m_job.background; }
+
+    // What the window holds, read-only: for its parts (the probe, the program) and for tests.
+    const CImageFile& DisplayedImage() const { return m_image; }
+    const ComputeJob& Job() const { return m_job; }
+    const ComputeSetup& Setup() const { return m_setup; }
+    std::uint16_t ViewState() const { return m_view; }
+    const DisplayState& Display() const { return m_display; }
+    const SelectionState& Selection() const { return m_sel; }
+    const ScrollState& Scroll() const { return m_scroll; }
+    const ColorState& Colors() const { return m_colors; }
+    const AnimationState& Animation() const { return m_anim; }
+    const DescriptionQueue& Descriptions() const { return m_desc; }
+    bool HelpUsed() const { return m_helpused; }
+    // The probe while the left button shows it, else null.
+    class CProbeWnd* Probe() const {
+        return m_sel.probe.get();
+    }
 
     // Loads a colour file into the live table and the palette; shows the loader's message on
     // failure.
@@ -80,56 +167,6 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     void InvalidateRect(const ::ClientRect& rect) override;
     void BlockWriteFailed(const platform::FileException& error, const EndReport& stopped) override;
 
-    // ---- state, in the order the program's design lists it ----
-    std::uint16_t m_view = VIEW_IMAGE;
-    CColorTable m_colortable{CColorTable::kMaxIterations};
-    CImageFile m_image;
-    platform::Rect m_select{};
-    platform::Rect m_proberect{};
-    std::uint16_t m_probeshown = 0;
-    std::uint16_t m_painted = 0;
-    std::uint16_t m_created = 0;
-    std::uint16_t m_redo = 0;
-    std::uint16_t m_descpending = 0;
-    std::uint16_t m_desconly = 0;
-    std::uint16_t m_helpused = 0;
-    std::string m_descpath;
-    ComputeSetup m_setup;
-
-  private:
-    // Workers first: the computation stops them when it goes.
-    CComputeAhead m_ahead;
-    CComputation m_comp;
-
-  public:
-    ComputeJob& m_job;
-    CImageFile& m_jobimage;
-    CountBuffer& m_cbuff;
-    std::vector<std::uint8_t> m_colbuff;    // 8 rows of palette indices for painting
-    std::vector<std::uint32_t> m_lnbuff;    // 8 rows of four-byte colours for painting
-    std::vector<std::uint16_t> m_lcolbuff;  // 8 rows of counts read back for painting
-    std::uint16_t m_descnext = 0;
-    std::uint16_t m_desccount = 0;
-    std::array<std::string, 256> m_descqueue;
-    platform::LogicalPalette m_palette{256};
-    PaletteAdapter m_paletteSink{m_palette};
-    std::uint16_t m_npalentries = 0;
-    std::uint16_t m_nopalette = 0;
-    std::uint16_t m_palettedev = 0;
-    std::uint16_t m_animating = 0;
-    std::uint16_t m_animspeed = 200;
-    std::uint16_t m_animdir = 0;
-    int m_cxclient = 0, m_cyclient = 0;
-    int m_cxchar = 0, m_cychar = 0, m_cxcaps = 0;
-    int m_xunit = 8, m_yunit = 8;
-    int m_xpos = 0, m_ypos = 0;
-    int m_xmax = 0, m_ymax = 0;
-
-    // The start-up resume is still to be tried.
-    bool m_resumePending = true;
-    // How the last computation ended (EndComputation).
-    EndReport m_lastEnd;
-
   private:
     void OnCreate();
     // A message box owned by this window.
@@ -140,7 +177,7 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     // open). A running computation goes on unseen.
     bool OpenDisplayedImage(const std::string& path);
 
-    // Painting (main_window_paint.cpp).
+    // Painting and scrolling (main_window_paint.cpp).
     void PaintImage(platform::PaintContext& pc);
     void PaintZoom(platform::PaintContext& pc);
     void PaintNoImage(platform::PaintContext& pc);
@@ -158,37 +195,26 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     void OnWriteBmp();
     void OnWriteDesc();
     void OnExit();
+
     // View menu (main_window_view.cpp).
     void OnViewImage();
     void OnViewData();
     void OnViewCompute();
     void OnZoom();
     void OnEscapeKey();
-    // ---- Zoom selection, probe, set-up, data view, descriptions and exports ----
-    // (main_window_compute.cpp and the files of that work; add its members here.)
-  public:
-    // The complex coordinates of a client pixel's left (top) edge in the displayed image, taking
-    // scrolling and centring into account. Columns and rows left of or above the image are
-    // negative, so a point in the margin lies beyond the image's edge.
-    long double PixelToReal(int x) const;
-    long double PixelToImag(int y) const;
-    // Whether a client pixel lies over the displayed image.
-    bool PixelOnImage(int x, int y) const;
-    // The probe while the left button shows it, else null.
-    class CProbeWnd* Probe() const {
-        return m_probe.get();
-    }
 
-  private:
+    // Zoom selection and probe (main_window_select.cpp).
     void OnComputeSelect();
-    void OnEnterKey();
-    void OnRedo();
-    void OnComputeDescription();
-    void OnDscToClr();
     // Inverts the part of the selection a paint has just covered, so that it stays on screen.
     void RedrawSelection(platform::PaintContext& pc);
     void CreateProbe(int x, int y);
     void DestroyProbe();
+
+    // Compute menu and descriptions (main_window_compute.cpp).
+    void OnEnterKey();
+    void OnRedo();
+    void OnComputeDescription();
+    void OnDscToClr();
     // Reads, checks and applies the pending description (its colour file included); false ends
     // the set-up as a cancelled dialog does. With colourOnly the sizes are not checked.
     bool ApplyPendingDescription(bool colourOnly);
@@ -197,24 +223,12 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     // A message shown while no set-up may start: a computation runs.
     bool RefuseWhileComputing();
 
-    // The probe's window goes with its object; the deleter lives where the class is complete.
-    struct ProbeDeleter {
-        void operator()(class CProbeWnd* probe) const;
-    };
-    std::unique_ptr<CProbeWnd, ProbeDeleter> m_probe;
-    // ---- end of the selection section ----
-
-    // ---- Colour editing and palette animation (main_window_color.cpp, editors/) ----
-    // Sets m_animating and tells the loop whether to pace the idle calls for it.
-    void SetAnimating(bool on);
-    // The colours a stop puts back: those captured at the start, until the table's entries
-    // are generated anew (a load or an edit), then the table's.
-    std::array<platform::PaletteEntry, 236> AnimationRestoreColors() const;
-    std::array<platform::PaletteEntry, 236> m_animsaved{};
-    std::array<PaletteEntry, 236> m_animbase{};
-    bool m_animcaptured = false;
+    // Color menu and palette animation (main_window_color.cpp).
     void OnEditColors();
     void OnSetupAnimation();
+    // Sets animating and tells the loop whether to pace the idle calls for it.
+    void SetAnimating(bool on);
+    std::array<platform::PaletteEntry, 236> AnimationRestoreColors() const;
     void StartAnimation();
     void StopAnimation();
     void ToggleAnimation();
@@ -225,13 +239,39 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     // The mouse buttons while the palette turns; true when the event was taken. The selection's
     // mouse handler asks this first.
     bool OnAnimationMouse(platform::MouseEvent event, unsigned flags, int x, int y);
-    // ---- end of the colour section ----
+
     // Help menu (main_window_help.cpp).
     void OnHelpContents();
     void OnHelpOnHelp();
     void OnAbout();
 
+    std::uint16_t m_view = VIEW_IMAGE;
+    CImageFile m_image;  // the displayed image
+    DisplayState m_display;
+    SelectionState m_sel;
+    ScrollState m_scroll;
+    ColorState m_colors;
+    AnimationState m_anim;
+    DescriptionQueue m_desc;
+    ComputeSetup m_setup;  // kept between set-ups
+    bool m_redo = false;   // the set-up is asked again
+    bool m_helpused = false;
+
+    // Workers first: the computation stops them when it goes.
+    CComputeAhead m_ahead;
+    CComputation m_comp;
+    ComputeJob& m_job;
+    CImageFile& m_jobimage;
+    CountBuffer& m_cbuff;
+    std::vector<std::uint8_t> m_colbuff;    // 8 rows of palette indices for painting
+    std::vector<std::uint32_t> m_lnbuff;    // 8 rows of four-byte colours for painting
+    std::vector<std::uint16_t> m_lcolbuff;  // 8 rows of counts read back for painting
+
+    // The start-up resume is still to be tried, and the default image with it.
+    bool m_resumePending = true;
     bool m_defaultTried = false;
+    // How the last computation ended (EndComputation).
+    EndReport m_lastEnd;
 };
 
 // The file dialogs of the program. kind: 0 colour files, 2 description files (several), 3 one

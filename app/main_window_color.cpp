@@ -26,7 +26,7 @@ bool ShowCursorForDialog() {
 }  // namespace
 
 void CMainWindow::SetAnimating(bool on) {
-    m_animating = on ? 1 : 0;
+    m_anim.animating = on;
     if (platform::Application* app = platform::Application::Instance())
         app->SetAnimationPacing(on);
 }
@@ -36,28 +36,30 @@ void CMainWindow::OnEditColors() {
     const platform::ModuleHandle lib = platform::LoadModule("MUSCROLL.DLL");
     if (lib < 32)
         return;
-    CColorEditDlg dlg(ColorDisplay{m_palettedev ? &m_palette : nullptr, this, m_image.MaxCount()});
-    backup.CopyFrom(m_colortable);
+    CColorEditDlg dlg(
+        ColorDisplay{m_display.palettedev ? &m_colors.palette : nullptr, this, m_image.MaxCount()});
+    backup.CopyFrom(m_colors.colortable);
     const bool hideCursor = ShowCursorForDialog();
-    dlg.SetTable(&m_colortable);
+    dlg.SetTable(&m_colors.colortable);
     const int result = dlg.DoModal();
     if (result == platform::kIdOk) {
-        if (!m_colortable.IsEqual(backup)) {
+        if (!m_colors.colortable.IsEqual(backup)) {
             std::string file = m_image.BaseName() + "." + theColorExt;
             std::string title;
-            if (RunFileDialog(this, false, 0, file, title) && !WriteColorFile(file, m_colortable))
+            if (RunFileDialog(this, false, 0, file, title) &&
+                !WriteColorFile(file, m_colors.colortable))
                 Message("Unable to open color file", file);
             // Saved or not, the edits stay live.
             Invalidate(true);
         }
     } else if (result == platform::kIdCancel) {
-        if (!m_colortable.IsEqual(backup)) {
-            m_colortable.CopyFrom(backup);
-            m_colortable.PurgeEmptyRanges();
-            m_colortable.GenerateAllRanges();
-            m_colortable.BuildLookup();
-            if (m_palettedev)
-                PushToPalette(m_colortable, m_paletteSink);
+        if (!m_colors.colortable.IsEqual(backup)) {
+            m_colors.colortable.CopyFrom(backup);
+            m_colors.colortable.PurgeEmptyRanges();
+            m_colors.colortable.GenerateAllRanges();
+            m_colors.colortable.BuildLookup();
+            if (m_display.palettedev)
+                PushToPalette(m_colors.colortable, m_colors.paletteSink);
             // The next paint realises the palette.
             Invalidate(true);
         }
@@ -70,8 +72,9 @@ void CMainWindow::OnEditColors() {
 }
 
 void CMainWindow::OnSetupAnimation() {
-    AnimationSettings settings{static_cast<std::int16_t>(m_animspeed), m_animdir, m_animating};
-    CAnimationDlg dlg(this, &settings, m_palettedev != 0);
+    AnimationSettings settings{static_cast<std::int16_t>(m_anim.animspeed), m_anim.animdir,
+                               m_anim.animating};
+    CAnimationDlg dlg(this, &settings, m_display.palettedev);
     const bool hideCursor = ShowCursorForDialog();
     const platform::ModuleHandle lib = platform::LoadModule("MUSCROLL.DLL");
     if (lib >= 32) {
@@ -81,8 +84,8 @@ void CMainWindow::OnSetupAnimation() {
         } else if (result == platform::kIdOk) {
             // No capture and no restore: switched on, the palette turns from what it shows now;
             // switched off, it stays as last turned.
-            m_animspeed = static_cast<std::uint16_t>(settings.speed);
-            m_animdir = settings.direction;
+            m_anim.animspeed = static_cast<std::uint16_t>(settings.speed);
+            m_anim.animdir = settings.direction;
             SetAnimating(settings.animate != 0);
         }
         platform::FreeModule(lib);
@@ -92,27 +95,27 @@ void CMainWindow::OnSetupAnimation() {
 }
 
 void CMainWindow::StartAnimation() {
-    if (m_animating)
+    if (m_anim.animating)
         return;
     // A direct-colour display has no palette to turn; the computation must not pause for it.
-    if (!m_palettedev)
+    if (!m_display.palettedev)
         return;
     DrawSelection(platform::Rect{});
-    const auto entries = m_colortable.Entries();
+    const auto entries = m_colors.colortable.Entries();
     for (int e = 0; e < kPaletteEntries; ++e) {
-        m_animbase[e] = entries[e];
-        m_animsaved[e] = {entries[e].red, entries[e].green, entries[e].blue, entries[e].flags};
+        m_anim.base[e] = entries[e];
+        m_anim.saved[e] = {entries[e].red, entries[e].green, entries[e].blue, entries[e].flags};
     }
-    const int n = std::min<int>(m_npalentries, kPaletteEntries);
-    m_palette.GetEntries(0, std::span(m_animsaved.data(), static_cast<std::size_t>(n)));
-    m_animcaptured = true;
+    const int n = std::min<int>(m_colors.npalentries, kPaletteEntries);
+    m_colors.palette.GetEntries(0, std::span(m_anim.saved.data(), static_cast<std::size_t>(n)));
+    m_anim.captured = true;
     SetAnimating(true);
 }
 
 std::array<platform::PaletteEntry, 236> CMainWindow::AnimationRestoreColors() const {
-    const auto entries = m_colortable.Entries();
-    if (m_animcaptured && std::equal(m_animbase.begin(), m_animbase.end(), entries.begin()))
-        return m_animsaved;
+    const auto entries = m_colors.colortable.Entries();
+    if (m_anim.captured && std::equal(m_anim.base.begin(), m_anim.base.end(), entries.begin()))
+        return m_anim.saved;
     std::array<platform::PaletteEntry, 236> out{};
     for (int e = 0; e < kPaletteEntries; ++e)
         out[e] = {entries[e].red, entries[e].green, entries[e].blue, entries[e].flags};
@@ -120,58 +123,58 @@ std::array<platform::PaletteEntry, 236> CMainWindow::AnimationRestoreColors() co
 }
 
 void CMainWindow::StopAnimation() {
-    if (!m_palettedev)
+    if (!m_display.palettedev)
         return;
-    if (!m_animating)
+    if (!m_anim.animating)
         return;
     SetAnimating(false);
-    m_palette.Resize(kPaletteEntries);
-    m_palette.SetEntries(0, AnimationRestoreColors());
-    platform::RealizePalette(m_palette);
+    m_colors.palette.Resize(kPaletteEntries);
+    m_colors.palette.SetEntries(0, AnimationRestoreColors());
+    platform::RealizePalette(m_colors.palette);
 }
 
 void CMainWindow::ToggleAnimation() {
-    if (m_animating)
+    if (m_anim.animating)
         StopAnimation();
     else
         StartAnimation();
 }
 
 void CMainWindow::ReverseAnimation() {
-    m_animdir = static_cast<std::uint16_t>(1 - m_animdir);
+    m_anim.animdir = static_cast<std::uint16_t>(1 - m_anim.animdir);
 }
 
 void CMainWindow::SpeedUpAnimation() {
-    if (m_animating && m_animspeed > 2)
-        m_animspeed = static_cast<std::uint16_t>(m_animspeed / 2);
+    if (m_anim.animating && m_anim.animspeed > 2)
+        m_anim.animspeed = static_cast<std::uint16_t>(m_anim.animspeed / 2);
 }
 
 void CMainWindow::SlowDownAnimation() {
-    if (m_animating && m_animspeed < 16384)
-        m_animspeed = static_cast<std::uint16_t>(m_animspeed * 2);
+    if (m_anim.animating && m_anim.animspeed < 16384)
+        m_anim.animspeed = static_cast<std::uint16_t>(m_anim.animspeed * 2);
 }
 
 void CMainWindow::AnimateStep(long count) {
-    const std::int32_t speed = static_cast<std::int16_t>(m_animspeed);
+    const std::int32_t speed = static_cast<std::int16_t>(m_anim.animspeed);
     if (speed < 1 || static_cast<std::int32_t>(count) % speed != 0)
         return;
-    const int n = std::min<int>(m_npalentries, 256);
+    const int n = std::min<int>(m_colors.npalentries, 256);
     if (n == 0)
         return;
-    m_palette.Resize(n);
+    m_colors.palette.Resize(n);
     std::array<platform::PaletteEntry, 256> e;
     const std::span<platform::PaletteEntry> used(e.data(), static_cast<std::size_t>(n));
-    m_palette.GetEntries(0, used);
-    if (m_animdir != 0)
+    m_colors.palette.GetEntries(0, used);
+    if (m_anim.animdir != 0)
         std::rotate(used.begin(), used.begin() + 1, used.end());  // each takes the next one's
     else
         std::rotate(used.begin(), used.end() - 1, used.end());  // each takes the previous one's
-    m_palette.Animate(0, used);
+    m_colors.palette.Animate(0, used);
 }
 
 bool CMainWindow::OnAnimationMouse(platform::MouseEvent event, unsigned, int, int) {
     using platform::MouseEvent;
-    if (!m_animating)
+    if (!m_anim.animating)
         return false;
     const bool release = event == MouseEvent::leftUp || event == MouseEvent::middleUp ||
                          event == MouseEvent::rightUp;

@@ -48,7 +48,7 @@ void CMainWindow::OpenDefaultImage() {
     const std::string path = MakePath(theImageDrive, theImageDir, theMainName, theImageExt);
     try {
         m_image.Close();
-        m_painted = 0;
+        m_sel.painted = false;
         m_image.SetPath(path);
         if (m_image.OpenForRead()) {
             if (m_job.active)
@@ -118,7 +118,7 @@ void CMainWindow::EndComputation() {
             ShowImageTitle();
         } else {
             m_image.Close();
-            m_painted = 0;
+            m_sel.painted = false;
             m_image.SetPath(m_jobimage.Path());
             m_jobimage.Close();
             if (m_image.OpenForRead()) {
@@ -132,11 +132,11 @@ void CMainWindow::EndComputation() {
             }
             RecomputeScrollRanges();
         }
-        if (m_descnext < m_desccount) {
-            m_descpath = m_descqueue[m_descnext];
-            ++m_descnext;
-            m_descpending = 1;
-            m_desconly = 0;
+        if (m_desc.descnext < m_desc.desccount) {
+            m_desc.descpath = m_desc.descqueue[m_desc.descnext];
+            ++m_desc.descnext;
+            m_desc.descpending = true;
+            m_desc.desconly = false;
             SetUpComputation();
         }
     } else if (!r.contextWritten) {
@@ -192,12 +192,12 @@ bool CMainWindow::RefuseWhileComputing() {
 }
 
 bool CMainWindow::ApplyPendingDescription(bool colourOnly) {
-    const std::optional<Description> desc = ReadDescriptionFile(m_descpath);
+    const std::optional<Description> desc = ReadDescriptionFile(m_desc.descpath);
     if (!desc)
         return false;  // as a cancelled dialog, without a message
     const std::optional<std::string> name = DescriptionImageName(*desc);
     if (!name) {
-        Message(DescriptionProblem(SetupField::name), m_descpath);
+        Message(DescriptionProblem(SetupField::name), m_desc.descpath);
         return false;
     }
     if (!colourOnly) {
@@ -206,7 +206,7 @@ bool CMainWindow::ApplyPendingDescription(bool colourOnly) {
         ApplyDescriptionFields(*desc, check);
         check.newImageName = *name;
         if (const auto bad = FirstInvalidField(check)) {
-            Message(DescriptionProblem(*bad), m_descpath);
+            Message(DescriptionProblem(*bad), m_desc.descpath);
             return false;
         }
     }
@@ -227,19 +227,19 @@ int CMainWindow::SetUpComputation() {
 
     // A description computed without a selection takes the displayed image's bounds, as Redo
     // does, where it names none of its own.
-    if (m_redo || (m_descpending && m_select.IsNull())) {
+    if (m_redo || (m_desc.descpending && m_sel.select.IsNull())) {
         s.minXCoord = m_image.MinXText();
         s.minYCoord = m_image.MinYText();
         s.maxXCoord = m_image.MaxXText();
         s.maxYCoord = m_image.MaxYText();
-        m_redo = 0;
+        m_redo = false;
     } else {
         auto format = [](long double v) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%21.21Lf", v);
             return std::string(buf);
         };
-        const Rect& r = m_select;
+        const Rect& r = m_sel.select;
         s.minXCoord = format(PixelToReal(r.left));
         s.maxYCoord = format(PixelToImag(r.top));
         s.maxXCoord = format(PixelToReal(r.left + r.Width()));
@@ -249,10 +249,10 @@ int CMainWindow::SetUpComputation() {
 
     VisibleCursor cursor;
     bool confirmed;
-    if (m_descpending) {
-        const bool colourOnly = m_desconly != 0;
-        m_descpending = 0;
-        m_desconly = 0;
+    if (m_desc.descpending) {
+        const bool colourOnly = m_desc.desconly;
+        m_desc.descpending = false;
+        m_desc.desconly = false;
         confirmed = ApplyPendingDescription(colourOnly);
         if (colourOnly)
             return 0;
@@ -282,8 +282,8 @@ int CMainWindow::SetUpComputation() {
 }
 
 void CMainWindow::OnEnterKey() {
-    if (m_view != VIEW_IMAGE || m_job.active || !m_painted || !m_image.IsOpen() ||
-        m_select.IsNull()) {
+    if (m_view != VIEW_IMAGE || m_job.active || !m_sel.painted || !m_image.IsOpen() ||
+        m_sel.select.IsNull()) {
         return;
     }
     try {
@@ -296,7 +296,7 @@ void CMainWindow::OnEnterKey() {
 void CMainWindow::OnRedo() {
     if (RefuseWhileComputing())
         return;
-    m_redo = 1;
+    m_redo = true;
     SetUpComputation();
 }
 
@@ -309,22 +309,22 @@ void CMainWindow::OnComputeDescription() {
         return;
     if (files.empty())
         files.push_back(file);
-    const std::size_t queued = std::min(files.size(), m_descqueue.size());
+    const std::size_t queued = std::min(files.size(), m_desc.descqueue.size());
     for (std::size_t i = 0; i < queued; ++i)
-        m_descqueue[i] = files[i];
-    m_desccount = static_cast<std::uint16_t>(queued);
+        m_desc.descqueue[i] = files[i];
+    m_desc.desccount = static_cast<std::uint16_t>(queued);
     if (files.size() > queued) {
         char text[160];
         std::snprintf(text, sizeof text,
                       "%zu description files were left out: at most %zu are computed in one go.",
-                      files.size() - queued, m_descqueue.size());
+                      files.size() - queued, m_desc.descqueue.size());
         Message(text, "Compute");
     }
-    m_descnext = 0;
-    m_descpath = m_descqueue[m_descnext];
-    ++m_descnext;
-    m_descpending = 1;
-    m_desconly = 0;
+    m_desc.descnext = 0;
+    m_desc.descpath = m_desc.descqueue[m_desc.descnext];
+    ++m_desc.descnext;
+    m_desc.descpending = true;
+    m_desc.desconly = false;
     SetUpComputation();
 }
 
@@ -333,8 +333,8 @@ void CMainWindow::OnDscToClr() {
     // Nothing to convert after a cancel.
     if (!RunFileDialog(this, true, 3, file, title))
         return;
-    m_descpath = file;
-    m_descpending = 1;
-    m_desconly = 1;
+    m_desc.descpath = file;
+    m_desc.descpending = true;
+    m_desc.desconly = true;
     SetUpComputation();
 }

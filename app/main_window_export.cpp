@@ -39,19 +39,19 @@ void CMainWindow::OnWriteBmp() {
     }
     const std::string name = m_image.BaseName() + ".bmp";
     BmpResult r;
-    if (m_nopalette) {
-        r = WriteBmp24(name, m_image.Path(), m_colortable);
+    if (m_display.nopalette) {
+        r = WriteBmp24(name, m_image.Path(), m_colors.colortable);
     } else {
         // The palette as it stands, rotated colours included.
         std::array<platform::PaletteEntry, kBmpPaletteColors> entries{};
-        if (m_palette.GetEntries(0, entries) == 0) {
+        if (m_colors.palette.GetEntries(0, entries) == 0) {
             Message("Cannot read palette", "Error");
             return;
         }
         std::array<PaletteEntry, kBmpPaletteColors> colors{};
         for (std::size_t i = 0; i < entries.size(); ++i)
             colors[i] = {entries[i].red, entries[i].green, entries[i].blue, entries[i].flags};
-        r = WriteBmp8(name, m_image.Path(), m_colortable, colors);
+        r = WriteBmp8(name, m_image.Path(), m_colors.colortable, colors);
     }
     if (!r)
         Message("Cannot write BMP file", InCurrentDirectory(name));
@@ -59,6 +59,6 @@ void CMainWindow::OnWriteBmp() {
 
 void CMainWindow::OnWriteDesc() {
     const std::string name = m_image.BaseName() + ".dsc";
-    if (!WriteDescription(name, m_image, m_colortable))
+    if (!WriteDescription(name, m_image, m_colors.colortable))
         Message("Cannot write description file", InCurrentDirectory(name));
 }

@@ -69,7 +69,7 @@ void CMainWindow::OnSetImagePath() {
 
 bool CMainWindow::OpenDisplayedImage(const std::string& path) {
     m_image.Close();
-    m_painted = 0;
+    m_sel.painted = false;
     m_image.SetPath(path);
     if (!m_image.OpenForRead()) {
         Message("Can't Open", "Error");
@@ -114,10 +114,10 @@ void CMainWindow::OnOpenColor() {
     std::string title;
     if (!RunFileDialog(this, true, 0, file, title))
         return;
-    ColorLoadResult r = ::LoadColorFile(m_colortable, file, m_image.MaxCount(),
-                                        m_palettedev ? &m_paletteSink : nullptr);
+    ColorLoadResult r = ::LoadColorFile(m_colors.colortable, file, m_image.MaxCount(),
+                                        m_display.palettedev ? &m_colors.paletteSink : nullptr);
     if (r) {
-        m_npalentries = m_colortable.NEntries();
+        m_colors.npalentries = m_colors.colortable.NEntries();
         Invalidate(false);
         return;
     }
@@ -145,7 +145,7 @@ void CMainWindow::OnSaveColorAs() {
     std::string title;
     if (!RunFileDialog(this, false, 0, file, title))
         return;
-    if (!WriteColorFile(file, m_colortable))
+    if (!WriteColorFile(file, m_colors.colortable))
         Message("Unable to open color file", file);
 }
 

@@ -7,12 +7,12 @@
 
 void CMainWindow::OnHelpContents() {
     platform::ShowHelp(this, "ZELTO.HLP", platform::HelpCommand::contents);
-    m_helpused = 1;
+    m_helpused = true;
 }
 
 void CMainWindow::OnHelpOnHelp() {
     platform::ShowHelp(this, "ZELTO.HLP", platform::HelpCommand::helpOnHelp);
-    m_helpused = 1;
+    m_helpused = true;
 }
 
 void CMainWindow::OnAbout() {

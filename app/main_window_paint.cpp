@@ -8,16 +8,16 @@
 using platform::Rect;
 
 int CMainWindow::ScrollOffsetX() const {
-    return std::max(0, m_xpos * m_xunit);
+    return std::max(0, m_scroll.xpos * m_scroll.xunit);
 }
 int CMainWindow::ScrollOffsetY() const {
-    return std::max(0, m_ypos * m_yunit);
+    return std::max(0, m_scroll.ypos * m_scroll.yunit);
 }
 int CMainWindow::CentreOffsetX(const CImageFile& image) const {
-    return (m_cxclient - static_cast<int>(image.Width())) / 2;
+    return (m_scroll.cxclient - static_cast<int>(image.Width())) / 2;
 }
 int CMainWindow::CentreOffsetY(const CImageFile& image) const {
-    return (m_cyclient - static_cast<int>(image.Height())) / 2;
+    return (m_scroll.cyclient - static_cast<int>(image.Height())) / 2;
 }
 
 void CMainWindow::OnPaint(platform::PaintContext& pc) {
@@ -48,9 +48,9 @@ void CMainWindow::PaintNoImage(platform::PaintContext& pc) {
 }
 
 bool CMainWindow::ReadBlock(CImageFile& img, unsigned n) {
-    const auto lookup = m_colortable.Lookup();
+    const auto lookup = m_colors.colortable.Lookup();
     const std::size_t cells = CColorTable::LookupCells();
-    if (m_palettedev) {
+    if (m_display.palettedev) {
         return img.ReadBlockPaletteIndices(m_lcolbuff.data(), n, lookup.data(), m_colbuff.data(),
                                            cells) != 0;
     }
@@ -62,7 +62,7 @@ bool CMainWindow::ReadBlock(CImageFile& img, unsigned n) {
 void CMainWindow::BlitBlock(platform::Framebuffer& fb, int x, int y, int w, int h,
                             unsigned imageWidth, int sx) {
     const std::size_t pixels = std::size_t{8} * imageWidth;
-    if (m_palettedev) {
+    if (m_display.palettedev) {
         fb.BlitRows(x, y, w, h, {m_colbuff.data(), pixels}, static_cast<int>(imageWidth), 8, sx, 0);
     } else {
         fb.BlitRows(x, y, w, h,
@@ -83,8 +83,8 @@ void CMainWindow::PaintImage(platform::PaintContext& pc) {
     const int xo = CentreOffsetX(img);
     const int yo = CentreOffsetY(img);
     const platform::Color background = platform::SysColor(platform::SysColorId::scrollBar);
-    if (m_palettedev)
-        platform::RealizePalette(m_palette);
+    if (m_display.palettedev)
+        platform::RealizePalette(m_colors.palette);
     const int xs = pc.client.Width() < w ? ScrollOffsetX() : 0;
     const int ys = pc.client.Height() < h ? ScrollOffsetY() : 0;
     pc.fb.Fill(u, background);
@@ -100,7 +100,7 @@ void CMainWindow::PaintImage(platform::PaintContext& pc) {
     for (; !img.AtEnd() && y < d.bottom; y += 8) {
         if (!ReadBlock(img, 8u * img.Width())) {
             Message("Read Error", "Read Error");
-            if (m_palettedev)
+            if (m_display.palettedev)
                 break;
             return;
         }
@@ -109,7 +109,7 @@ void CMainWindow::PaintImage(platform::PaintContext& pc) {
     }
     if (y < d.bottom)
         pc.fb.Fill(Rect{d.left, y, d.right, d.bottom}, background);
-    m_painted = 1;
+    m_sel.painted = true;
     try {
         img.SeekToEnd();
     } catch (const platform::FileException&) {
@@ -131,8 +131,8 @@ void CMainWindow::PaintZoom(platform::PaintContext& pc) {
     const int xo = (sw - w) / 2;
     const int yo = (sh - h) / 2;
     pc.fb.Fill(Rect{0, 0, sw, sh}, platform::SysColor(platform::SysColorId::scrollBar));
-    if (m_palettedev)
-        platform::RealizePalette(m_palette);
+    if (m_display.palettedev)
+        platform::RealizePalette(m_colors.palette);
     if (!img.SeekRow(static_cast<unsigned>(std::max(0, -yo)))) {
         Message("Seek Error", "Seek Error");
         return;
@@ -146,7 +146,7 @@ void CMainWindow::PaintZoom(platform::PaintContext& pc) {
         BlitBlock(pc.fb, std::max(0, xo), y + std::max(0, yo), std::min(sw, w),
                   std::min(8, rows - y), img.Width(), std::max(0, -xo));
     }
-    m_painted = 1;
+    m_sel.painted = true;
     try {
         img.SeekToEnd();
     } catch (const platform::FileException&) {
@@ -158,20 +158,20 @@ void CMainWindow::RecomputeScrollRanges() {
     CImageFile& shown = ShownImage();
     const int h = shown.IsOpen() ? static_cast<int>(shown.Height()) : 0;
     const int w = shown.IsOpen() ? static_cast<int>(shown.Width()) : 0;
-    m_ymax = std::max(0, (h - m_cyclient) / m_yunit);
-    m_ypos = std::min(m_ypos, m_ymax);
-    SetScrollRange(platform::ScrollBarId::vertical, 0, m_ymax, false);
-    SetScrollPos(platform::ScrollBarId::vertical, m_ypos, true);
-    m_xmax = std::max(0, (w - m_cxclient) / m_xunit);
-    m_xpos = std::min(m_xpos, m_xmax);
-    SetScrollRange(platform::ScrollBarId::horizontal, 0, m_xmax, false);
-    SetScrollPos(platform::ScrollBarId::horizontal, m_xpos, true);
+    m_scroll.ymax = std::max(0, (h - m_scroll.cyclient) / m_scroll.yunit);
+    m_scroll.ypos = std::min(m_scroll.ypos, m_scroll.ymax);
+    SetScrollRange(platform::ScrollBarId::vertical, 0, m_scroll.ymax, false);
+    SetScrollPos(platform::ScrollBarId::vertical, m_scroll.ypos, true);
+    m_scroll.xmax = std::max(0, (w - m_scroll.cxclient) / m_scroll.xunit);
+    m_scroll.xpos = std::min(m_scroll.xpos, m_scroll.xmax);
+    SetScrollRange(platform::ScrollBarId::horizontal, 0, m_scroll.xmax, false);
+    SetScrollPos(platform::ScrollBarId::horizontal, m_scroll.xpos, true);
 }
 
 void CMainWindow::OnSize(int cx, int cy) {
     DrawSelection(Rect{});
-    m_cxclient = cx;
-    m_cyclient = cy;
+    m_scroll.cxclient = cx;
+    m_scroll.cyclient = cy;
     RecomputeScrollRanges();
     UpdateMenus();
     Invalidate(false);
@@ -180,8 +180,8 @@ void CMainWindow::OnSize(int cx, int cy) {
 void CMainWindow::OnScroll(platform::ScrollBarId bar, int code, int pos) {
     DrawSelection(Rect{});
     const bool vertical = bar == platform::ScrollBarId::vertical;
-    int& p = vertical ? m_ypos : m_xpos;
-    const int max = vertical ? m_ymax : m_xmax;
+    int& p = vertical ? m_scroll.ypos : m_scroll.xpos;
+    const int max = vertical ? m_scroll.ymax : m_scroll.xmax;
     int step = 0;
     switch (code) {
         case platform::kLineUp:
@@ -217,9 +217,9 @@ void CMainWindow::OnScroll(platform::ScrollBarId bar, int code, int pos) {
         return;
     p += step;
     if (vertical)
-        ScrollWindow(0, -step * m_yunit);
+        ScrollWindow(0, -step * m_scroll.yunit);
     else
-        ScrollWindow(-step * m_xunit, 0);
+        ScrollWindow(-step * m_scroll.xunit, 0);
     SetScrollPos(bar, p, true);
     UpdateWindow();
 }

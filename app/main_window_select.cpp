@@ -46,7 +46,7 @@ Rect CentredOn(const Rect& r, int x, int y) {
 
 }  // namespace
 
-void CMainWindow::ProbeDeleter::operator()(CProbeWnd* probe) const {
+void ProbeDeleter::operator()(CProbeWnd* probe) const {
     delete probe;
 }
 
@@ -76,42 +76,43 @@ bool CMainWindow::PixelOnImage(int x, int y) const {
 }
 
 void CMainWindow::DrawSelection(const Rect& r) {
-    if (m_job.active || !m_image.IsOpen() || m_view != VIEW_IMAGE || !m_painted)
+    if (m_job.active || !m_image.IsOpen() || m_view != VIEW_IMAGE || !m_sel.painted)
         return;
     platform::Framebuffer& fb = ClientArea();
     // Inverting twice restores the pixels: the old rectangle goes, the new one appears.
-    if (!m_select.IsNull())
-        fb.Invert(m_select);
+    if (!m_sel.select.IsNull())
+        fb.Invert(m_sel.select);
     if (!r.IsNull())
         fb.Invert(r);
-    m_select = r;
+    m_sel.select = r;
 }
 
 void CMainWindow::RedrawSelection(platform::PaintContext& pc) {
     // The paint has just put the image back under the update rectangle, inside which the
     // context clips this.
-    if (m_view == VIEW_IMAGE && !m_select.IsNull())
-        pc.fb.Invert(m_select);
+    if (m_view == VIEW_IMAGE && !m_sel.select.IsNull())
+        pc.fb.Invert(m_sel.select);
 }
 
 void CMainWindow::OnComputeSelect() {
-    if (m_job.active || !m_painted || !m_image.IsOpen())
+    if (m_job.active || !m_sel.painted || !m_image.IsOpen())
         return;
-    DrawSelection(m_select.IsNull() ? kDefaultSelection : Rect{});
+    DrawSelection(m_sel.select.IsNull() ? kDefaultSelection : Rect{});
 }
 
 void CMainWindow::CreateProbe(int x, int y) {
-    if (!m_probe) {
-        m_proberect = Rect{m_cxclient - 10 - 5 * m_cxcaps, 10, m_cxclient - 10, 30};
-        m_probe.reset(new CProbeWnd(*this, m_proberect));
+    if (!m_sel.probe) {
+        m_sel.proberect =
+            Rect{m_scroll.cxclient - 10 - 5 * m_scroll.cxcaps, 10, m_scroll.cxclient - 10, 30};
+        m_sel.probe.reset(new CProbeWnd(*this, m_sel.proberect));
     }
-    m_probe->UpdateProbe(x, y);
-    m_probeshown = 1;
+    m_sel.probe->UpdateProbe(x, y);
+    m_sel.probeshown = true;
 }
 
 void CMainWindow::DestroyProbe() {
-    m_probe.reset();
-    m_probeshown = 0;
+    m_sel.probe.reset();
+    m_sel.probeshown = false;
 }
 
 void CMainWindow::OnMouse(MouseEvent event, unsigned flags, int x, int y) {
@@ -120,20 +121,21 @@ void CMainWindow::OnMouse(MouseEvent event, unsigned flags, int x, int y) {
     // The zoom view and the data view take no mouse input of their own.
     if (m_view != VIEW_IMAGE)
         return;
-    const bool selecting = !m_job.active && m_painted && m_image.IsOpen() && !m_select.IsNull();
+    const bool selecting =
+        !m_job.active && m_sel.painted && m_image.IsOpen() && !m_sel.select.IsNull();
     switch (event) {
         case MouseEvent::leftDown:
             // A probe left behind by a release outside the window is reused.
-            if (m_painted && m_select.IsNull())
+            if (m_sel.painted && m_sel.select.IsNull())
                 CreateProbe(x, y);
             break;
         case MouseEvent::leftUp:
-            if (m_probe && m_select.IsNull()) {
+            if (m_sel.probe && m_sel.select.IsNull()) {
                 DestroyProbe();
                 break;
             }
             if (selecting)
-                DrawSelection(Shrunk(m_select));
+                DrawSelection(Shrunk(m_sel.select));
             break;
         case MouseEvent::middleUp:
             if (selecting)
@@ -141,15 +143,15 @@ void CMainWindow::OnMouse(MouseEvent event, unsigned flags, int x, int y) {
             break;
         case MouseEvent::rightUp:
             if (selecting)
-                DrawSelection(Grown(m_select));
+                DrawSelection(Grown(m_sel.select));
             break;
         case MouseEvent::move:
-            if (m_probe && m_select.IsNull() && (flags & platform::kMkLButton)) {
-                m_probe->UpdateProbe(x, y);
+            if (m_sel.probe && m_sel.select.IsNull() && (flags & platform::kMkLButton)) {
+                m_sel.probe->UpdateProbe(x, y);
                 break;
             }
             if (selecting)
-                DrawSelection(CentredOn(m_select, x, y));
+                DrawSelection(CentredOn(m_sel.select, x, y));
             break;
         case MouseEvent::middleDown:
         case MouseEvent::rightDown:

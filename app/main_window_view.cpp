@@ -72,6 +72,6 @@ void CMainWindow::OnEscapeKey() {
         UpdateMenus();
         LeaveZoom(*this);
     }
-    if (!m_select.IsNull())
+    if (!m_sel.select.IsNull())
         OnComputeSelect();
 }

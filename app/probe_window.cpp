@@ -19,7 +19,8 @@ void CProbeWnd::UpdateProbe(int x, int y) {
     const long double re = m_parent.PixelToReal(x);
     const long double im = m_parent.PixelToImag(y);
     // The largest count the image holds; an image of zeros still iterates once.
-    const auto n = static_cast<std::uint16_t>(std::max<unsigned>(1, m_parent.m_image.MaxCount()));
+    const auto n =
+        static_cast<std::uint16_t>(std::max<unsigned>(1, m_parent.DisplayedImage().MaxCount()));
     const std::uint16_t count = EscapeCount(re, im, n, 0);
     char text[16];
     std::snprintf(text, sizeof text, "%u", unsigned{count});

@@ -111,21 +111,21 @@ int main(int argc, char** argv) {
         BenchWindow w;
         w.Show(platform::ShowMode::normal);
         QCoreApplication::processEvents();
-        w.m_job = SceneJob(kScenes[k], scale);
-        w.m_job.background = 0;  // shown: every block is painted as it is finished
+        w.Computation().m_job = SceneJob(kScenes[k], scale);
+        w.Computation().m_job.background = 0;  // shown: every block is painted as it is finished
         WriteColours("C:\\ZELTO\\SCENE.CLR");
         if (!w.Computation().Start("C:\\ZELTO\\SCENE.ZIM")) {
             std::fprintf(stderr, "cannot create the image\n");
             return 1;
         }
-        w.LoadColorFile(w.m_jobimage.ColorPath(), w.m_jobimage.Limit());
+        w.LoadColorFile(w.Computation().m_jobimage.ColorPath(), w.Computation().m_jobimage.Limit());
 
         std::vector<double> idle;
         app.SetIdleHandler([&](long count) {
             const auto t0 = Clock::now();
             const bool more = w.OnIdle(count);
             idle.push_back(Ms(Clock::now() - t0));
-            if (!w.m_job.active)
+            if (!w.Job().active)
                 app.Quit();
             return more;
         });

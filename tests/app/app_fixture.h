@@ -103,7 +103,7 @@ class AppTest : public ::testing::Test {
     // Starts the program's window as InitInstance does; the idle calls come from the driver.
     void Start(int width = 640, int height = 480) {
         win = std::make_unique<CMainWindow>();
-        ASSERT_TRUE(win->m_created);
+        ASSERT_TRUE(win->Display().created);
         platform::Application::Instance()->SetIdleHandler(
             [this](long count) { return win->OnIdle(count); });
         win->Show(platform::ShowMode::normal);
@@ -114,7 +114,7 @@ class AppTest : public ::testing::Test {
     // The first idle call: the default image and the resume of a saved computation.
     void StartUp() { driver.RunIdle(1); }
     void RunUntilDone(long maxCalls = 1000000) {
-        ASSERT_TRUE(driver.RunIdleUntil([&] { return !win->m_job.active; }, maxCalls));
+        ASSERT_TRUE(driver.RunIdleUntil([&] { return !win->Job().active; }, maxCalls));
     }
     std::vector<std::pair<std::string, std::string>> Messages() const {
         std::vector<std::pair<std::string, std::string>> m;

@@ -47,7 +47,7 @@ TEST_F(CommandsTest, OpenColor) {
         driver.AnswerFileDialog(c.answer);
         ASSERT_TRUE(driver.ChooseMenu(*win, IDM_OPENCOLOR));
         EXPECT_EQ(After(first), c.messages) << c.what;
-        EXPECT_EQ(win->m_npalentries, c.entries) << c.what;
+        EXPECT_EQ(win->Colors().npalentries, c.entries) << c.what;
     }
     const auto& p = driver.FileDialogs().front().params;
     EXPECT_EQ(p.defExt, "CLR");
@@ -61,7 +61,7 @@ TEST_F(CommandsTest, SaveColorAs) {
     EXPECT_FALSE(driver.FileDialogs().back().open);
     // A name without extension gets .CLR; the file is the table as the load left it.
     const auto saved = ReadBytes(OnZelto("KEPT.CLR"));
-    const auto bytes = win->m_colortable.ToFileBytes();
+    const auto bytes = win->Colors().colortable.ToFileBytes();
     EXPECT_EQ(saved, std::vector<unsigned char>(bytes.begin(), bytes.end()));
 
     // A file that cannot be written says so.
@@ -73,7 +73,7 @@ TEST_F(CommandsTest, SaveColorAs) {
 
 TEST_F(CommandsTest, HelpAndAbout) {
     ASSERT_TRUE(driver.ChooseMenu(*win, IDM_HELPCONTENTS));
-    EXPECT_EQ(win->m_helpused, 1);
+    EXPECT_TRUE(win->HelpUsed());
     EXPECT_TRUE(platform::HelpViewerOpen());
     EXPECT_NE(platform::HelpViewerPage().find("Zooming in"), std::string::npos)
         << "the program's own help text";

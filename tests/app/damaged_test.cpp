@@ -81,7 +81,7 @@ TEST_F(AppTest, DamagedImagesAndColourFiles) {
             got.emplace_back(driver.Messages()[i].text, driver.Messages()[i].caption);
         }
         EXPECT_EQ(got, c.messages) << c.what;
-        EXPECT_EQ(win->m_image.IsOpen() != 0, c.opens) << c.what;
+        EXPECT_EQ(win->DisplayedImage().IsOpen() != 0, c.opens) << c.what;
         win.reset();
         std::filesystem::remove(OnZelto("X.CLR"));
     }
@@ -120,7 +120,7 @@ TEST_F(AppTest, DamagedContextsAreLeftInPlace) {
         Put("TOWER.CTX", c.context);
         Start();
         StartUp();
-        EXPECT_EQ(win->m_job.active, 0) << c.what;
+        EXPECT_EQ(win->Job().active, 0) << c.what;
         EXPECT_EQ(Messages().back(), (std::pair<std::string, std::string>{"Cannot resume context",
                                                                           "C:\\ZELTO\\TOWER.CTX"}))
             << c.what;

@@ -38,7 +38,7 @@ class ResumeTest : public AppTest {
     void StartInWindow(const ComputeJob& job) {
         Start();
         StartUp();
-        win->m_job = job;
+        win->Computation().m_job = job;
         ASSERT_EQ(win->Computation().Start("C:\\ZELTO\\TOWER.ZIM"), 1);
     }
 
@@ -47,7 +47,7 @@ class ResumeTest : public AppTest {
         win.reset();
         Start();
         StartUp();
-        ASSERT_EQ(win->m_job.active, 1);
+        ASSERT_EQ(win->Job().active, 1);
         RunUntilDone();
         EXPECT_EQ(ReadBytes(OnZelto("TOWER.ZIM")), expected);
         EXPECT_FALSE(std::filesystem::exists(OnZelto("TOWER.CTX")));
@@ -75,20 +75,20 @@ TEST_F(ResumeTest, ResumedAtStartUpSavedOnCloseAndCompletedOnTheNextStart) {
 
     Start();
     StartUp();
-    ASSERT_EQ(win->m_job.active, 1);
-    EXPECT_EQ(win->m_job.background, 1) << "resumed in the background";
-    EXPECT_EQ(win->m_job.row, 13);
-    EXPECT_EQ(win->m_job.column, 4);
-    EXPECT_EQ(win->m_image.BaseName(), "MAIN");
-    EXPECT_EQ(win->m_setup.newImageName, "TOWER");
-    EXPECT_EQ(win->m_setup.iterationDepth, "300");
+    ASSERT_EQ(win->Job().active, 1);
+    EXPECT_EQ(win->Job().background, 1) << "resumed in the background";
+    EXPECT_EQ(win->Job().row, 13);
+    EXPECT_EQ(win->Job().column, 4);
+    EXPECT_EQ(win->DisplayedImage().BaseName(), "MAIN");
+    EXPECT_EQ(win->Setup().newImageName, "TOWER");
+    EXPECT_EQ(win->Setup().iterationDepth, "300");
     EXPECT_TRUE(win->MenuItemEnabled(IDM_VIEWCOMPUTE));
     EXPECT_FALSE(win->MenuItemEnabled(IDM_COMPUTESELECT));
 
     // A few pixels on, the window closes: a new context is saved.
-    for (int i = 0; i < 3 && win->m_job.column != 7; ++i)
+    for (int i = 0; i < 3 && win->Job().column != 7; ++i)
         win->Computation().ComputeNextPixel();
-    const unsigned row = win->m_job.row, column = win->m_job.column;
+    const unsigned row = win->Job().row, column = win->Job().column;
     driver.Close(*win);
     EXPECT_TRUE(win->IsDestroyed());
     win.reset();
@@ -101,13 +101,13 @@ TEST_F(ResumeTest, ResumedAtStartUpSavedOnCloseAndCompletedOnTheNextStart) {
     // The next start resumes it again and completes it.
     Start();
     StartUp();
-    ASSERT_EQ(win->m_job.active, 1);
-    EXPECT_EQ(win->m_job.row, row);
+    ASSERT_EQ(win->Job().active, 1);
+    EXPECT_EQ(win->Job().row, row);
     RunUntilDone();
     EXPECT_EQ(ReadBytes(OnZelto("TOWER.ZIM")), expected);
     EXPECT_FALSE(std::filesystem::exists(OnZelto("TOWER.CTX")));
     EXPECT_EQ(win->Title(), "MAIN");
-    EXPECT_FALSE(win->m_jobimage.IsOpen());
+    EXPECT_FALSE(win->Computation().m_jobimage.IsOpen());
     EXPECT_TRUE(driver.Messages().empty());
 }
 
@@ -115,9 +115,9 @@ TEST_F(ResumeTest, ShownComputationMenusAndViewSwitching) {
     StoppedJob(MakeJob(10, 20, 300, "TOWER"));
     Start();
     StartUp();
-    ASSERT_EQ(win->m_job.active, 1);
+    ASSERT_EQ(win->Job().active, 1);
     ASSERT_TRUE(driver.ChooseMenu(*win, IDM_VIEWCOMPUTE));
-    EXPECT_EQ(win->m_job.background, 0);
+    EXPECT_EQ(win->Job().background, 0);
     struct Item {
         int id;
         bool enabled, checked;
@@ -137,7 +137,7 @@ TEST_F(ResumeTest, ShownComputationMenusAndViewSwitching) {
 
     // View Image: the computation goes on unseen, the displayed image is checked again.
     ASSERT_TRUE(driver.ChooseMenu(*win, IDM_VIEWIMAGE));
-    EXPECT_EQ(win->m_job.background, 1);
+    EXPECT_EQ(win->Job().background, 1);
     EXPECT_TRUE(win->MenuItemChecked(IDM_VIEWIMAGE));
     EXPECT_TRUE(win->MenuItemEnabled(IDM_VIEWCOMPUTE));
     EXPECT_TRUE(win->MenuItemEnabled(IDM_ZOOM));
@@ -146,7 +146,7 @@ TEST_F(ResumeTest, ShownComputationMenusAndViewSwitching) {
     // Watched to the end, the finished image becomes the displayed one.
     ASSERT_TRUE(driver.ChooseMenu(*win, IDM_VIEWCOMPUTE));
     RunUntilDone();
-    EXPECT_EQ(win->m_image.BaseName(), "TOWER");
+    EXPECT_EQ(win->DisplayedImage().BaseName(), "TOWER");
     EXPECT_EQ(win->Title(), "TOWER");
 }
 
@@ -155,7 +155,7 @@ TEST_F(ResumeTest, ContextsThatCannotBeResumed) {
     std::filesystem::remove(OnZelto("TOWER.ZIM"));
     Start();
     StartUp();
-    EXPECT_EQ(win->m_job.active, 0);
+    EXPECT_EQ(win->Job().active, 0);
     EXPECT_EQ(Messages(), (std::vector<std::pair<std::string, std::string>>{
                               {"Cannot find image for context", "C:\\ZELTO\\TOWER.ZIM"}}));
     EXPECT_TRUE(std::filesystem::exists(OnZelto("TOWER.CTX")));
@@ -182,7 +182,7 @@ TEST_F(ResumeTest, ClosingWhenTheContextCannotBeWrittenKeepsTheComputation) {
     const ComputeJob job = MakeJob(10, 20, 300, "TOWER");
     const auto expected = Uninterrupted(job);
     StartInWindow(job);
-    while (win->m_job.row != 9)
+    while (win->Job().row != 9)
         win->Computation().ComputeNextPixel();
 
     // The context file (20,738 bytes) is larger than the file-size limit allows.
@@ -193,7 +193,7 @@ TEST_F(ResumeTest, ClosingWhenTheContextCannotBeWrittenKeepsTheComputation) {
     EXPECT_EQ(Messages().back(), (std::pair<std::string, std::string>{"C:\\ZELTO\\TOWER.CTX",
                                                                       "Can't create context"}));
     EXPECT_FALSE(win->IsDestroyed());
-    EXPECT_EQ(win->m_job.active, 1) << "the computation goes on";
+    EXPECT_EQ(win->Job().active, 1) << "the computation goes on";
     EXPECT_FALSE(std::filesystem::exists(OnZelto("TOWER.CTX")));
 
     // With room again, closing saves it and the next start finishes the same image.
@@ -225,7 +225,7 @@ TEST_F(ResumeTest, AnImageDirectoryThatBecomesReadOnly) {
     const ComputeJob job = MakeJob(10, 20, 300, "TOWER");
     const auto expected = Uninterrupted(job);
     StartInWindow(job);
-    while (win->m_job.row != 9)
+    while (win->Job().row != 9)
         win->Computation().ComputeNextPixel();
 
     if (!SetReadOnly(tmp.OnC("ZELTO"), true))
@@ -236,7 +236,7 @@ TEST_F(ResumeTest, AnImageDirectoryThatBecomesReadOnly) {
     EXPECT_EQ(Messages().back(), (std::pair<std::string, std::string>{"C:\\ZELTO\\TOWER.CTX",
                                                                       "Can't create context"}));
     EXPECT_FALSE(win->IsDestroyed()) << "nothing computed is given up";
-    EXPECT_EQ(win->m_job.active, 1);
+    EXPECT_EQ(win->Job().active, 1);
 
     driver.Close(*win);
     EXPECT_TRUE(win->IsDestroyed());

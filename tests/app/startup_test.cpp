@@ -34,7 +34,7 @@ TEST_F(AppTest, RefusedDisplaysShowTheirMessagesAndEnd) {
         platform::TestDriver d;
         platform::SetDisplayKind(c.kind);
         CMainWindow w;
-        EXPECT_FALSE(w.m_created);
+        EXPECT_FALSE(w.Display().created);
         std::vector<std::string> texts;
         for (const auto& m : d.Messages()) {
             texts.push_back(m.text);
@@ -44,9 +44,9 @@ TEST_F(AppTest, RefusedDisplaysShowTheirMessagesAndEnd) {
     }
     platform::SetDisplayKind(platform::DisplayKind::direct);
     CMainWindow direct;
-    EXPECT_TRUE(direct.m_created);
-    EXPECT_EQ(direct.m_nopalette, 1);
-    EXPECT_EQ(direct.m_palettedev, 0);
+    EXPECT_TRUE(direct.Display().created);
+    EXPECT_TRUE(direct.Display().nopalette);
+    EXPECT_FALSE(direct.Display().palettedev);
 }
 
 TEST_F(AppTest, StartUpOpensMainInColour) {
@@ -56,11 +56,11 @@ TEST_F(AppTest, StartUpOpensMainInColour) {
     Put("MAIN.CLR", ColorFile());
     Start();
     StartUp();
-    ASSERT_TRUE(win->m_image.IsOpen());
+    ASSERT_TRUE(win->DisplayedImage().IsOpen());
     EXPECT_EQ(win->Title(), "MAIN");
     EXPECT_TRUE(driver.Messages().empty());
     driver.ProcessEvents();
-    EXPECT_EQ(win->m_painted, 1);
+    EXPECT_TRUE(win->Selection().painted);
     // Centred: (640 - 64) / 2 = 288, (480 - 48) / 2 = 216. Count 0 is palette entry 0 there.
     const std::uint32_t corner = driver.RawPixel(*win, 288, 216);
 

@@ -78,7 +78,7 @@ TEST_F(AppTest, OpenImageCases) {
             shown.emplace_back(driver.Messages()[i].text, driver.Messages()[i].caption);
         }
         EXPECT_EQ(shown, c.messages) << c.what;
-        EXPECT_EQ(win->m_image.IsOpen() != 0, c.open) << c.what;
+        EXPECT_EQ(win->DisplayedImage().IsOpen() != 0, c.open) << c.what;
         EXPECT_EQ(win->Title(), c.title) << c.what;
         win.reset();
     }
@@ -137,8 +137,8 @@ TEST_F(AppTest, ScrollRangesAndCodes) {
         Put("MAIN.CLR", ColorFile());
         Start();
         StartUp();
-        EXPECT_EQ(win->m_xmax, r.xmax) << r.w << "x" << r.h;
-        EXPECT_EQ(win->m_ymax, r.ymax) << r.w << "x" << r.h;
+        EXPECT_EQ(win->Scroll().xmax, r.xmax) << r.w << "x" << r.h;
+        EXPECT_EQ(win->Scroll().ymax, r.ymax) << r.w << "x" << r.h;
         EXPECT_EQ(win->ScrollBarVisible(ScrollBarId::horizontal), r.xmax > 0);
         EXPECT_EQ(win->ScrollBarVisible(ScrollBarId::vertical), r.ymax > 0);
         win.reset();
@@ -147,7 +147,7 @@ TEST_F(AppTest, ScrollRangesAndCodes) {
     Put("MAIN.ZIM", ImageFile(1000, 1000, 50, Gradient(50), 1000, "MAIN"));
     Start();
     StartUp();
-    const int xmax = win->m_xmax, ymax = win->m_ymax;
+    const int xmax = win->Scroll().xmax, ymax = win->Scroll().ymax;
     ASSERT_GT(xmax, 16);
     ASSERT_GT(ymax, 16);
     struct Step {
@@ -172,8 +172,8 @@ TEST_F(AppTest, ScrollRangesAndCodes) {
     };
     for (const auto& s : steps) {
         win->OnScroll(s.bar, s.code, s.pos);
-        EXPECT_EQ(win->m_xpos, s.x) << "code " << s.code;
-        EXPECT_EQ(win->m_ypos, s.y) << "code " << s.code;
+        EXPECT_EQ(win->Scroll().xpos, s.x) << "code " << s.code;
+        EXPECT_EQ(win->Scroll().ypos, s.y) << "code " << s.code;
     }
     // A scrolled paint shows the image from the scroll offset: count (r + c) % 50 at 8 rows down.
     win->OnScroll(ScrollBarId::vertical, platform::kLineDown, 0);
@@ -193,7 +193,7 @@ TEST_F(AppTest, ZoomViewCentresAndCropsAndExitShowsTheCursor) {
     StartUp();
     ASSERT_TRUE(driver.ChooseMenu(*win, IDM_ZOOM));
     driver.ProcessEvents();
-    EXPECT_EQ(win->m_view, VIEW_ZOOM);
+    EXPECT_EQ(win->ViewState(), VIEW_ZOOM);
     EXPECT_LT(platform::CursorShowCount(), 0);
     const platform::Rect screen = win->ClientRect();
     const int sw = screen.Width(), sh = screen.Height();
@@ -203,13 +203,15 @@ TEST_F(AppTest, ZoomViewCentresAndCropsAndExitShowsTheCursor) {
     EXPECT_EQ(driver.RawPixel(*win, xo - 1, 0), grey);
     EXPECT_EQ(driver.RawPixel(*win, xo + 64, 0), grey);
     // The middle rows: row -yo at the top of the screen, as row -yo of the image view would be.
-    CImageFile& img = win->m_image;
-    ASSERT_TRUE(img.IsOpen());
+    ASSERT_TRUE(win->DisplayedImage().IsOpen());
+    CImageFile img;
+    img.SetPath(win->DisplayedImage().Path());
+    ASSERT_EQ(img.OpenForRead(), 1);
     std::vector<std::uint16_t> counts(8 * 64);
     std::vector<std::uint8_t> cells(8 * 64);
     ASSERT_EQ(img.SeekRow(static_cast<unsigned>(-yo)), 1);
-    ASSERT_EQ(img.ReadBlockPaletteIndices(counts.data(), 8 * 64, win->m_colortable.Lookup().data(),
-                                          cells.data()),
+    ASSERT_EQ(img.ReadBlockPaletteIndices(counts.data(), 8 * 64,
+                                          win->Colors().colortable.Lookup().data(), cells.data()),
               1);
     EXPECT_EQ(driver.RawPixel(*win, xo, 0), cells[0]);
     EXPECT_EQ(driver.RawPixel(*win, xo + 63, 7), cells[7 * 64 + 63]);
@@ -240,8 +242,8 @@ TEST_F(AppTest, SetImagePathOpensMainOfTheNewDirectory) {
     ASSERT_TRUE(driver.ChooseMenu(*win, IDM_SETIMAGEPATH));
     EXPECT_EQ(theImageDrive, "D:");
     EXPECT_EQ(theImageDir, "\\IMAGES");
-    EXPECT_TRUE(win->m_image.IsOpen());
-    EXPECT_EQ(win->m_image.Path(), "D:\\IMAGES\\MAIN.ZIM");
+    EXPECT_TRUE(win->DisplayedImage().IsOpen());
+    EXPECT_EQ(win->DisplayedImage().Path(), "D:\\IMAGES\\MAIN.ZIM");
     EXPECT_EQ(win->Title(), "MAIN");
     std::ifstream ini(tmp.Path() / "config" / "zelto" / "zelto.ini");
     std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
@@ -251,12 +253,12 @@ TEST_F(AppTest, SetImagePathOpensMainOfTheNewDirectory) {
     // Cancel changes nothing; a directory without MAIN says so.
     driver.AnswerDialog(platform::DialogScript().Key(platform::Key::escape));
     ASSERT_TRUE(driver.ChooseMenu(*win, IDM_SETIMAGEPATH));
-    EXPECT_EQ(win->m_image.Path(), "D:\\IMAGES\\MAIN.ZIM");
+    EXPECT_EQ(win->DisplayedImage().Path(), "D:\\IMAGES\\MAIN.ZIM");
     driver.AnswerDialog(
         platform::DialogScript().SetText(IDC_IMAGEPATH, "D:\\EMPTY").Key(platform::Key::enter));
     ASSERT_TRUE(driver.ChooseMenu(*win, IDM_SETIMAGEPATH));
     EXPECT_EQ(Messages().back(), (std::pair<std::string, std::string>{"Can't Open", "Error"}));
-    EXPECT_FALSE(win->m_image.IsOpen());
+    EXPECT_FALSE(win->DisplayedImage().IsOpen());
     theImageDrive = "C:";
     theImageDir = "\\ZELTO";
 }

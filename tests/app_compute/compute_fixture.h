@@ -56,8 +56,8 @@ class ComputeTest : public AppTest {
         Start(cx, cy);
         StartUp();
         driver.ProcessEvents();
-        ASSERT_TRUE(win->m_image.IsOpen());
-        ASSERT_EQ(win->m_painted, 1);
+        ASSERT_TRUE(win->DisplayedImage().IsOpen());
+        ASSERT_TRUE(win->Selection().painted);
         // Exports go to the current directory.
         ASSERT_TRUE(platform::SetCurrentDirectory("C:\\ZELTO"));
     }

@@ -13,9 +13,9 @@ class FollowTest : public ComputeTest {
   protected:
     std::pair<int, int> Ranges() {
         driver.ProcessEvents();
-        EXPECT_EQ(win->ScrollBarVisible(ScrollBarId::horizontal), win->m_xmax > 0);
-        EXPECT_EQ(win->ScrollBarVisible(ScrollBarId::vertical), win->m_ymax > 0);
-        return {win->m_xmax, win->m_ymax};
+        EXPECT_EQ(win->ScrollBarVisible(ScrollBarId::horizontal), win->Scroll().xmax > 0);
+        EXPECT_EQ(win->ScrollBarVisible(ScrollBarId::vertical), win->Scroll().ymax > 0);
+        return {win->Scroll().xmax, win->Scroll().ymax};
     }
     // The ranges a w x h image needs in the client area as it is now (bars take their room).
     std::pair<int, int> For(int w, int h) const {
@@ -53,11 +53,11 @@ TEST_F(FollowTest, EveryChangeOfTheShownImageRecomputesTheScrollRanges) {
     ASSERT_TRUE(win->ComputationShown());
     EXPECT_EQ(Ranges(), For(296, 216));
     RunUntilDone();
-    EXPECT_EQ(win->m_image.BaseName(), "WIDE");
+    EXPECT_EQ(win->DisplayedImage().BaseName(), "WIDE");
     EXPECT_EQ(Ranges(), For(296, 216));
     // The wheel scrolls it at once.
     driver.Wheel(*win, 0, -120);
-    EXPECT_GT(win->m_ypos, 0);
+    EXPECT_GT(win->Scroll().ypos, 0);
 
     OpenImage("BIG.ZIM");
     EXPECT_EQ(Ranges(), For(400, 320));
@@ -79,7 +79,7 @@ TEST_F(FollowTest, EveryChangeOfTheShownImageRecomputesTheScrollRanges) {
     EXPECT_EQ(win->Title(), "MAIN");
     EXPECT_EQ(Ranges(), For(400, 200));
     SetImagePath("D:\\EMPTY");
-    EXPECT_FALSE(win->m_image.IsOpen());
+    EXPECT_FALSE(win->DisplayedImage().IsOpen());
     EXPECT_EQ(Ranges(), none);
     EXPECT_EQ(win->Title(), "Zelto");
     theImageDrive = "C:";
@@ -106,8 +106,8 @@ TEST_F(FollowTest, TheWheelScrollsAsTheArrowsDo) {
     };
     for (const auto& t : turns) {
         driver.Wheel(*win, t.dx, t.dy, t.shift);
-        EXPECT_EQ(win->m_xpos, t.x) << t.what;
-        EXPECT_EQ(win->m_ypos, t.y) << t.what;
+        EXPECT_EQ(win->Scroll().xpos, t.x) << t.what;
+        EXPECT_EQ(win->Scroll().ypos, t.y) << t.what;
         EXPECT_EQ(win->GetScrollPos(ScrollBarId::horizontal), t.x) << t.what;
         EXPECT_EQ(win->GetScrollPos(ScrollBarId::vertical), t.y) << t.what;
     }
@@ -124,7 +124,7 @@ TEST_F(FollowTest, TheWheelScrollsAsTheArrowsDo) {
     const auto zoomed = Screen();
     driver.Wheel(*win, 0, -120 * 4);
     driver.Wheel(*win, 0, -120 * 4, true);
-    EXPECT_EQ(win->m_xpos, 2 * lines);
-    EXPECT_EQ(win->m_ypos, 0);
+    EXPECT_EQ(win->Scroll().xpos, 2 * lines);
+    EXPECT_EQ(win->Scroll().ypos, 0);
     EXPECT_EQ(Screen(), zoomed);
 }

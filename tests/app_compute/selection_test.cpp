@@ -38,11 +38,11 @@ class SelectionTest : public ComputeTest {
     }
     // The probe's window, found among the client area's children by its place.
     std::vector<std::uint32_t> ProbePixels() {
-        EXPECT_EQ(win->m_probeshown, 1);
+        EXPECT_TRUE(win->Selection().probeshown);
         CProbeWnd* probe = win->Probe();
         if (!probe)
             return {};
-        EXPECT_EQ(probe->WindowRect(), win->m_proberect);
+        EXPECT_EQ(probe->WindowRect(), win->Selection().proberect);
         return Pixels(probe->ClientArea());
     }
 };
@@ -52,27 +52,27 @@ TEST_F(SelectionTest, ComputeSelectNeedsAPaintedImageAndRestoresTheScreen) {
     Put("MAIN.CLR", ColorFile());
     Start();
     driver.RunIdle(1);  // MAIN opened, not yet painted
-    ASSERT_TRUE(win->m_image.IsOpen());
-    ASSERT_EQ(win->m_painted, 0);
+    ASSERT_TRUE(win->DisplayedImage().IsOpen());
+    ASSERT_FALSE(win->Selection().painted);
     driver.PressKey(*win, platform::Key::f4);
-    EXPECT_TRUE(win->m_select.IsNull());
+    EXPECT_TRUE(win->Selection().select.IsNull());
 
     driver.ProcessEvents();
-    ASSERT_EQ(win->m_painted, 1);
+    ASSERT_TRUE(win->Selection().painted);
     const auto before = Screen();
     driver.PressKey(*win, platform::Key::f4);
-    EXPECT_EQ(win->m_select, (Rect{0, 0, 50, 40}));
-    EXPECT_TRUE(ShowsInverted(before, win->m_select));
+    EXPECT_EQ(win->Selection().select, (Rect{0, 0, 50, 40}));
+    EXPECT_TRUE(ShowsInverted(before, win->Selection().select));
     // A repaint over it keeps it on the screen.
     win->Invalidate(false);
-    EXPECT_TRUE(ShowsInverted(before, win->m_select));
+    EXPECT_TRUE(ShowsInverted(before, win->Selection().select));
     driver.PressKey(*win, platform::Key::f4);
-    EXPECT_TRUE(win->m_select.IsNull());
+    EXPECT_TRUE(win->Selection().select.IsNull());
     EXPECT_EQ(Screen(), before);
 
     driver.PressKey(*win, platform::Key::f4);
     driver.PressKey(*win, platform::Key::escape);
-    EXPECT_TRUE(win->m_select.IsNull());
+    EXPECT_TRUE(win->Selection().select.IsNull());
     EXPECT_EQ(Screen(), before);
 }
 
@@ -85,12 +85,12 @@ TEST_F(SelectionTest, ClicksShrinkAndGrowTheSelectionAndMovesCentreIt) {
                            {16, 12, 34, 28}, {20, 15, 30, 25}, {20, 15, 30, 25}};
     for (const Rect& want : shrunk) {
         Click(MouseEvent::leftDown, MouseEvent::leftUp);
-        EXPECT_EQ(win->m_select, want);
+        EXPECT_EQ(win->Selection().select, want);
     }
-    EXPECT_EQ(win->m_probeshown, 0) << "no probe while a selection exists";
+    EXPECT_FALSE(win->Selection().probeshown) << "no probe while a selection exists";
     Click(MouseEvent::rightDown, MouseEvent::rightUp);
-    EXPECT_EQ(win->m_select, (Rect{16, 12, 34, 28}));
-    EXPECT_TRUE(ShowsInverted(before, win->m_select));
+    EXPECT_EQ(win->Selection().select, (Rect{16, 12, 34, 28}));
+    EXPECT_TRUE(ShowsInverted(before, win->Selection().select));
 
     // The cursor carries the selection, centred on it.
     const struct {
@@ -102,18 +102,18 @@ TEST_F(SelectionTest, ClicksShrinkAndGrowTheSelectionAndMovesCentreIt) {
     };
     for (const auto& m : moves) {
         driver.Mouse(*win, MouseEvent::move, m.x, m.y);
-        EXPECT_EQ(win->m_select, m.want);
+        EXPECT_EQ(win->Selection().select, m.want);
         EXPECT_TRUE(ShowsInverted(before, m.want));
     }
     Click(MouseEvent::leftDown, MouseEvent::leftUp);
-    EXPECT_EQ(win->m_select, (Rect{0, 465, 10, 475}));
+    EXPECT_EQ(win->Selection().select, (Rect{0, 465, 10, 475}));
     Click(MouseEvent::rightDown, MouseEvent::rightUp);
     Click(MouseEvent::rightDown, MouseEvent::rightUp);
-    EXPECT_EQ(win->m_select, (Rect{-8, 459, 18, 481}));
+    EXPECT_EQ(win->Selection().select, (Rect{-8, 459, 18, 481}));
 
     driver.PressKey(*win, platform::Key::f4);
     driver.Mouse(*win, MouseEvent::move, 100, 100);
-    EXPECT_TRUE(win->m_select.IsNull());
+    EXPECT_TRUE(win->Selection().select.IsNull());
     EXPECT_EQ(Screen(), before);
 }
 
@@ -125,7 +125,7 @@ TEST_F(SelectionTest, MiddleClickAndEnterOpenTheSetUp) {
             Click(MouseEvent::middleDown, MouseEvent::middleUp);
         else
             driver.PressKey(*win, platform::Key::enter);
-        EXPECT_TRUE(win->m_select.IsNull()) << "the set-up takes the selection";
+        EXPECT_TRUE(win->Selection().select.IsNull()) << "the set-up takes the selection";
     }
     EXPECT_EQ(driver.DialogCaptions(),
               (std::vector<std::string>{"Computation Setup", "Computation Setup"}));
@@ -140,7 +140,7 @@ TEST_F(SelectionTest, ProbeShowsTheCountUnderTheCursorWhileTheButtonIsHeld) {
     // MAIN is 320 x 240 at (160, 120); its columns step by 3/320 from -2, its rows by 2.25/240
     // down from 1.125. Row 120 is the real axis.
     const int cx = win->ClientRect().Width();
-    const Rect probeRect{cx - 10 - 5 * win->m_cxcaps, 10, cx - 10, 30};
+    const Rect probeRect{cx - 10 - 5 * win->Scroll().cxcaps, 10, cx - 10, 30};
     const int w = probeRect.Width(), h = probeRect.Height();
     auto count = [](long double re, long double im) {
         return std::to_string(EscapeCount(re, im, 49, 0));
@@ -156,7 +156,7 @@ TEST_F(SelectionTest, ProbeShowsTheCountUnderTheCursorWhileTheButtonIsHeld) {
         {160 + 320, 240, ""},          // one past the last column
     };
     driver.Mouse(*win, MouseEvent::leftDown, points[0].x, points[0].y);
-    EXPECT_EQ(win->m_proberect, probeRect);
+    EXPECT_EQ(win->Selection().proberect, probeRect);
     EXPECT_EQ(ProbePixels(), Field(w, h, points[0].text));
     for (const auto& p : points) {
         driver.Mouse(*win, MouseEvent::move, p.x, p.y, platform::kMkLButton);
@@ -165,10 +165,10 @@ TEST_F(SelectionTest, ProbeShowsTheCountUnderTheCursorWhileTheButtonIsHeld) {
     // A move without the button held leaves it as it is.
     driver.Mouse(*win, MouseEvent::move, points[0].x, points[0].y);
     EXPECT_EQ(ProbePixels(), Field(w, h, ""));
-    EXPECT_TRUE(win->m_select.IsNull());
+    EXPECT_TRUE(win->Selection().select.IsNull());
 
     driver.Mouse(*win, MouseEvent::leftUp, 10, 10);
-    EXPECT_EQ(win->m_probeshown, 0);
+    EXPECT_FALSE(win->Selection().probeshown);
     EXPECT_EQ(win->Probe(), nullptr);
 
     // Released outside the window: no release arrives, the probe stays until the next one.
@@ -178,7 +178,7 @@ TEST_F(SelectionTest, ProbeShowsTheCountUnderTheCursorWhileTheButtonIsHeld) {
     EXPECT_EQ(ProbePixels(), Field(w, h, points[1].text));
     driver.Mouse(*win, MouseEvent::leftUp, points[1].x, points[1].y);
     EXPECT_EQ(win->Probe(), nullptr);
-    EXPECT_EQ(win->m_probeshown, 0);
+    EXPECT_FALSE(win->Selection().probeshown);
 }
 
 TEST_F(SelectionTest, NoSelectionWhileComputingButTheProbeWorks) {
@@ -186,15 +186,15 @@ TEST_F(SelectionTest, NoSelectionWhileComputingButTheProbeWorks) {
     driver.PressKey(*win, platform::Key::f4);
     driver.AnswerDialog(Fill({{IDC_NEWNAME, "BUSY"}, {IDC_HSIZE, "640"}, {IDC_VSIZE, "480"}}));
     driver.PressKey(*win, platform::Key::enter);
-    ASSERT_TRUE(win->m_job.active);
+    ASSERT_TRUE(win->Job().active);
     const auto before = Screen();
     driver.PressKey(*win, platform::Key::f4);
     driver.Mouse(*win, MouseEvent::move, 300, 200);
-    EXPECT_TRUE(win->m_select.IsNull());
+    EXPECT_TRUE(win->Selection().select.IsNull());
     EXPECT_EQ(Screen(), before);
 
     driver.Mouse(*win, MouseEvent::leftDown, 320, 240);
-    EXPECT_EQ(win->m_probeshown, 1);
+    EXPECT_TRUE(win->Selection().probeshown);
     EXPECT_NE(win->Probe(), nullptr);
     driver.Mouse(*win, MouseEvent::leftUp, 320, 240);
     EXPECT_EQ(win->Probe(), nullptr);

@@ -54,7 +54,7 @@ TEST_F(SessionTest, ZoomInWatchExportDescribeAndComputeAgain) {
     driver.Mouse(*win, MouseEvent::move, 300, 220);
     driver.Mouse(*win, MouseEvent::leftDown, 300, 220);
     driver.Mouse(*win, MouseEvent::leftUp, 300, 220);
-    ASSERT_EQ(win->m_select, (Rect{279, 203, 321, 237}));
+    ASSERT_EQ(win->Selection().select, (Rect{279, 203, 321, 237}));
     driver.AnswerDialog(platform::DialogScript()
                             .Type(IDC_NEWNAME, "zoom1")
                             .SetText(IDC_DEPTH, "20000")
@@ -63,22 +63,22 @@ TEST_F(SessionTest, ZoomInWatchExportDescribeAndComputeAgain) {
                             .Check(IDC_BACKGROUND, false)
                             .Press(platform::kIdOk));
     driver.PressKey(*win, platform::Key::enter);
-    ASSERT_TRUE(win->m_job.active);
-    EXPECT_EQ(win->m_job.header.Name(), "ZOOM1");
+    ASSERT_TRUE(win->Job().active);
+    EXPECT_EQ(win->Job().header.Name(), "ZOOM1");
 
     // The computation is shown from its start, its place empty; the bands appear as they are
     // finished: rows stored so far in the image's colours, the rest still the background.
     const std::uint32_t background =
         platform::ColorToIndex(platform::SysColor(platform::SysColorId::scrollBar));
     const int left = (640 - 64) / 2, top = (480 - 100) / 2;
-    EXPECT_EQ(&win->ShownImage(), &win->m_jobimage);
+    EXPECT_EQ(&win->ShownImage(), &win->Computation().m_jobimage);
     EXPECT_EQ(Screen(), std::vector<std::uint32_t>(640 * 480, background));
-    while (win->m_job.active) {
+    while (win->Job().active) {
         driver.RunIdle(1);
         driver.ProcessEvents();
-        if (!win->m_job.active)
+        if (!win->Job().active)
             break;
-        const int stored = win->m_job.row / 8 * 8;
+        const int stored = win->Job().row / 8 * 8;
         if (stored > 0) {
             EXPECT_NE(driver.RawPixel(*win, left + 32, top + stored - 1), background);
         }
@@ -100,7 +100,7 @@ TEST_F(SessionTest, ZoomInWatchExportDescribeAndComputeAgain) {
     EXPECT_EQ(titles[1], "ZOOM1 7%");
 
     // Shown in its colours: each pixel is its count's lookup cell.
-    ASSERT_EQ(win->m_image.BaseName(), "ZOOM1");
+    ASSERT_EQ(win->DisplayedImage().BaseName(), "ZOOM1");
     const auto zim = ReadBytes(OnZelto("ZOOM1.ZIM"));
     ASSERT_EQ(zim.size(), ImageBytes(64, 100));
     driver.ProcessEvents();
@@ -108,7 +108,7 @@ TEST_F(SessionTest, ZoomInWatchExportDescribeAndComputeAgain) {
         const std::size_t at = ImageHeader::kSize + 2 * (std::size_t{64} * r + c);
         const unsigned count = zim[at] | zim[at + 1] << 8;
         EXPECT_EQ(driver.RawPixel(*win, left + c, top + r),
-                  win->m_colortable.Lookup()[CColorTable::CellOf(count)]);
+                  win->Colors().colortable.Lookup()[CColorTable::CellOf(count)]);
     }
     EXPECT_TRUE(Exists("ZOOM1.CLR"));
     EXPECT_FALSE(Exists("ZOOM1.CTX"));
@@ -122,7 +122,7 @@ TEST_F(SessionTest, ZoomInWatchExportDescribeAndComputeAgain) {
     for (const auto& [c, r] : {std::pair{0, 0}, {40, 70}, {63, 99}}) {
         const std::size_t at = ImageHeader::kSize + 2 * (std::size_t{64} * r + c);
         const unsigned count = zim[at] | zim[at + 1] << 8;
-        if (count == win->m_image.Limit()) {
+        if (count == win->DisplayedImage().Limit()) {
             EXPECT_EQ(bmp.pixel(c, r) & 0xFFFFFF, 0u);
         } else {
             EXPECT_EQ(bmp.pixel(c, r) & 0xFFFFFF, driver.PresentedPixel(*win, left + c, top + r));
@@ -132,28 +132,28 @@ TEST_F(SessionTest, ZoomInWatchExportDescribeAndComputeAgain) {
     // Write Desc: the image's texts, sizes, colouring and name.
     driver.ChooseMenu(*win, IDM_WRITEDESC);
     const auto desc = Fields(Text("ZOOM1.dsc"));
-    const ImageHeader& h = win->m_image.Header();
+    const ImageHeader& h = win->DisplayedImage().Header();
     auto one = [&](const std::string& k) {
         EXPECT_EQ(desc.count(k), 1u) << k;
         return desc.count(k) ? desc.find(k)->second : std::string();
     };
-    EXPECT_EQ(one("ULX"), win->m_image.MinXText());
-    EXPECT_EQ(one("ULY"), win->m_image.MaxYText());
-    EXPECT_EQ(one("LRX"), win->m_image.MaxXText());
-    EXPECT_EQ(one("LRY"), win->m_image.MinYText());
+    EXPECT_EQ(one("ULX"), win->DisplayedImage().MinXText());
+    EXPECT_EQ(one("ULY"), win->DisplayedImage().MaxYText());
+    EXPECT_EQ(one("LRX"), win->DisplayedImage().MaxXText());
+    EXPECT_EQ(one("LRY"), win->DisplayedImage().MinYText());
     EXPECT_EQ(one("ITER"), std::to_string(h.limit));
     EXPECT_EQ(one("WIDTH"), "64");
     EXPECT_EQ(one("HEIGHT"), "100");
     EXPECT_EQ(one("IMAGEDESC"), "ZOOM1");
     EXPECT_EQ(one("RANGE"), "0 100 HIS REDTOGREEN (255,0,0)-(0,0,255)");
-    EXPECT_EQ(desc.count("BAND"), static_cast<std::size_t>(win->m_colortable.NBands()));
+    EXPECT_EQ(desc.count("BAND"), static_cast<std::size_t>(win->Colors().colortable.NBands()));
     EXPECT_TRUE(driver.Messages().empty());
 
     // Compute Description of that file makes the same image file again.
     std::filesystem::remove(OnZelto("ZOOM1.ZIM"));
     driver.AnswerFileDialog({true, "C:\\ZELTO", {"ZOOM1.dsc"}});
     driver.PressKey(*win, platform::Key::f11);
-    ASSERT_TRUE(win->m_job.active);
+    ASSERT_TRUE(win->Job().active);
     RunUntilDone();
     EXPECT_EQ(ReadBytes(OnZelto("ZOOM1.ZIM")), zim);
     EXPECT_TRUE(driver.Messages().empty());
@@ -181,10 +181,10 @@ TEST_F(SessionTest, CancelComputeAsksThenDeletesExactlyTheJobsFiles) {
         const std::string shown = c.showNew ? "NEW.ZIM" : "MAIN.ZIM";
         driver.AnswerFileDialog({true, "C:\\ZELTO", {shown}});
         driver.PressKey(*win, platform::Key::f2);
-        ASSERT_EQ(win->m_image.BaseName(), c.showNew ? "NEW" : "MAIN");
+        ASSERT_EQ(win->DisplayedImage().BaseName(), c.showNew ? "NEW" : "MAIN");
         driver.AnswerDialog(Fill({{IDC_NEWNAME, "NEW"}, {IDC_HSIZE, "600"}, {IDC_VSIZE, "400"}}));
         driver.ChooseMenu(*win, IDM_REDO);
-        ASSERT_TRUE(win->m_job.active);
+        ASSERT_TRUE(win->Job().active);
         driver.RunIdle(1);  // part of it computed
         const auto files = Files();
 
@@ -196,17 +196,17 @@ TEST_F(SessionTest, CancelComputeAsksThenDeletesExactlyTheJobsFiles) {
         EXPECT_EQ(driver.Messages().back().caption, "Confirm");
         EXPECT_TRUE(driver.Messages().back().okCancel);
         if (c.answer != platform::kIdOk) {
-            EXPECT_TRUE(win->m_job.active);
+            EXPECT_TRUE(win->Job().active);
             EXPECT_EQ(Files(), files);
             driver.AnswerMessageBox(platform::kIdOk);
             driver.ChooseMenu(*win, IDM_CANCELCOMPUTE);
             continue;
         }
-        EXPECT_FALSE(win->m_job.active);
+        EXPECT_FALSE(win->Job().active);
         std::vector<std::string> left = files;
         std::erase_if(left, [](const std::string& f) { return f == "NEW.ZIM" || f == "NEW.CLR"; });
         EXPECT_EQ(Files(), left);
-        EXPECT_EQ(win->m_image.BaseName(), "MAIN") << "switched to MAIN before deleting";
+        EXPECT_EQ(win->DisplayedImage().BaseName(), "MAIN") << "switched to MAIN before deleting";
         EXPECT_EQ(win->Title(), "MAIN");
     }
 }
@@ -218,10 +218,10 @@ TEST_F(SessionTest, QueuedDescriptionsAreComputedOneAfterAnother) {
     PutDescription("THREE", 12, 9);
     driver.AnswerFileDialog({true, "C:\\ZELTO", {"ONE.DSC", "TWO.DSC", "THREE.DSC"}});
     driver.PressKey(*win, platform::Key::f11);
-    ASSERT_TRUE(win->m_job.active);
-    EXPECT_EQ(win->m_desccount, 3);
+    ASSERT_TRUE(win->Job().active);
+    EXPECT_EQ(win->Descriptions().desccount, 3);
     RunUntilDone();
-    EXPECT_EQ(win->m_descnext, 3);
+    EXPECT_EQ(win->Descriptions().descnext, 3);
     EXPECT_EQ(ReadBytes(OnZelto("ONE.ZIM")).size(), ImageBytes(16, 10));
     EXPECT_EQ(ReadBytes(OnZelto("TWO.ZIM")).size(), ImageBytes(8, 8));
     EXPECT_EQ(ReadBytes(OnZelto("THREE.ZIM")).size(), ImageBytes(12, 9));
@@ -234,7 +234,7 @@ TEST_F(SessionTest, QueuedDescriptionsAreComputedOneAfterAnother) {
         }
     }
     EXPECT_EQ(started, (std::vector<std::string>{"ONE", "TWO", "THREE"}));
-    EXPECT_EQ(win->m_image.BaseName(), "MAIN");
+    EXPECT_EQ(win->DisplayedImage().BaseName(), "MAIN");
     EXPECT_TRUE(driver.Messages().empty());
 }
 
@@ -245,28 +245,28 @@ TEST_F(SessionTest, AQueueHoldsTheFirst256Files) {
         names.push_back("D" + std::to_string(i) + ".DSC");
     driver.AnswerFileDialog({true, "C:\\ZELTO", names});
     driver.PressKey(*win, platform::Key::f11);
-    EXPECT_EQ(win->m_desccount, 256);
-    EXPECT_EQ(win->m_descqueue[255], "C:\\ZELTO\\D255.DSC");
+    EXPECT_EQ(win->Descriptions().desccount, 256);
+    EXPECT_EQ(win->Descriptions().descqueue[255], "C:\\ZELTO\\D255.DSC");
     EXPECT_EQ(Messages(),
               (Msgs{{"44 description files were left out: at most 256 are computed in one go.",
                      "Compute"}}));
     // The first one does not exist: nothing starts, as after a cancelled dialog.
-    EXPECT_FALSE(win->m_job.active);
+    EXPECT_FALSE(win->Job().active);
 }
 
 TEST_F(SessionTest, NoSecondComputationWhileOneRuns) {
     OpenMain();
     driver.AnswerDialog(Fill({{IDC_NEWNAME, "LONG"}, {IDC_HSIZE, "600"}, {IDC_VSIZE, "400"}}));
     driver.ChooseMenu(*win, IDM_REDO);
-    ASSERT_TRUE(win->m_job.active);
-    const auto job = win->m_job.ToBytes();
+    ASSERT_TRUE(win->Job().active);
+    const auto job = win->Job().ToBytes();
     driver.ChooseMenu(*win, IDM_REDO);
     driver.PressKey(*win, platform::Key::f11);
     EXPECT_EQ(Messages(), (Msgs{{"A computation is already running.", "Compute"},
                                 {"A computation is already running.", "Compute"}}));
     EXPECT_EQ(driver.DialogCaptions().size(), 1u);
     EXPECT_TRUE(driver.FileDialogs().empty());
-    EXPECT_EQ(win->m_job.ToBytes(), job);
+    EXPECT_EQ(win->Job().ToBytes(), job);
 }
 
 TEST_F(SessionTest, DscToClrWritesTheColourFileOnly) {
@@ -275,7 +275,7 @@ TEST_F(SessionTest, DscToClrWritesTheColourFileOnly) {
     const auto files = Files();
     driver.AnswerFileDialog({true, "C:\\ZELTO", {"PAINT.DSC"}});
     driver.ChooseMenu(*win, IDM_DSCTOCLR);
-    EXPECT_FALSE(win->m_job.active);
+    EXPECT_FALSE(win->Job().active);
     std::vector<std::string> want = files;
     want.push_back("PAINT.CLR");
     std::sort(want.begin(), want.end());
@@ -287,8 +287,8 @@ TEST_F(SessionTest, DscToClrWritesTheColourFileOnly) {
     EXPECT_EQ(t.Range(0).length, 20);
     EXPECT_EQ(t.NBands(), 1);
     // The set-up keeps what the description said.
-    EXPECT_EQ(win->m_setup.horizontalSize, "16");
-    EXPECT_EQ(win->m_setup.newImageName, "PAINT");
+    EXPECT_EQ(win->Setup().horizontalSize, "16");
+    EXPECT_EQ(win->Setup().newImageName, "PAINT");
     // A cancelled dialog converts nothing; a name that is no plain base name is refused.
     driver.ChooseMenu(*win, IDM_DSCTOCLR);
     EXPECT_EQ(Files(), want);
@@ -355,7 +355,7 @@ TEST_F(SessionTest, ExportsThatCannotBeWrittenSaySo) {
     // With no image open there is nothing to write.
     driver.AnswerFileDialog({true, "C:\\ZELTO", {"MISSING.ZIM"}});
     driver.PressKey(*win, platform::Key::f2);
-    ASSERT_FALSE(win->m_image.IsOpen());
+    ASSERT_FALSE(win->DisplayedImage().IsOpen());
     const std::size_t before = driver.Messages().size();
     driver.ChooseMenu(*win, IDM_WRITEBMP);
     ASSERT_EQ(driver.Messages().size(), before + 1);

@@ -16,10 +16,10 @@ class SetupTest : public ComputeTest {
     // Computes the selection r with the dialog filled as given, to the end.
     void ComputeSelection(const Rect& r, platform::DialogScript script) {
         win->DrawSelection(r);
-        ASSERT_EQ(win->m_select, r);
+        ASSERT_EQ(win->Selection().select, r);
         driver.AnswerDialog(std::move(script));
         driver.PressKey(*win, platform::Key::enter);
-        ASSERT_TRUE(win->m_job.active);
+        ASSERT_TRUE(win->Job().active);
         RunUntilDone();
     }
 
@@ -78,7 +78,7 @@ TEST_F(SetupTest, RegionIsFittedToTheNewSizeAboutItsCentre) {
                     1e-15);
         // The texts are the set-up's format.
         EXPECT_EQ(ImageHeader::FieldText(hdr.minXText, 32).size(), 24u);
-        EXPECT_TRUE(win->m_select.IsNull());
+        EXPECT_TRUE(win->Selection().select.IsNull());
     }
     EXPECT_TRUE(driver.Messages().empty());
 }
@@ -179,16 +179,16 @@ TEST_F(SetupTest, TheNewImageGetsItsColourFile) {
 TEST_F(SetupTest, CancelRemovesTheSelectionAndChangesNothingElse) {
     const auto screen = Screen();
     const auto files = Files();
-    const auto job = win->m_job.ToBytes();
+    const auto job = win->Job().ToBytes();
     win->DrawSelection(kQuarter);
     driver.AnswerDialog(
         platform::DialogScript().SetText(IDC_NEWNAME, "GONE").Press(platform::kIdCancel));
     driver.PressKey(*win, platform::Key::enter);
     EXPECT_EQ(driver.DialogCaptions(), std::vector<std::string>{"Computation Setup"});
-    EXPECT_TRUE(win->m_select.IsNull());
+    EXPECT_TRUE(win->Selection().select.IsNull());
     EXPECT_EQ(Screen(), screen);
     EXPECT_EQ(Files(), files);
-    EXPECT_EQ(win->m_job.ToBytes(), job);
+    EXPECT_EQ(win->Job().ToBytes(), job);
     EXPECT_TRUE(driver.Messages().empty());
 }
 
@@ -252,7 +252,7 @@ TEST_F(SetupTest, DialogRefusesWhatCannotBeComputedAndSelectsTheField) {
         ASSERT_EQ(driver.Messages().size(), before + 1);
         EXPECT_EQ(driver.Messages().back().text, c.message);
         EXPECT_EQ(driver.Messages().back().caption, "Computation Setup");
-        EXPECT_FALSE(win->m_job.active);
+        EXPECT_FALSE(win->Job().active);
     }
     EXPECT_EQ(Files(), files);
 }
@@ -295,7 +295,7 @@ TEST_F(SetupTest, DescriptionThatCannotBeComputedEndsWithItsFileAndField) {
         ASSERT_FALSE(driver.Messages().empty());
         EXPECT_EQ(driver.Messages().back().text, c.message);
         EXPECT_EQ(driver.Messages().back().caption, "C:\\ZELTO\\BAD.DSC");
-        EXPECT_FALSE(win->m_job.active);
+        EXPECT_FALSE(win->Job().active);
         std::filesystem::remove(OnZelto("BAD.DSC"));
         EXPECT_EQ(Files(), files) << "no colour file, no image";
     }

@@ -12,7 +12,7 @@ namespace {
 
 class AnimationTest : public EditorsTest {
   protected:
-    std::vector<platform::PaletteEntry> Palette() const { return win->m_palette.Entries(); }
+    std::vector<platform::PaletteEntry> Palette() const { return win->Colors().palette.Entries(); }
     // Makes idle calls one by one; the calls (0-based) after which the palette had turned.
     std::vector<long> StepsIn(long calls) {
         std::vector<long> steps;
@@ -24,6 +24,20 @@ class AnimationTest : public EditorsTest {
         }
         return steps;
     }
+    // Sets the speed through Animation Settings, leaving the animation as it is.
+    void SetSpeed(std::uint16_t speed) {
+        driver.AnswerDialog(DialogScript()
+                                .SetText(IDC_AN_SPEED, std::to_string(speed))
+                                .Check(IDC_AN_ANIMATE, win->Animation().animating)
+                                .Press(platform::kIdOk));
+        Command(IDM_SETUPANIM);
+        ASSERT_EQ(win->Animation().animspeed, speed);
+    }
+    // Switches to a view with its command.
+    void ShowView(int view) {
+        Command(view == VIEW_ZOOM ? IDM_ZOOM : view == VIEW_DATA ? IDM_VIEWDATA : IDM_VIEWIMAGE);
+        ASSERT_EQ(win->ViewState(), view);
+    }
 };
 
 }  // namespace
@@ -31,7 +45,7 @@ class AnimationTest : public EditorsTest {
 TEST_F(AnimationTest, OneStepOnTheFirstIdleCallAfterAMessageThenEverySpeedth) {
     OpenMain();
     driver.PressKey(*win, Key::f9);
-    ASSERT_EQ(win->m_animating, 1);
+    ASSERT_TRUE(win->Animation().animating);
     EXPECT_TRUE(platform::Application::Instance()->AnimationPacing());
     EXPECT_EQ(StepsIn(401), (std::vector<long>{0, 200, 400}));
     // Any message restarts the count: F6 reverses, and the next call steps at once.
@@ -56,11 +70,11 @@ TEST_F(AnimationTest, SpeedKeysHalveAndDoubleWithinTheirLimitsOnlyWhileAnimating
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << (c.key == Key::f7 ? " F7" : " F8"));
-        if (c.animating != (win->m_animating != 0))
+        if (c.animating != win->Animation().animating)
             driver.PressKey(*win, Key::f9);
-        win->m_animspeed = c.from;
+        SetSpeed(c.from);
         driver.PressKey(*win, c.key);
-        EXPECT_EQ(win->m_animspeed, c.to);
+        EXPECT_EQ(win->Animation().animspeed, c.to);
     }
 }
 
@@ -70,8 +84,8 @@ TEST_F(AnimationTest, DirectionAndRestore) {
     const auto palette = Palette();
     // F6 while stopped changes only the direction of the next animation.
     driver.PressKey(*win, Key::f6);
-    EXPECT_EQ(win->m_animdir, 1);
-    EXPECT_EQ(win->m_animating, 0);
+    EXPECT_EQ(win->Animation().animdir, 1);
+    EXPECT_FALSE(win->Animation().animating);
     EXPECT_EQ(Palette(), palette);
 
     driver.PressKey(*win, Key::f9);
@@ -91,7 +105,7 @@ TEST_F(AnimationTest, DirectionAndRestore) {
     driver.RunIdle(201);
     const long paints = win->PaintCount();
     driver.PressKey(*win, Key::f9);
-    EXPECT_EQ(win->m_animating, 0);
+    EXPECT_FALSE(win->Animation().animating);
     EXPECT_EQ(Palette(), palette);
     EXPECT_EQ(Shown(), shown) << "the colours shown at the start come back";
     EXPECT_EQ(win->PaintCount(), paints);
@@ -99,7 +113,7 @@ TEST_F(AnimationTest, DirectionAndRestore) {
 
 TEST_F(AnimationTest, ASingleEntryInUseStaysAsItIs) {
     OpenMain(ColorFile(1));
-    ASSERT_EQ(win->m_npalentries, 1);
+    ASSERT_EQ(win->Colors().npalentries, 1);
     const auto shown = Shown();
     const auto first = Palette()[0];
     driver.PressKey(*win, Key::f9);
@@ -127,20 +141,21 @@ TEST_F(AnimationTest, TheComputationPausesWhileThePaletteTurns) {
         }
         Start();
         StartUp();
-        ASSERT_EQ(win->m_job.active, 1);
-        const auto row = win->m_job.row, column = win->m_job.column;
+        ASSERT_EQ(win->Job().active, 1);
+        const auto row = win->Job().row, column = win->Job().column;
         driver.PressKey(*win, Key::f9);
         driver.RunIdle(kind == platform::DisplayKind::palette ? 500 : 1);
         if (kind == platform::DisplayKind::palette) {
-            EXPECT_EQ(win->m_animating, 1);
-            EXPECT_EQ(win->m_job.row, row);
-            EXPECT_EQ(win->m_job.column, column);
+            EXPECT_TRUE(win->Animation().animating);
+            EXPECT_EQ(win->Job().row, row);
+            EXPECT_EQ(win->Job().column, column);
             driver.PressKey(*win, Key::f9);
             driver.RunIdle(1);
         } else {
-            EXPECT_EQ(win->m_animating, 0) << "nothing to turn on a direct-colour display";
+            EXPECT_FALSE(win->Animation().animating)
+                << "nothing to turn on a direct-colour display";
         }
-        EXPECT_TRUE(win->m_job.row != row || win->m_job.column != column);
+        EXPECT_TRUE(win->Job().row != row || win->Job().column != column);
         win.reset();
     }
 }
@@ -168,15 +183,15 @@ TEST_F(AnimationTest, MouseButtonsWhileAnimating) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "view " << c.view << " event " << int(c.event));
-        win->m_view = static_cast<std::uint16_t>(c.view);
-        win->m_animspeed = 200;
-        if (!win->m_animating)
+        ShowView(c.view);
+        SetSpeed(200);
+        if (!win->Animation().animating)
             driver.SendCommand(*win, IDM_STARTANIM);
         driver.Mouse(*win, c.event, 300, 220);
-        EXPECT_EQ(win->m_animating != 0, c.animating);
-        EXPECT_EQ(win->m_animspeed, c.speed);
+        EXPECT_EQ(win->Animation().animating, c.animating);
+        EXPECT_EQ(win->Animation().animspeed, c.speed);
     }
-    win->m_view = VIEW_IMAGE;
+    ShowView(VIEW_IMAGE);
 }
 
 TEST_F(AnimationTest, SettingsDialog) {
@@ -204,9 +219,9 @@ TEST_F(AnimationTest, SettingsDialog) {
     EXPECT_TRUE(animateEnabled);
     EXPECT_EQ(speed, "200");
     // Cancel changes nothing.
-    EXPECT_EQ(win->m_animspeed, 200);
-    EXPECT_EQ(win->m_animdir, 0);
-    EXPECT_EQ(win->m_animating, 0);
+    EXPECT_EQ(win->Animation().animspeed, 200);
+    EXPECT_EQ(win->Animation().animdir, 0);
+    EXPECT_FALSE(win->Animation().animating);
 
     // Out of range speeds are refused and the dialog stays open on the field.
     for (std::string text : {"0", "", "32768", "-3", "9x"}) {
@@ -231,7 +246,7 @@ TEST_F(AnimationTest, SettingsDialog) {
         EXPECT_TRUE(running);
         EXPECT_EQ(focus, IDC_AN_SPEED);
         EXPECT_EQ(selected, text);
-        EXPECT_EQ(win->m_animating, 0);
+        EXPECT_FALSE(win->Animation().animating);
     }
 
     // OK takes all three; switched on this way the palette turns from what it shows.
@@ -241,9 +256,9 @@ TEST_F(AnimationTest, SettingsDialog) {
                             .Check(IDC_AN_ANIMATE, true)
                             .Press(platform::kIdOk));
     Command(IDM_SETUPANIM);
-    EXPECT_EQ(win->m_animspeed, 32767);
-    EXPECT_EQ(win->m_animdir, 1);
-    EXPECT_EQ(win->m_animating, 1);
+    EXPECT_EQ(win->Animation().animspeed, 32767);
+    EXPECT_EQ(win->Animation().animdir, 1);
+    EXPECT_TRUE(win->Animation().animating);
     EXPECT_TRUE(platform::Application::Instance()->AnimationPacing());
     driver.RunIdle(1);
     const auto turned = Palette();
@@ -251,7 +266,7 @@ TEST_F(AnimationTest, SettingsDialog) {
     // Switched off this way, the palette stays as last turned.
     driver.AnswerDialog(DialogScript().Check(IDC_AN_ANIMATE, false).Press(platform::kIdOk));
     Command(IDM_SETUPANIM);
-    EXPECT_EQ(win->m_animating, 0);
+    EXPECT_FALSE(win->Animation().animating);
     EXPECT_EQ(Palette(), turned);
     // F9 now starts from the turned colours and stopping brings those back.
     driver.PressKey(*win, Key::f9);
@@ -264,7 +279,7 @@ TEST_F(AnimationTest, SettingsDialog) {
 TEST_F(AnimationTest, NoPaletteToTurnOnADirectDisplay) {
     OpenMain(ColorFile(), platform::DisplayKind::direct);
     driver.PressKey(*win, Key::f9);
-    EXPECT_EQ(win->m_animating, 0);
+    EXPECT_FALSE(win->Animation().animating);
     EXPECT_FALSE(platform::Application::Instance()->AnimationPacing());
     bool enabled = true;
     driver.AnswerDialog(
@@ -273,7 +288,7 @@ TEST_F(AnimationTest, NoPaletteToTurnOnADirectDisplay) {
             .Press(platform::kIdOk));
     Command(IDM_SETUPANIM);
     EXPECT_FALSE(enabled);
-    EXPECT_EQ(win->m_animating, 0);
+    EXPECT_FALSE(win->Animation().animating);
 }
 
 TEST_F(AnimationTest, AColourFileLoadedWhileTurningIsWhatAStopRestores) {
@@ -283,7 +298,7 @@ TEST_F(AnimationTest, AColourFileLoadedWhileTurningIsWhatAStopRestores) {
     driver.RunIdle(201);
     driver.AnswerFileDialog({true, "C:\\ZELTO", {"OTHER.CLR"}});
     driver.PressKey(*win, Key::f3);
-    ASSERT_EQ(win->m_npalentries, 30);
+    ASSERT_EQ(win->Colors().npalentries, 30);
     driver.ProcessEvents();
     const auto loaded = Palette();
     // The rotation goes on from the new entries.

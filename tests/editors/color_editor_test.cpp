@@ -33,8 +33,8 @@ class ColorEditorTest : public EditorsTest {
 
 TEST_F(ColorEditorTest, RowsOpenFromTheTableAndDefaultsBeyondIt) {
     OpenMain(TwoBandsThreeRanges());
-    ASSERT_EQ(win->m_colortable.NBands(), 2);
-    ASSERT_EQ(win->m_colortable.NEntries(), 35);
+    ASSERT_EQ(win->Colors().colortable.NBands(), 2);
+    ASSERT_EQ(win->Colors().colortable.NEntries(), 35);
     struct BandRow {
         std::string rngs, st, rep, off;
         bool alt;
@@ -81,7 +81,7 @@ TEST_F(ColorEditorTest, RowsOpenFromTheTableAndDefaultsBeyondIt) {
 
 TEST_F(ColorEditorTest, ViewReadsTheRowsIntoTheTable) {
     OpenMain(TwoBandsThreeRanges());
-    const ColorBand band1 = win->m_colortable.Band(1);
+    const ColorBand band1 = win->Colors().colortable.Band(1);
     struct Case {
         const char* what;
         std::vector<std::pair<int, std::string>> fields;
@@ -112,10 +112,10 @@ TEST_F(ColorEditorTest, ViewReadsTheRowsIntoTheTable) {
             s.SetText(id, text);
         Edit(s.Press(IDC_CE_VIEW)
                  .Inspect([&](platform::Dialog& d) {
-                     list0 = List(win->m_colortable.Band(0));
-                     list1 = List(win->m_colortable.Band(1));
-                     after1 = win->m_colortable.Band(1);
-                     nranges = win->m_colortable.NRanges();
+                     list0 = List(win->Colors().colortable.Band(0));
+                     list1 = List(win->Colors().colortable.Band(1));
+                     after1 = win->Colors().colortable.Band(1);
+                     nranges = win->Colors().colortable.NRanges();
                      size1 = d.GetItemText(558);
                  })
                  .Press(platform::kIdCancel));
@@ -131,8 +131,8 @@ TEST_F(ColorEditorTest, ViewReadsTheRowsIntoTheTable) {
             EXPECT_EQ(size1, "0") << "the rows are not refilled";
         }
         // Cancel put the table back.
-        EXPECT_EQ(List(win->m_colortable.Band(0)), (std::vector<std::uint16_t>{0, 1}));
-        EXPECT_EQ(win->m_colortable.NRanges(), 3);
+        EXPECT_EQ(List(win->Colors().colortable.Band(0)), (std::vector<std::uint16_t>{0, 1}));
+        EXPECT_EQ(win->Colors().colortable.NRanges(), 3);
     }
     EXPECT_TRUE(driver.FileDialogs().empty());
 }
@@ -140,7 +140,9 @@ TEST_F(ColorEditorTest, ViewReadsTheRowsIntoTheTable) {
 TEST_F(ColorEditorTest, ARowSetBackIsReadAgain) {
     OpenMain(TwoBandsThreeRanges());
     std::vector<int> lengths;
-    auto length0 = [&](platform::Dialog&) { lengths.push_back(win->m_colortable.Range(0).length); };
+    auto length0 = [&](platform::Dialog&) {
+        lengths.push_back(win->Colors().colortable.Range(0).length);
+    };
     Edit(DialogScript()
              .SetText(541, "20")
              .Press(IDC_CE_VIEW)
@@ -163,8 +165,8 @@ TEST_F(ColorEditorTest, OkOffersToSaveOnlyAChangedTable) {
     ASSERT_EQ(driver.FileDialogs().size(), 1u);
     EXPECT_FALSE(driver.FileDialogs()[0].open);
     EXPECT_EQ(driver.FileDialogs()[0].params.file, "MAIN.CLR");
-    EXPECT_EQ(win->m_colortable.Range(0).length, 60) << "the edit stays live";
-    const auto saved = win->m_colortable.ToFileBytes();
+    EXPECT_EQ(win->Colors().colortable.Range(0).length, 60) << "the edit stays live";
+    const auto saved = win->Colors().colortable.ToFileBytes();
     EXPECT_EQ(ReadBytes(OnZelto("SAVED.CLR")),
               std::vector<unsigned char>(saved.begin(), saved.end()));
     EXPECT_TRUE(driver.Messages().empty());
@@ -172,7 +174,7 @@ TEST_F(ColorEditorTest, OkOffersToSaveOnlyAChangedTable) {
     // A cancelled save dialog keeps the edits too, unsaved.
     Edit(DialogScript().SetText(541, "70").Press(platform::kIdOk));
     EXPECT_EQ(driver.FileDialogs().size(), 2u);
-    EXPECT_EQ(win->m_colortable.Range(0).length, 70);
+    EXPECT_EQ(win->Colors().colortable.Range(0).length, 70);
     EXPECT_EQ(ReadBytes(OnZelto("SAVED.CLR")),
               std::vector<unsigned char>(saved.begin(), saved.end()));
 }

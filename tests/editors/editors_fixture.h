@@ -79,7 +79,7 @@ class EditorsTest : public AppTest {
         Put("MAIN.CLR", clr);
         Start();
         StartUp();
-        ASSERT_TRUE(win->m_image.IsOpen());
+        ASSERT_TRUE(win->DisplayedImage().IsOpen());
         driver.ProcessEvents();
     }
     // What the screen shows at the image's columns 0..49 of its first row.

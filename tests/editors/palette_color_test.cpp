@@ -29,7 +29,7 @@ class PaletteColorTest : public EditorsTest {
         return {d.GetItemText(ids[0]), d.GetItemText(ids[1]), d.GetItemText(ids[2])};
     }
     std::vector<std::string> Start0() {
-        const ColorTriple& c = win->m_colortable.Range(0).start;
+        const ColorTriple& c = win->Colors().colortable.Range(0).start;
         return {std::to_string(c.red), std::to_string(c.green), std::to_string(c.blue)};
     }
     static QScrollBar* Bar(platform::Dialog& d, int id) {
@@ -55,7 +55,7 @@ TEST_F(PaletteColorTest, OpensOnTheColourClampedToItsScale) {
     EXPECT_EQ(arrows, (std::vector<long>{255, 0, 0}));
     EXPECT_EQ(his[0], "0") << "red";
     // Opening alone writes nothing back.
-    EXPECT_EQ(win->m_colortable.Range(0).start.red, 300);
+    EXPECT_EQ(win->Colors().colortable.Range(0).start.red, 300);
 }
 
 TEST_F(PaletteColorTest, DraggingTheHueThumbUpdatesEverythingAndTheReleaseNothingMore) {
@@ -194,7 +194,7 @@ TEST_F(PaletteColorTest, EditingTheRangePastTheLastAddsIt) {
         OpenMain(Table(c.ranges, {{}}));
         int nranges = 0;
         EditColor(c.edited, true, DialogScript().SetText(316, "10").Press(platform::kIdOk),
-                  [&](platform::Dialog&) { nranges = win->m_colortable.NRanges(); });
+                  [&](platform::Dialog&) { nranges = win->Colors().colortable.NRanges(); });
         EXPECT_EQ(nranges, c.nranges);
         win.reset();
     }
@@ -205,7 +205,7 @@ TEST_F(PaletteColorTest, OnADirectDisplayOnlyTheSwatchFollows) {
     long paints = -1;
     std::uint32_t before = 0, after = 0, entryBefore = 0, entryAfter = 0;
     auto entry0 = [&] {
-        const PaletteEntry* e = win->m_colortable.Entry(0);
+        const PaletteEntry* e = win->Colors().colortable.Entry(0);
         return platform::PackRgb(e->red, e->green, e->blue);
     };
     EditColor(0, true, DialogScript().Inspect([&](platform::Dialog& d) {
