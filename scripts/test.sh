@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test headless: once as built for
-# use, once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, checks the format, builds everything and runs every test headless:
+# once as built for use, once under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+# Before any build: a file off the style fails the run at once, with the list.
+bash scripts/check-format.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
