@@ -9,6 +9,7 @@ packages=(
     clang-format
     clang libclang-rt-14-dev  # the fuzz preset: clang and its libFuzzer
     xvfb xdotool imagemagick  # the real-display check
+    slurm-wlm munge ffmpeg  # zoom movies: the cluster test (real Slurm daemons) and the video check
 )
 
 missing=()
