@@ -10,8 +10,7 @@
 namespace {
 
 ComputeSetup Region(const char* ulx, const char* uly, const char* lrx, const char* lry,
-                   const char* depth = "64", const char* width = "64",
-                   const char* height = "48") {
+                    const char* depth = "64", const char* width = "64", const char* height = "48") {
     ComputeSetup s;
     s.minXCoord = ulx;
     s.maxYCoord = uly;
@@ -131,7 +130,7 @@ TEST(Zoom, DepthIsGeometricAndBandsScaleWithIt) {
     struct {
         unsigned k, frames, from, to, depth;
     } const depths[] = {
-        {0, 5, 100, 1600, 100}, {1, 5, 100, 1600, 200}, {2, 5, 100, 1600, 400},
+        {0, 5, 100, 1600, 100},  {1, 5, 100, 1600, 200}, {2, 5, 100, 1600, 400},
         {4, 5, 100, 1600, 1600}, {1, 3, 256, 256, 256},  {1, 3, 1600, 100, 400},
         {1, 3, 1, 65535, 256},
     };
@@ -143,8 +142,8 @@ TEST(Zoom, DepthIsGeometricAndBandsScaleWithIt) {
         unsigned from, depth;
         std::uint16_t scaled;
     } const bands[] = {
-        {0, 256, 1024, 0}, {128, 256, 1024, 512}, {255, 256, 512, 510},
-        {255, 256, 100, 99},  // stays below the smaller depth
+        {0, 256, 1024, 0},          {128, 256, 1024, 512},
+        {255, 256, 512, 510},       {255, 256, 100, 99},  // stays below the smaller depth
         {60000, 100, 65535, 65535},
     };
     for (const auto& b : bands)
@@ -164,7 +163,8 @@ TEST(Zoom, EveryFrameTakesTheFirstDescriptionsColoursWithItsOwnDepth) {
         unsigned k;
         const char* name;
         std::uint16_t depth, secondBand;
-    } const frames[] = {{0, "DEEP0000", 64, 32}, {1, "DEEP0001", 128, 64}, {2, "DEEP0002", 256, 128}};
+    } const frames[] = {
+        {0, "DEEP0000", 64, 32}, {1, "DEEP0001", 128, 64}, {2, "DEEP0002", 256, 128}};
     for (const auto& f : frames) {
         const Description d = ParseDescriptionText(z.DescriptionText(f.k));
         EXPECT_EQ(d.name, f.name);
@@ -192,9 +192,9 @@ TEST(Zoom, FrameNamesAreImageNames) {
         unsigned frames;
         bool valid;
     } const prefixes[] = {
-        {"ABCDEFG", 10000, true},  {"ABCDEFGH", 10, false}, {"ABCDEFG", 10001, false},
-        {"A-B_9", 10, true},       {"", 10, true},          {"A.B", 10, false},
-        {"A/B", 10, false},        {"A B", 10, false},
+        {"ABCDEFG", 10000, true}, {"ABCDEFGH", 10, false}, {"ABCDEFG", 10001, false},
+        {"A-B_9", 10, true},      {"", 10, true},          {"A.B", 10, false},
+        {"A/B", 10, false},       {"A B", 10, false},
     };
     for (const auto& p : prefixes)
         EXPECT_EQ(IsValidFramePrefix(p.prefix, p.frames), p.valid) << p.prefix << " " << p.frames;
