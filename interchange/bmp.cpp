@@ -1,10 +1,9 @@
 #include "interchange/bmp.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "image/image_file.h"
+#include "interchange/export_pixels.h"
 #include "platform/bytes.h"
 #include "platform/file.h"
 
@@ -12,30 +11,6 @@ namespace {
 
 using platform::PutU16;
 using platform::PutU32;
-
-struct Pixels {
-    BmpFormat format;
-    const CColorTable& table;
-    std::uint16_t limit;
-
-    void Row(const std::uint16_t* counts, unsigned width, std::uint8_t* out) const {
-        const std::span<const std::uint8_t> lookup = table.Lookup();
-        for (unsigned x = 0; x < width; ++x) {
-            // Counts above the limit read as the limit, as the image readers clamp them.
-            const std::uint16_t v = std::min(counts[x], limit);
-            const std::size_t cell = CColorTable::CellOf(v);
-            if (format == BmpFormat::kPalette8) {
-                const std::uint8_t index = lookup[cell];
-                // A cell below the generated entries is the inside colour (system index 0).
-                out[x] = v == limit || index < CColorTable::kFirstSystemIndex
-                             ? kBmpInsideIndex
-                             : static_cast<std::uint8_t>(index - CColorTable::kFirstSystemIndex);
-            } else {
-                std::memcpy(out + 3 * std::size_t{x}, &lookup[4 * cell], 3);
-            }
-        }
-    }
-};
 
 std::vector<std::uint8_t> Headers(BmpFormat format, unsigned width, unsigned height,
                                   std::span<const PaletteEntry> palette) {
@@ -89,16 +64,14 @@ BmpResult WriteBmp(BmpFormat format, std::string_view bmpPath, std::string_view 
     }
 
     // The image is opened first, so that a missing image leaves no empty BMP behind.
-    CImageFile image;
-    image.SetPath(imagePath);
-    result.path = image.Path();
-    if (!image.OpenForRead() || image.Width() == 0 || image.Height() == 0) {
+    ExportRows rows;
+    if (!rows.Open(imagePath)) {
+        result.path = rows.Path();
         result.status = Status::kCannotReadImage;
         return result;
     }
-    const unsigned width = image.Width();
-    const unsigned height = image.Height();
-    const Pixels pixels{format, table, image.Limit()};
+    const unsigned width = rows.Width();
+    const unsigned height = rows.Height();
 
     platform::File bmp;
     result.path = std::string(bmpPath);
@@ -108,8 +81,6 @@ BmpResult WriteBmp(BmpFormat format, std::string_view bmpPath, std::string_view 
         return result;
     }
 
-    std::vector<std::uint16_t> counts(width);
-    std::vector<std::uint8_t> raw(2 * std::size_t{width});
     std::vector<std::uint8_t> row(BmpRowBytes(format, width), 0);
     bool writing = true;
     try {
@@ -117,18 +88,13 @@ BmpResult WriteBmp(BmpFormat format, std::string_view bmpPath, std::string_view 
         bmp.Write(headers.data(), headers.size());
         // The file holds the bottom row first: read the image's rows from its last upwards.
         for (unsigned f = 0; f < height; ++f) {
-            const unsigned r = height - 1 - f;
             writing = false;
-            std::size_t got = 0;
-            if (image.SeekRow(r) && !image.AtEnd())
-                got = image.Read(raw.data(), raw.size()) / 2;
-            for (std::size_t i = 0; i < got; ++i)
-                counts[i] = platform::GetU16(&raw[2 * i]);
-            // Rows not yet stored (a computation still running or stopped) read as the limit.
-            std::fill(counts.begin() + static_cast<std::ptrdiff_t>(got), counts.end(),
-                      image.Limit());
+            rows.Read(height - 1 - f);
             writing = true;
-            pixels.Row(counts.data(), width, row.data());
+            if (format == BmpFormat::kPalette8)
+                rows.Indices(table, row.data());
+            else
+                rows.Colors(table, row.data(), false);
             bmp.Write(row.data(), row.size());
         }
         bmp.Close();
@@ -136,7 +102,7 @@ BmpResult WriteBmp(BmpFormat format, std::string_view bmpPath, std::string_view 
         bmp.Abort();
         result.status = writing ? Status::kWriteFailed : Status::kReadFailed;
         result.osError = e.OsError();
-        result.path = writing ? std::string(bmpPath) : image.Path();
+        result.path = writing ? std::string(bmpPath) : rows.Path();
         RemovePartial(bmpPath, result);
         return result;
     }
@@ -175,7 +141,7 @@ std::string Describe(const BmpResult& result) {
             text = "cannot read image " + result.path;
             break;
         case Status::kWrongLayout:
-            return "the colour lookup is not in the layout of this BMP format";
+            return "the colour lookup is not in the layout of this export format";
         case Status::kCannotCreate:
             text = "cannot create " + result.path;
             break;

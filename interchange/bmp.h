@@ -10,12 +10,13 @@
 #include <string_view>
 
 #include "color/color_table.h"
+#include "interchange/export_pixels.h"
 
 inline constexpr std::size_t kBmpFileHeaderSize = 14;
 inline constexpr std::size_t kBmpInfoHeaderSize = 40;
-inline constexpr int kBmpPaletteColors = CColorTable::kPaletteEntries;  // 236
+inline constexpr int kBmpPaletteColors = kExportPaletteColors;  // 236
 // Colour-table index of the points that reached the limit: always black.
-inline constexpr std::uint8_t kBmpInsideIndex = 235;
+inline constexpr std::uint8_t kBmpInsideIndex = kExportInsideIndex;
 
 enum class BmpFormat { kPalette8, kDirect24 };
 

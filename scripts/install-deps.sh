@@ -6,6 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
+    libpng-dev  # PNG export
     clang-format
     clang libclang-rt-14-dev  # the fuzz preset: clang and its libFuzzer
     xvfb xdotool imagemagick  # the real-display check

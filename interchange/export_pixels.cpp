@@ -1,0 +1,53 @@
+#include "interchange/export_pixels.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/bytes.h"
+
+bool ExportRows::Open(std::string_view imagePath) {
+    m_image.SetPath(imagePath);
+    if (!m_image.OpenForRead() || m_image.Width() == 0 || m_image.Height() == 0)
+        return false;
+    m_counts.assign(m_image.Width(), 0);
+    m_raw.assign(2 * std::size_t{m_image.Width()}, 0);
+    return true;
+}
+
+void ExportRows::Read(unsigned r) {
+    std::size_t got = 0;
+    if (m_image.SeekRow(r) && !m_image.AtEnd())
+        got = m_image.Read(m_raw.data(), m_raw.size()) / 2;
+    const std::uint16_t limit = m_image.Limit();
+    for (std::size_t i = 0; i < got; ++i)
+        m_counts[i] = std::min(platform::GetU16(&m_raw[2 * i]), limit);
+    std::fill(m_counts.begin() + static_cast<std::ptrdiff_t>(got), m_counts.end(), limit);
+}
+
+void ExportRows::Indices(const CColorTable& table, std::uint8_t* out) const {
+    const std::span<const std::uint8_t> lookup = table.Lookup();
+    const std::uint16_t limit = m_image.Limit();
+    for (std::size_t x = 0; x < m_counts.size(); ++x) {
+        const std::uint16_t v = m_counts[x];
+        const std::uint8_t index = lookup[CColorTable::CellOf(v)];
+        // A cell below the generated entries is the inside colour (system index 0).
+        out[x] = v == limit || index < CColorTable::kFirstSystemIndex
+                     ? kExportInsideIndex
+                     : static_cast<std::uint8_t>(index - CColorTable::kFirstSystemIndex);
+    }
+}
+
+void ExportRows::Colors(const CColorTable& table, std::uint8_t* out, bool rgb) const {
+    const std::span<const std::uint8_t> lookup = table.Lookup();
+    for (std::size_t x = 0; x < m_counts.size(); ++x) {
+        const std::uint8_t* cell = &lookup[4 * CColorTable::CellOf(m_counts[x])];
+        std::uint8_t* p = out + 3 * x;
+        if (rgb) {
+            p[0] = cell[2];
+            p[1] = cell[1];
+            p[2] = cell[0];
+        } else {
+            std::memcpy(p, cell, 3);
+        }
+    }
+}

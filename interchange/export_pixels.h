@@ -1,0 +1,44 @@
+// The colours of an image's pixels as the screen shows them, shared by the BMP and PNG writers so
+// that both files hold exactly the same pixels. Rows are read one at a time from the image's own
+// file; an image is never held whole in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "color/color_table.h"
+#include "image/image_file.h"
+
+// Colour-table index of the points that reached the limit: always black.
+inline constexpr std::uint8_t kExportInsideIndex = 235;
+inline constexpr int kExportPaletteColors = CColorTable::kPaletteEntries;  // 236
+
+class ExportRows {
+  public:
+    // False when the image cannot be opened, its header is unusable or it has no pixels.
+    bool Open(std::string_view imagePath);
+    // The image's path as opened (for messages).
+    std::string Path() const { return m_image.Path(); }
+    unsigned Width() const { return m_image.Width(); }
+    unsigned Height() const { return m_image.Height(); }
+
+    // Reads row r (0 is the top row). Counts above the limit read as the limit, as the image
+    // readers clamp them; rows not yet stored (a computation still running or stopped) read as the
+    // limit. Raises platform::FileException when the file cannot be read.
+    void Read(unsigned r);
+
+    // The row read as 8-bit colour-table indices: a count equal to the limit is 235, any other its
+    // one-byte lookup cell minus 10. The table's lookup must be in the palette-index layout.
+    void Indices(const CColorTable& table, std::uint8_t* out) const;
+    // The row read as three bytes a pixel, in the order the four-byte lookup cell holds them
+    // (blue, green, red); with rgb, red first. The lookup must be in the direct-colour layout.
+    void Colors(const CColorTable& table, std::uint8_t* out, bool rgb) const;
+
+  private:
+    CImageFile m_image;
+    std::vector<std::uint16_t> m_counts;
+    std::vector<std::uint8_t> m_raw;
+};

@@ -1,0 +1,251 @@
+#include "interchange/png.h"
+
+#include <png.h>
+
+#include <array>
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace {
+
+using Status = BmpResult::Status;
+
+// A description is a few hundred bytes; a larger text chunk in a file found somewhere is not ours
+// and is not worth decompressing.
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{1} << 20;
+
+struct Io {
+    platform::File* file = nullptr;
+    int osError = 0;
+    bool ioFailed = false;
+};
+
+void Quiet(png_structp, png_const_charp) {}
+
+[[noreturn]] void Fail(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void WriteData(png_structp png, png_bytep data, std::size_t n) {
+    auto* io = static_cast<Io*>(png_get_io_ptr(png));
+    try {
+        io->file->Write(data, n);
+        return;
+    } catch (const platform::FileException& e) {
+        io->osError = e.OsError();
+    }
+    io->ioFailed = true;
+    png_error(png, "write failed");
+}
+
+void FlushData(png_structp) {}
+
+void ReadData(png_structp png, png_bytep data, std::size_t n) {
+    auto* io = static_cast<Io*>(png_get_io_ptr(png));
+    std::size_t got = 0;
+    try {
+        got = io->file->Read(data, n);
+    } catch (const platform::FileException& e) {
+        io->osError = e.OsError();
+    }
+    if (got != n) {
+        io->ioFailed = true;
+        png_error(png, "read failed");
+    }
+}
+
+// What the encoder needs, kept out of its frame: libpng reports errors by longjmp, so the frame
+// that calls setjmp holds no object with a destructor.
+struct Encoding {
+    PngFormat format;
+    ExportRows& rows;
+    const CColorTable& table;
+    std::span<const PaletteEntry> palette;
+    const char* description;
+    std::vector<std::uint8_t> row;
+    int readError = 0;
+    bool readFailed = false;
+};
+
+bool ReadRow(Encoding& e, unsigned r) {
+    try {
+        e.rows.Read(r);
+    } catch (const platform::FileException& ex) {
+        e.readError = ex.OsError();
+        e.readFailed = true;
+        return false;
+    }
+    if (e.format == PngFormat::kPalette8)
+        e.rows.Indices(e.table, e.row.data());
+    else
+        e.rows.Colors(e.table, e.row.data(), true);
+    return true;
+}
+
+bool Encode(png_structp png, png_infop info, Encoding& e) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    const bool indexed = e.format == PngFormat::kPalette8;
+    png_set_IHDR(png, info, e.rows.Width(), e.rows.Height(), 8,
+                 indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (indexed) {
+        // Entry 235 stays black: the inside points are black whatever the palette holds there.
+        png_color colors[kExportPaletteColors] = {};
+        for (int i = 0; i < kExportPaletteColors - 1; ++i) {
+            const PaletteEntry& p = e.palette[static_cast<std::size_t>(i)];
+            colors[i] = {p.red, p.green, p.blue};
+        }
+        png_set_PLTE(png, info, colors, kExportPaletteColors);
+    }
+    png_text text = {};
+    text.compression = PNG_TEXT_COMPRESSION_NONE;
+    text.key = const_cast<char*>(kPngDescriptionKeyword);
+    text.text = const_cast<char*>(e.description);
+    png_set_text(png, info, &text, 1);
+    png_write_info(png, info);
+    for (unsigned r = 0; r < e.rows.Height(); ++r) {
+        if (!ReadRow(e, r))
+            return false;
+        png_write_row(png, e.row.data());
+    }
+    png_write_end(png, info);
+    return true;
+}
+
+PngResult WritePng(PngFormat format, std::string_view pngPath, std::string_view imagePath,
+                   const CColorTable& table, std::span<const PaletteEntry> palette,
+                   std::string_view description) {
+    PngResult result;
+    const LookupLayout needed =
+        format == PngFormat::kPalette8 ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor;
+    if (CColorTable::Layout() != needed) {
+        result.status = Status::kWrongLayout;
+        return result;
+    }
+    // The image is opened first, so that a missing image leaves no empty PNG behind.
+    ExportRows rows;
+    if (!rows.Open(imagePath)) {
+        result.path = rows.Path();
+        result.status = Status::kCannotReadImage;
+        return result;
+    }
+    platform::File file;
+    result.path = std::string(pngPath);
+    if (!file.Open(pngPath, platform::File::modeCreate | platform::File::modeWrite,
+                   &result.osError)) {
+        result.status = Status::kCannotCreate;
+        return result;
+    }
+
+    // Text chunks hold no NUL; a description never has one, but the text ends there if it did.
+    const std::string text(description.substr(0, description.find('\0')));
+    Encoding e{format,
+               rows,
+               table,
+               palette,
+               text.c_str(),
+               std::vector<std::uint8_t>((format == PngFormat::kPalette8 ? 1 : 3) *
+                                         std::size_t{rows.Width()})};
+    Io io{&file};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Quiet);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = false;
+    if (info) {
+        png_set_write_fn(png, &io, WriteData, FlushData);
+        ok = Encode(png, info, e);
+    }
+    png_destroy_write_struct(&png, &info);
+    if (ok) {
+        try {
+            file.Close();
+        } catch (const platform::FileException& ex) {
+            io.ioFailed = true;
+            io.osError = ex.OsError();
+            ok = false;
+        }
+    }
+    if (ok)
+        return result;
+
+    file.Abort();
+    if (e.readFailed) {
+        result.status = Status::kReadFailed;
+        result.osError = e.readError;
+        result.path = rows.Path();
+    } else {
+        // A write error, or libpng out of memory: either way the file is not whole.
+        result.status = Status::kWriteFailed;
+        result.osError = io.ioFailed ? io.osError : ENOMEM;
+    }
+    try {
+        platform::File::Remove(pngPath);
+    } catch (const platform::FileException&) {
+        result.partialLeft = true;
+    }
+    return result;
+}
+
+bool FindDescription(png_structp png, png_infop info, std::string& out) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_info(png, info);
+    png_textp texts = nullptr;
+    const int n = png_get_text(png, info, &texts, nullptr);
+    for (int i = 0; i < n; ++i) {
+        if (std::strcmp(texts[i].key, kPngDescriptionKeyword) == 0) {
+            const std::size_t length = texts[i].compression == PNG_ITXT_COMPRESSION_NONE ||
+                                               texts[i].compression == PNG_ITXT_COMPRESSION_zTXt
+                                           ? texts[i].itxt_length
+                                           : texts[i].text_length;
+            out.assign(texts[i].text, length);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+PngResult WritePng8(std::string_view pngPath, std::string_view imagePath, const CColorTable& table,
+                    std::span<const PaletteEntry, kExportPaletteColors> palette,
+                    std::string_view description) {
+    return WritePng(PngFormat::kPalette8, pngPath, imagePath, table, palette, description);
+}
+
+PngResult WritePng24(std::string_view pngPath, std::string_view imagePath, const CColorTable& table,
+                     std::string_view description) {
+    return WritePng(PngFormat::kRgb24, pngPath, imagePath, table, {}, description);
+}
+
+std::optional<std::string> ReadPngDescription(std::string_view dosPath) {
+    platform::File file;
+    if (!file.Open(dosPath, platform::File::modeRead))
+        return std::nullopt;
+    png_byte signature[8] = {};
+    try {
+        if (file.Read(signature, sizeof signature) != sizeof signature ||
+            png_sig_cmp(signature, 0, sizeof signature) != 0)
+            return std::nullopt;
+    } catch (const platform::FileException&) {
+        return std::nullopt;
+    }
+    Io io{&file};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Quiet);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::string text;
+    bool found = false;
+    if (info) {
+        png_set_read_fn(png, &io, ReadData);
+        png_set_sig_bytes(png, sizeof signature);
+        png_set_chunk_malloc_max(png, kMaxChunkBytes);
+        found = FindDescription(png, info, text);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!found)
+        return std::nullopt;
+    return text;
+}
