@@ -360,7 +360,7 @@ bool SetCurrentDirectory(std::string_view dosPath) {
     return true;
 }
 
-std::optional<std::string> FindFirstFile(std::string_view dosPattern) {
+std::vector<std::string> FindFiles(std::string_view dosPattern) {
     std::size_t cut = dosPattern.find_last_of("\\/");
     std::string_view dir, pattern;
     if (cut != std::string_view::npos) {
@@ -374,7 +374,7 @@ std::optional<std::string> FindFirstFile(std::string_view dosPattern) {
         pattern = dosPattern;
     }
     if (pattern.empty())
-        return std::nullopt;
+        return {};
 
     std::string hostDir;
     {
@@ -382,18 +382,27 @@ std::optional<std::string> FindFirstFile(std::string_view dosPattern) {
         std::lock_guard lock(s.mutex);
         auto name = Resolve(Loaded(), dir);
         if (!name)
-            return std::nullopt;
+            return {};
         hostDir = HostOf(s, *name);
     }
-    std::optional<std::string> first;
+    std::vector<std::string> found;
     ForEachEntry(hostDir, [&](std::string_view n) {
-        if (!DosMatch(pattern, n) || (first && !NameBefore(n, *first)))
+        if (!DosMatch(pattern, n))
             return;
         struct stat st {};
         if (::stat(Child(hostDir, n).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            first = n;
+            found.emplace_back(n);
     });
-    return first;
+    std::sort(found.begin(), found.end(),
+              [](const std::string& a, const std::string& b) { return NameBefore(a, b); });
+    return found;
+}
+
+std::optional<std::string> FindFirstFile(std::string_view dosPattern) {
+    std::vector<std::string> found = FindFiles(dosPattern);
+    if (found.empty())
+        return std::nullopt;
+    return found.front();
 }
 
 std::optional<std::string> DriveRoot(char letter) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -37,6 +38,8 @@ bool SetCurrentDirectory(std::string_view dosPath);
 // DOS pattern such as "C:\ZELTO\*.CTX" ('*' and '?', case-insensitive), in case-insensitive name
 // order so that the choice does not depend on the host's directory order.
 std::optional<std::string> FindFirstFile(std::string_view dosPattern);
+// Every regular file that matches, in the same order.
+std::vector<std::string> FindFiles(std::string_view dosPattern);
 
 // Root directory of a drive letter (either case); no value when the letter has none.
 std::optional<std::string> DriveRoot(char letter);

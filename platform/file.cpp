@@ -28,7 +28,7 @@ bool File::Open(std::string_view dosPath, unsigned mode, int* osError) {
             *osError = ENOENT;
         return false;
     }
-    int flags = O_CLOEXEC;
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode & 0x3) {
         case modeWrite:
             flags |= O_WRONLY;
@@ -40,8 +40,12 @@ bool File::Open(std::string_view dosPath, unsigned mode, int* osError) {
             flags |= O_RDONLY;
             break;
     }
-    if (mode & modeCreate)
-        flags |= O_CREAT | O_TRUNC;
+    if (mode & modeCreateNew)
+        flags |= O_CREAT | O_EXCL;
+    else if (mode & modeCreate)
+        flags |= (mode & modeKeep) ? O_CREAT : O_CREAT | O_TRUNC;
+    if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT))
+        flags |= O_NOFOLLOW;
     int fd;
     do {
         fd = ::open(host->c_str(), flags, 0666);
@@ -52,10 +56,20 @@ bool File::Open(std::string_view dosPath, unsigned mode, int* osError) {
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        error = kNotRegularFile;
+    // Reads and writes of a regular file may block as usual.
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error) {
         ::close(fd);
         if (osError)
-            *osError = EISDIR;
+            *osError = error;
         return false;
     }
     m_fd = fd;
@@ -153,6 +167,58 @@ void File::Flush() {
         Fail(EBADF);
     if (::fsync(m_fd) != 0 && errno != EINVAL)
         Fail(errno);
+}
+
+void File::Allocate(std::uint64_t n) {
+    if (m_fd < 0)
+        Fail(EBADF);
+    int r;
+    do {
+        r = ::posix_fallocate(m_fd, 0, static_cast<off_t>(n));
+    } while (r == EINTR);
+    if (r != 0)
+        Fail(r);
+}
+
+bool File::SameFileAs(const File& other) const {
+    struct stat a {
+    }, b{};
+    return m_fd >= 0 && other.m_fd >= 0 && ::fstat(m_fd, &a) == 0 && ::fstat(other.m_fd, &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+namespace {
+
+struct flock WholeFile(short type) {
+    struct flock l {};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    l.l_start = 0;
+    l.l_len = 0;
+    l.l_pid = 0;  // open-file-description locks want 0 here
+    return l;
+}
+
+}  // namespace
+
+bool File::TryLock(int* osError) {
+    // Open-file-description locks: classic record locks belong to the process and vanish when it
+    // closes any descriptor of the file, which the window and the readers do all the time.
+    struct flock l = WholeFile(F_WRLCK);
+    int r;
+    do {
+        r = ::fcntl(m_fd, F_OFD_SETLK, &l);
+    } while (r != 0 && errno == EINTR);
+    if (r == 0)
+        return true;
+    if (osError)
+        *osError = errno == EACCES ? EAGAIN : errno;
+    return false;
+}
+
+bool File::LockedElsewhere() const {
+    struct flock l = WholeFile(F_WRLCK);
+    return m_fd >= 0 && ::fcntl(m_fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
 }
 
 void File::Remove(std::string_view dosPath) {

@@ -1,7 +1,14 @@
 // Files by DOS path, with the error model the program's file work expects: opening reports failure
 // as a result, reading and writing raise FileException carrying the operating system's error code.
+//
+// Every open takes regular files only and never waits: a FIFO, a device or a socket planted under
+// a program's file name is refused at once (kNotRegularFile), a directory with EISDIR. Opening for
+// writing never follows a symbolic link in the last component (ELOOP), so a link planted in the
+// image directory cannot redirect a write elsewhere; reading may go through a link to a regular
+// file, which can change nothing.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -22,13 +29,18 @@ class FileException : public std::runtime_error {
     std::string m_path;
 };
 
+// The error code of an open that found something other than a regular file.
+inline constexpr int kNotRegularFile = EINVAL;
+
 class File {
   public:
     enum Mode : unsigned {
         modeRead = 0x0000,
         modeWrite = 0x0001,
         modeReadWrite = 0x0002,
-        modeCreate = 0x1000,  // create, truncating an existing file
+        modeCreate = 0x1000,     // create, truncating an existing file
+        modeCreateNew = 0x2000,  // create a file that does not exist yet (EEXIST otherwise)
+        modeKeep = 0x4000,       // with modeCreate: create when missing, never truncate
     };
     enum SeekFrom { begin = 0, current = 1, end = 2 };
 
@@ -55,6 +67,20 @@ class File {
     std::uint64_t GetLength() const;
     // Pushes written data to the device (fsync).
     void Flush();
+    // Makes the file at least n bytes long with its blocks allocated, so that later writes within
+    // them need no new space. Raises FileException (ENOSPC when the space is not there).
+    void Allocate(std::uint64_t n);
+    // True when both objects have the same file open (same device and inode).
+    bool SameFileAs(const File& other) const;
+
+    // Takes an exclusive lock on the whole file without waiting. The lock belongs to this open
+    // file, not to the process: it holds until this object closes, whatever else the process
+    // opens or closes of the same file, and another open of the file (in this process or another,
+    // on this machine or, through NFS, another) cannot take it. False when another holds it
+    // (*osError EAGAIN) or the file system has no locks; needs the file open for writing.
+    bool TryLock(int* osError = nullptr);
+    // True when another open file holds a lock on the file open here.
+    bool LockedElsewhere() const;
 
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& FilePath() const { return m_dosPath; }

@@ -99,11 +99,18 @@ Parsed ParseLine(std::string_view text, bool first) {
 std::optional<std::string> ReadFile(const std::string& path, bool missingIsEmpty) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         if (missingIsEmpty && errno == ENOENT)
             return std::string();
+        return std::nullopt;
+    }
+    // A FIFO or device in its place is refused, not waited on.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
         return std::nullopt;
     }
     std::string data;

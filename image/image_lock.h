@@ -1,0 +1,52 @@
+// The lock that makes one process at a time the computer of an image: an exclusive record lock on
+// the image file itself, held from before any file of the image is written until its computation
+// stops or ends. Two windows, a window and zelto-render, or two cluster tasks sharing an image
+// directory over NFS can then never write one image together.
+//
+// The lock belongs to this object's own open of the image file (an open-file-description lock),
+// so the window opening, reading and closing the same image for display never drops it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+
+class CImageLock {
+  public:
+    enum class Result {
+        kLocked,  // this object holds the lock now
+        kBusy,    // another computation holds it
+        kFailed,  // the file cannot be opened or locked (see OsError)
+    };
+
+    CImageLock() = default;
+    CImageLock(const CImageLock&) = delete;
+    CImageLock& operator=(const CImageLock&) = delete;
+    ~CImageLock() { Release(); }
+
+    // Takes the lock of the image file a DOS path names, releasing any lock held before. With
+    // create, a missing file is created empty (and removed again by Release when it is still
+    // empty then); an existing file is never truncated. Never through a symbolic link, never on
+    // anything but a regular file.
+    Result Acquire(std::string_view imagePath, bool create);
+    // Gives the lock up.
+    void Release();
+    bool Held() const { return m_file.IsOpen(); }
+    // DOS path of the image held.
+    const std::string& Path() const { return m_path; }
+    int OsError() const { return m_error; }
+    // True when the lock is held on the very file the other object has open (not on one that
+    // replaced it at the same path meanwhile).
+    bool Covers(const platform::File& file) const { return Held() && m_file.SameFileAs(file); }
+
+    // True when some computation (of this process or another) holds the lock of the image file
+    // a DOS path names; false when the file is missing or cannot be read.
+    static bool IsLocked(std::string_view imagePath);
+
+  private:
+    platform::File m_file;
+    std::string m_path;
+    bool m_created = false;
+    int m_error = 0;
+};
