@@ -11,6 +11,7 @@
 #include "platform/gui/message_box.h"
 #include "resources/commands.h"
 #include "resources/menu.h"
+#include "workflow/compute_settings.h"
 
 namespace {
 // An idle call advances the computation for about this long, so input and painting stay live.
@@ -31,17 +32,12 @@ void PaletteAdapter::SetEntries(std::size_t first, std::span<const PaletteEntry>
 
 CMainWindow::CMainWindow()
     : FrameWindow("Zelto", MainMenu(), MainAccelTable()),
-      m_ahead(CComputeAhead::ConfiguredThreads()),
+      m_ahead(ReadComputeSettings().threads),
       m_comp(*this),
-      m_job(m_comp.m_job),
-      m_jobimage(m_comp.m_jobimage),
-      m_cbuff(m_comp.m_cbuff) {
-    m_job.active = 0;
-    m_job.background = 1;
-    m_job.reserved = 1;
-    m_job.zoomOut = 0;
+      m_job(m_comp.Job()),
+      m_jobimage(m_comp.Image()) {
     m_comp.SetComputeAhead(&m_ahead);
-    m_comp.SetCheckpointInterval(CComputation::ConfiguredCheckpointInterval());
+    m_comp.SetCheckpointInterval(ReadComputeSettings().checkpointSeconds);
     OnCreate();
 }
 
@@ -221,15 +217,6 @@ bool CMainWindow::LoadColorFile(const std::string& path, unsigned count) {
     return false;
 }
 
-JobHost::View CMainWindow::CurrentView() const {
-    return View{m_view == VIEW_IMAGE, m_scroll.cxclient, m_scroll.cyclient, ScrollOffsetY()};
-}
-
-void CMainWindow::InvalidateRect(const ::ClientRect& rect) {
-    FrameWindow::InvalidateRect(platform::Rect{rect.left, rect.top, rect.right, rect.bottom},
-                                false);
-}
-
 CImageFile& CMainWindow::ShownImage() {
-    return ComputationShown() ? m_jobimage : m_image;
+    return ComputationShown() ? m_comp.ImageToRead() : m_image;
 }

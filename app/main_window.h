@@ -163,8 +163,7 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     // JobHost.
     void SetTitle(std::string_view title) override { FrameWindow::SetTitle(title); }
     std::string DisplayedBaseName() const override { return m_image.BaseName(); }
-    View CurrentView() const override;
-    void InvalidateRect(const ::ClientRect& rect) override;
+    void BlocksWritten(unsigned firstRow, unsigned rows) override;
     void BlockWriteFailed(const platform::FileException& error, const EndReport& stopped) override;
 
   private:
@@ -260,9 +259,8 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     // Workers first: the computation stops them when it goes.
     CComputeAhead m_ahead;
     CComputation m_comp;
-    ComputeJob& m_job;
-    CImageFile& m_jobimage;
-    CountBuffer& m_cbuff;
+    const ComputeJob& m_job;
+    const CImageFile& m_jobimage;
     std::vector<std::uint8_t> m_colbuff;    // 8 rows of palette indices for painting
     std::vector<std::uint32_t> m_lnbuff;    // 8 rows of four-byte colours for painting
     std::vector<std::uint16_t> m_lcolbuff;  // 8 rows of counts read back for painting

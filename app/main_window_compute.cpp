@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/compute_dialog.h"
+#include "app/job_band.h"
 #include "app/main_window.h"
 #include "image/paths.h"
 #include "interchange/description.h"
@@ -52,7 +53,7 @@ void CMainWindow::OpenDefaultImage() {
         m_image.SetPath(path);
         if (m_image.OpenForRead()) {
             if (m_job.active)
-                m_job.background = 1;
+                m_comp.SetBackground(true);
             if (LoadColorFile(m_image.ColorPath(), m_image.MaxCount()))
                 Invalidate(false);
             else
@@ -114,13 +115,13 @@ void CMainWindow::EndComputation() {
         if (!r.headerWritten)
             Message("Cannot write image", m_jobimage.Path());
         if (m_job.background == 1) {
-            m_jobimage.Close();
+            m_comp.CloseImage();
             ShowImageTitle();
         } else {
             m_image.Close();
             m_sel.painted = false;
             m_image.SetPath(m_jobimage.Path());
-            m_jobimage.Close();
+            m_comp.CloseImage();
             if (m_image.OpenForRead()) {
                 LoadColorFile(m_image.ColorPath(), m_image.MaxCount());
                 SetTitle(m_image.BaseName());
@@ -144,6 +145,15 @@ void CMainWindow::EndComputation() {
     }
     UpdateMenus();
     DrawMenuBar();
+}
+
+void CMainWindow::BlocksWritten(unsigned firstRow, unsigned rows) {
+    if (m_job.background != 0 || m_view != VIEW_IMAGE)
+        return;
+    const platform::Rect r = BandRect({m_scroll.cxclient, m_scroll.cyclient, ScrollOffsetY()},
+                                      m_jobimage.Height(), firstRow, rows);
+    if (!r.IsEmpty())
+        InvalidateRect(r, false);
 }
 
 void CMainWindow::BlockWriteFailed(const platform::FileException& error, const EndReport& stopped) {

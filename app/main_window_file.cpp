@@ -79,7 +79,7 @@ bool CMainWindow::OpenDisplayedImage(const std::string& path) {
         return false;
     }
     if (m_job.active)
-        m_job.background = 1;
+        m_comp.SetBackground(true);
     LoadColorFile(m_image.ColorPath(), m_image.MaxCount());
     SetTitle(m_image.BaseName());
     Invalidate(false);

@@ -20,7 +20,7 @@ void CMainWindow::OnViewImage() {
     }
     if (ComputationShown()) {
         LoadColorFile(m_image.ColorPath(), m_image.MaxCount());
-        m_job.background = 1;
+        m_comp.SetBackground(true);
         Invalidate(false);
     }
     if (was == VIEW_ZOOM)
@@ -46,7 +46,7 @@ void CMainWindow::OnViewCompute() {
     const std::uint16_t was = m_view;
     if (m_job.active && (m_view != VIEW_IMAGE || m_job.background == 1)) {
         LoadColorFile(m_jobimage.ColorPath(), m_jobimage.Limit());
-        m_job.background = 0;
+        m_comp.SetBackground(false);
         m_view = VIEW_IMAGE;
         RecomputeScrollRanges();
         Invalidate(false);

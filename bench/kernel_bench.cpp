@@ -69,14 +69,15 @@ void BM_JobWholeImage(benchmark::State& state) {
         s.minYCoord = "-1.25";
         s.maxYCoord = "1.25";
         s.computeInBackground = 1;
-        ConvertSetup(s, comp.m_job);
-        FitToAspect(comp.m_job);
-        SetStartValues(comp.m_job);
-        if (!comp.Start("C:\\BENCH.ZIM")) {
+        ComputeJob job = comp.Job();
+        ConvertSetup(s, job);
+        FitToAspect(job);
+        SetStartValues(job);
+        if (!comp.Start(job, "C:\\BENCH.ZIM")) {
             state.SkipWithError("cannot create the image file");
             break;
         }
-        while (comp.m_job.active)
+        while (comp.Job().active)
             comp.ComputeNextPixel();
         pixels += std::uint64_t{side} * side;
     }

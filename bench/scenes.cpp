@@ -45,21 +45,20 @@ std::vector<unsigned char> EngineImage(const ComputeJob& job, unsigned threads,
         CComputation comp(host);
         host.comp = &comp;
         comp.SetComputeAhead(&ahead);
-        comp.m_job = job;
-        if (!comp.Start("C:\\SCENE.ZIM")) {
+        if (!comp.Start(job, "C:\\SCENE.ZIM")) {
             std::fprintf(stderr, "cannot create %s\n", (dir / "SCENE.ZIM").c_str());
             std::exit(1);
         }
         const unsigned stopRow = job.height / 2 + 3;
         // Short idle calls on the way to the stop, so that a small image cannot finish in one.
         const auto budget = stopped ? std::chrono::milliseconds(0) : std::chrono::milliseconds(4);
-        while (comp.m_job.active && !(stopped && comp.m_job.row >= stopRow))
+        while (comp.Job().active && !(stopped && comp.Job().row >= stopRow))
             comp.Advance(budget);
         // Then pixel by pixel to the middle of a row in the middle of a block.
-        while (stopped && comp.m_job.active &&
-               (comp.m_job.row % 8 != 3 || comp.m_job.column != job.width / 2))
+        while (stopped && comp.Job().active &&
+               (comp.Job().row % 8 != 3 || comp.Job().column != job.width / 2))
             comp.ComputeNextPixel();
-        if (comp.m_job.active && !comp.EndJob().contextWritten) {
+        if (comp.Job().active && !comp.EndJob().contextWritten) {
             std::fprintf(stderr, "cannot write the context file\n");
             std::exit(1);
         }
@@ -74,7 +73,7 @@ std::vector<unsigned char> EngineImage(const ComputeJob& job, unsigned threads,
             std::fprintf(stderr, "cannot resume\n");
             std::exit(1);
         }
-        while (comp.m_job.active)
+        while (comp.Job().active)
             comp.Advance(std::chrono::milliseconds(4));
     }
     std::ifstream in(dir / "SCENE.ZIM", std::ios::binary);

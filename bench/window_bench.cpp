@@ -111,14 +111,14 @@ int main(int argc, char** argv) {
         BenchWindow w;
         w.Show(platform::ShowMode::normal);
         QCoreApplication::processEvents();
-        w.Computation().m_job = SceneJob(kScenes[k], scale);
-        w.Computation().m_job.background = 0;  // shown: every block is painted as it is finished
+        ComputeJob job = SceneJob(kScenes[k], scale);
+        job.background = 0;  // shown: every block is painted as it is finished
         WriteColours("C:\\ZELTO\\SCENE.CLR");
-        if (!w.Computation().Start("C:\\ZELTO\\SCENE.ZIM")) {
+        if (!w.Computation().Start(job, "C:\\ZELTO\\SCENE.ZIM")) {
             std::fprintf(stderr, "cannot create the image\n");
             return 1;
         }
-        w.LoadColorFile(w.Computation().m_jobimage.ColorPath(), w.Computation().m_jobimage.Limit());
+        w.LoadColorFile(w.Computation().Image().ColorPath(), w.Computation().Image().Limit());
 
         std::vector<double> idle;
         app.SetIdleHandler([&](long count) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "compute/kernel.h"
-#include "platform/profile.h"
 
 CComputeAhead::CComputeAhead(unsigned threads)
     : m_counts(std::size_t{kWindowRows} * CImageFile::kMaxWidth),
@@ -25,13 +24,6 @@ CComputeAhead::~CComputeAhead() {
     m_wake.notify_all();
     for (auto& t : m_threads)
         t.join();
-}
-
-unsigned CComputeAhead::ConfiguredThreads() {
-    int n = platform::GetPrivateProfileInt("Compute", "threads", 0, "zelto.ini");
-    if (n > 0)
-        return static_cast<unsigned>(std::min(n, 256));
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 void CComputeAhead::Begin(const ComputeJob& job) {

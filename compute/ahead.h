@@ -50,9 +50,6 @@ class CComputeAhead {
     // The job has left `row`: its slot takes the row kWindowRows further on.
     void RowDone(unsigned row);
 
-    // Total compute threads from [Compute] threads= of zelto.ini; 0 or missing: one per core.
-    static unsigned ConfiguredThreads();
-
   private:
     enum Status : std::uint32_t { kFree = 0, kWorker = 1, kWriting = 2, kDone = 3, kMain = 4 };
     static std::uint32_t Pack(unsigned row, Status s) { return (row << 3) | s; }

@@ -7,7 +7,6 @@
 #include "image/paths.h"
 #include "platform/bytes.h"
 #include "platform/dos_path.h"
-#include "platform/profile.h"
 
 namespace {
 constexpr std::size_t kBufferBytes = sizeof(CountBuffer::value_type) * CountBuffer{}.size();
@@ -88,11 +87,6 @@ EndReport CComputation::Checkpoint() {
         report.contextWritten = WriteContext(report);
     }
     return report;
-}
-
-unsigned CComputation::ConfiguredCheckpointInterval() {
-    const int s = platform::GetPrivateProfileInt("Compute", "checkpoint", 60, "zelto.ini");
-    return s < 0 ? 0u : static_cast<unsigned>(s);
 }
 
 bool CComputation::WriteContext(EndReport& report) {

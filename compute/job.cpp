@@ -76,9 +76,10 @@ void CComputation::SetComputeAhead(CComputeAhead* ahead) {
         m_ahead->Begin(m_job);
 }
 
-int CComputation::Start(std::string_view imagePath) {
+int CComputation::Start(const ComputeJob& job, std::string_view imagePath) {
     if (m_ahead)
         m_ahead->Stop();
+    m_job = job;
     m_job.active = 0;
     if (m_job.width < 1 || m_job.width > CImageFile::kMaxWidth || m_job.height < 1)
         return 0;
@@ -88,6 +89,13 @@ int CComputation::Start(std::string_view imagePath) {
         return 0;
     Run();
     return 1;
+}
+
+void CComputation::Abandon() {
+    if (m_ahead)
+        m_ahead->Stop();
+    m_job.active = 0;
+    m_jobimage.Close();
 }
 
 void CComputation::Run() {
@@ -121,15 +129,6 @@ void CComputation::WriteRows(unsigned firstRow, unsigned rows) {
     m_jobimage.Seek(static_cast<std::int64_t>(ImageHeader::kSize + std::size_t{2} * w * firstRow),
                     platform::File::begin);
     m_jobimage.Write(bytes.data(), bytes.size());
-}
-
-ClientRect CComputation::BandRect(const JobHost::View& view, unsigned imageHeight, int firstRow) {
-    const int h = static_cast<int>(imageHeight);
-    const int centreY = (view.clientHeight - h) / 2;
-    const int ys = view.clientHeight < h ? view.scrollOffsetY : 0;
-    const int y0 = std::max(0, centreY) + firstRow - ys;
-    ClientRect r{0, std::max(0, y0), view.clientWidth, std::min(view.clientHeight, y0 + 8)};
-    return r;
 }
 
 std::uint16_t CComputation::ComputeNextPixel() {
@@ -173,25 +172,24 @@ std::uint16_t CComputation::ComputeNextPixel() {
     ++j.row;
     if (m_ahead)
         m_ahead->RowDone(j.row - 1u);
-    try {
-        if (j.row % 8u == 0)
-            WriteRows(j.row - 8u, 8);
-        if (j.row == j.height && j.height % 8u != 0) {
-            WriteRows(j.height - j.height % 8u, j.height % 8u);
-        }
-    } catch (const platform::FileException& e) {
-        m_job = *before;
-        EndReport stopped = EndJob();
-        m_host.BlockWriteFailed(e, stopped);
-        return count;
+    unsigned firstRow = 0, rows = 0;
+    if (j.row % 8u == 0) {
+        firstRow = j.row - 8u;
+        rows = 8;
+    } else if (j.row == j.height) {
+        firstRow = j.height - j.height % 8u;
+        rows = j.height % 8u;
     }
-    if (j.row % 8u == 0 && j.background == 0) {
-        JobHost::View view = m_host.CurrentView();
-        if (view.imageView) {
-            ClientRect r = BandRect(view, m_jobimage.Height(), static_cast<int>(j.row) - 8);
-            if (!r.Empty())
-                m_host.InvalidateRect(r);
+    if (rows != 0) {
+        try {
+            WriteRows(firstRow, rows);
+        } catch (const platform::FileException& e) {
+            m_job = *before;
+            EndReport stopped = EndJob();
+            m_host.BlockWriteFailed(e, stopped);
+            return count;
         }
+        m_host.BlocksWritten(firstRow, rows);
     }
     if (j.row == j.height)
         m_host.EndComputation();

@@ -40,12 +40,6 @@ struct ComputeJob {
 // One block of 8 rows of counts; element (row mod 8) * width + column.
 using CountBuffer = std::array<std::uint16_t, CImageFile::kBlockRows * CImageFile::kMaxWidth>;
 
-struct ClientRect {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    bool Empty() const { return right <= left || bottom <= top; }
-    friend bool operator==(const ClientRect&, const ClientRect&) = default;
-};
-
 // How a computation that stops or ends left its files.
 struct EndReport {
     enum class Kind { NotActive, Completed, Stopped };
@@ -64,16 +58,11 @@ class JobHost {
     virtual void SetTitle(std::string_view title) = 0;
     // Base name of the displayed image; empty when none is displayed.
     virtual std::string DisplayedBaseName() const = 0;
-    struct View {
-        bool imageView = false;  // the image view is the one shown
-        int clientWidth = 0;
-        int clientHeight = 0;
-        int scrollOffsetY = 0;  // ScrollOffsetY of the view
-    };
-    virtual View CurrentView() const = 0;
-    // Repaint a client rectangle without erasing it first.
-    virtual void InvalidateRect(const ClientRect& rect) = 0;
-    // The last row is done: the window ends the computation (which calls CComputation::EndJob).
+    // Rows firstRow .. firstRow + rows - 1 are in the image file now: a whole block of 8, or the
+    // last rows of the image. The window maps them to the screen when it shows the job.
+    virtual void BlocksWritten(unsigned /*firstRow*/, unsigned /*rows*/) {}
+    // The last row is done: the window ends the computation (which calls CComputation::EndJob
+    // and then CloseImage).
     virtual void EndComputation() = 0;
     // A block could not be written; the job has already been stopped as on closing the window.
     virtual void BlockWriteFailed(const platform::FileException& error,
@@ -93,13 +82,29 @@ class CComputation {
     // The counts are the same either way. Not owned; must outlive the job's use of it.
     void SetComputeAhead(CComputeAhead* ahead);
 
-    ComputeJob m_job;
-    CountBuffer m_cbuff{};
-    CImageFile m_jobimage;
+    // The record of the running job, or of the last one (its flags are what a next set-up
+    // starts from).
+    const ComputeJob& Job() const { return m_job; }
+    bool Active() const { return m_job.active != 0; }
+    // The block of rows being computed, as a context file stores it.
+    const CountBuffer& Block() const { return m_cbuff; }
+    // The job's image file: its path, colour file and header.
+    const CImageFile& Image() const { return m_jobimage; }
+    // The same file for reading the finished rows while the job runs. Only through this handle:
+    // a second one would have to be closed, and the file stays the job's to open and close.
+    CImageFile& ImageToRead() { return m_jobimage; }
 
-    // Creates the image file at imagePath with the job's header and starts the job (which must
-    // have its start values). 0 when the file cannot be created; the job stays idle then.
-    int Start(std::string_view imagePath);
+    // Takes the record (which must have its start values), creates the image file at imagePath
+    // with its header and starts the job. 0 when the file cannot be created; the job stays idle
+    // then.
+    int Start(const ComputeJob& job, std::string_view imagePath);
+    // Whether the job runs unseen (1) or the window shows it (0); the window changes it as it
+    // shows another image or this one.
+    void SetBackground(bool background) { m_job.background = background ? 1 : 0; }
+    // Closes the image of a completed job (EndJob leaves it open for the window to show).
+    void CloseImage() { m_jobimage.Close(); }
+    // Drops the running job without writing anything more: no header, no context file.
+    void Abandon();
 
     // Computes the next pixel exactly once: count, statistics, title, block writes and band
     // refresh, and at the last pixel the window's EndComputation.
@@ -123,8 +128,6 @@ class CComputation {
     }
     void SetCheckpointInterval(std::chrono::milliseconds every) { m_checkpointEvery = every; }
     bool CheckpointsOn() const { return m_checkpointEvery.count() > 0; }
-    // [Compute] checkpoint= of zelto.ini, 60 when missing.
-    static unsigned ConfiguredCheckpointInterval();
 
     // Takes up a job that was just stopped (EndJob) again where it stands, for when its context
     // could not be saved: the image is opened for update again. 0 when it cannot be.
@@ -155,9 +158,6 @@ class CComputation {
     // Deletes each file that exists; a file that cannot be deleted is skipped.
     static void DeleteFiles(const std::array<std::string, 3>& paths);
 
-    // The client rectangle that shows rows firstRow .. firstRow + 7 of the shown job, clipped.
-    static ClientRect BandRect(const JobHost::View& view, unsigned imageHeight, int firstRow);
-
   private:
     // The job runs from here: workers start ahead of it and the checkpoint clock restarts.
     void Run();
@@ -167,6 +167,9 @@ class CComputation {
     void UpdateTitle();
 
     JobHost& m_host;
+    ComputeJob m_job;
+    CountBuffer m_cbuff{};
+    CImageFile m_jobimage;
     CComputeAhead* m_ahead = nullptr;
     std::chrono::milliseconds m_checkpointEvery{std::chrono::seconds(60)};
     std::chrono::steady_clock::time_point m_lastCheckpoint;

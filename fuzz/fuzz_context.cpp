@@ -27,14 +27,13 @@ class Host : public JobHost {
     CComputation* comp = nullptr;
     void SetTitle(std::string_view title) override { m_titleChars += title.size(); }
     std::string DisplayedBaseName() const override { return "MAIN"; }
-    View CurrentView() const override { return {true, 640, 480, 0}; }
-    void InvalidateRect(const ClientRect& r) override {
-        if (r.Empty())
-            std::abort();  // the job only asks for rectangles it clipped
+    void BlocksWritten(unsigned firstRow, unsigned rows) override {
+        if (rows == 0 || rows > 8 || firstRow % 8 != 0)
+            std::abort();  // the job only reports whole blocks or the image's last rows
     }
     void EndComputation() override {
         comp->EndJob();
-        comp->m_jobimage.Close();
+        comp->CloseImage();
     }
     void BlockWriteFailed(const platform::FileException&, const EndReport&) override {}
 
@@ -82,26 +81,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host.comp = &comp;
     const auto result = comp.Resume(fuzz::Sandbox::kWorkDrive, fuzz::Sandbox::kWorkDir);
     if (result.status != CComputation::ResumeResult::Status::Resumed) {
-        if (comp.m_job.active)
+        if (comp.Job().active)
             std::abort();  // a refused context file must leave no job running
         return 0;
     }
     // From here on the only context file is the one this job writes.
     std::filesystem::remove(box.WorkDir() / "JOB.CTX");
 
-    const unsigned long limit = std::max<unsigned long>(comp.m_job.header.limit, 1);
+    const unsigned long limit = std::max<unsigned long>(comp.Job().header.limit, 1);
     unsigned pixels = static_cast<unsigned>(
         std::clamp<unsigned long>(kMaxPasses / limit, kMinPixels, kMaxPixels));
     // The job never reads its reserved word: a non-zero one says after how many pixels to stop,
     // so that inputs reach stopping and saving as well as completing.
-    if (comp.m_job.reserved != 0)
-        pixels = std::min<unsigned>(pixels, comp.m_job.reserved);
-    for (unsigned i = 0; i < pixels && comp.m_job.active; ++i) {
+    if (comp.Job().reserved != 0)
+        pixels = std::min<unsigned>(pixels, comp.Job().reserved);
+    for (unsigned i = 0; i < pixels && comp.Job().active; ++i) {
         comp.ComputeNextPixel();
-        if (i == pixels / 2 && comp.m_job.active)
+        if (i == pixels / 2 && comp.Job().active)
             comp.Checkpoint();
     }
-    if (!comp.m_job.active)
+    if (!comp.Job().active)
         return 0;
 
     const EndReport stopped = comp.EndJob();
@@ -113,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     again.comp = &next;
     const auto resumed = next.Resume(fuzz::Sandbox::kWorkDrive, fuzz::Sandbox::kWorkDir);
     if (resumed.status != CComputation::ResumeResult::Status::Resumed ||
-        Resumed(next.m_job) != Resumed(comp.m_job) || next.m_cbuff != comp.m_cbuff)
+        Resumed(next.Job()) != Resumed(comp.Job()) || next.Block() != comp.Block())
         std::abort();
     return 0;
 }

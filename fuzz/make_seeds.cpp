@@ -66,17 +66,18 @@ void RunJob(const ComputeJob& start, unsigned pixels, std::uint16_t reserved = 0
     HeadlessHost host;
     CComputation comp(host);
     host.comp = &comp;
-    comp.m_job = start;
     const std::string path = MakePath(fuzz::Sandbox::kWorkDrive, fuzz::Sandbox::kWorkDir,
                                       start.header.Name(), theImageExt);
-    if (!comp.Start(path)) {
+    // The job never reads its reserved word; it only goes into the record that is saved.
+    ComputeJob job = start;
+    job.reserved = reserved;
+    if (!comp.Start(job, path)) {
         std::fprintf(stderr, "cannot create %s\n", path.c_str());
         std::exit(1);
     }
-    for (unsigned i = 0; comp.m_job.active && (pixels == 0 || i < pixels); ++i)
+    for (unsigned i = 0; comp.Job().active && (pixels == 0 || i < pixels); ++i)
         comp.ComputeNextPixel();
-    comp.m_job.reserved = reserved;
-    if (comp.m_job.active)
+    if (comp.Job().active)
         comp.EndJob();
 }
 

@@ -19,6 +19,7 @@
 #include "platform/dos_path.h"
 #include "tools/render_progress.h"
 #include "tools/text.h"
+#include "workflow/compute_settings.h"
 #include "workflow/setup_check.h"
 #include "workflow/start_job.h"
 
@@ -67,23 +68,20 @@ class Renderer : public JobHost {
         : m_options(options),
           m_env(env),
           m_progress(env.err, env.terminal, options.quiet),
-          m_ahead(options.threads ? options.threads : CComputeAhead::ConfiguredThreads()),
+          m_ahead(options.threads ? options.threads : ReadComputeSettings().threads),
           m_comp(*this) {
         m_comp.SetComputeAhead(&m_ahead);
-        m_comp.SetCheckpointInterval(options.checkpoint
-                                         ? *options.checkpoint
-                                         : CComputation::ConfiguredCheckpointInterval());
+        m_comp.SetCheckpointInterval(options.checkpoint ? *options.checkpoint
+                                                        : ReadComputeSettings().checkpointSeconds);
     }
 
     int Run();
 
     void SetTitle(std::string_view) override {}
     std::string DisplayedBaseName() const override { return theMainName; }
-    View CurrentView() const override { return {}; }
-    void InvalidateRect(const ClientRect&) override {}
     void EndComputation() override {
         m_end = m_comp.EndJob();
-        m_comp.m_jobimage.Close();
+        m_comp.CloseImage();
         m_completed = true;
     }
     void BlockWriteFailed(const platform::FileException& error, const EndReport& stopped) override {
@@ -212,14 +210,13 @@ void Renderer::ResumeContexts() {
         }
         // A context file that survives its completion would be found again and again.
         if (!seen.insert(r.contextPath).second) {
-            m_comp.m_job.active = 0;
-            m_comp.m_jobimage.Close();
+            m_comp.Abandon();
             Fail(HostOf(r.contextPath), "the context file of a completed image cannot be deleted");
             return;
         }
-        const std::string name = m_comp.m_job.header.Name();
-        Note(Format("%s: resuming at row %u of %u", name.c_str(), unsigned{m_comp.m_job.row},
-                    unsigned{m_comp.m_job.height}));
+        const std::string name = m_comp.Job().header.Name();
+        Note(Format("%s: resuming at row %u of %u", name.c_str(), unsigned{m_comp.Job().row},
+                    unsigned{m_comp.Job().height}));
         Outcome outcome = RunJob();
         Finish(name, outcome);
         if (outcome != Outcome::kCompleted)
@@ -246,7 +243,7 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
         s.maxYCoord = main.MaxYText();
     }
     main.Close();
-    const ComputeJob& job = m_comp.m_job;
+    const ComputeJob& job = m_comp.Job();
     s.computeInBackground = job.background;
     s.squareCutoffBox = job.squareCutoff;
     s.zoomOutBox = job.zoomOut;
@@ -301,14 +298,14 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
         Fail(hostPath, "Cannot create image " + HostOf(start.imagePath));
         return;
     }
-    Finish(m_comp.m_job.header.Name(), RunJob());
+    Finish(m_comp.Job().header.Name(), RunJob());
 }
 
 Renderer::Outcome Renderer::RunJob() {
     m_completed = false;
     m_writeError = 0;
     m_end = EndReport{};
-    const ComputeJob& j = m_comp.m_job;
+    const ComputeJob& j = m_comp.Job();
     m_progress.Begin(j.header.Name(), j);
     while (j.active) {
         if (m_env.beforeStep) {
@@ -330,7 +327,7 @@ Renderer::Outcome Renderer::RunJob() {
 }
 
 void Renderer::Finish(const std::string& name, Outcome outcome) {
-    const ComputeJob& j = m_comp.m_job;
+    const ComputeJob& j = m_comp.Job();
     const std::string image = HostOf(ImagePath(name, theImageExt));
     switch (outcome) {
         case Outcome::kCompleted:

@@ -11,13 +11,11 @@ class HeadlessHost : public JobHost {
 
     void SetTitle(std::string_view) override {}
     std::string DisplayedBaseName() const override { return {}; }
-    View CurrentView() const override { return {}; }
-    void InvalidateRect(const ClientRect&) override {}
     void EndComputation() override {
         if (!comp)
             return;
         comp->EndJob();
-        comp->m_jobimage.Close();
+        comp->CloseImage();
     }
     void BlockWriteFailed(const platform::FileException&, const EndReport&) override {}
 };

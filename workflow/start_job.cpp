@@ -5,7 +5,7 @@
 JobStart StartComputation(CComputation& comp, const ComputeSetup& setup, std::string_view drive,
                           std::string_view dir) {
     JobStart result;
-    ComputeJob& j = comp.m_job;
+    ComputeJob j = comp.Job();
     ConvertSetup(setup, j);
     const std::string name = j.header.Name();
     result.copied = CopyColorFile(setup.initialColoring,
@@ -14,6 +14,6 @@ JobStart StartComputation(CComputation& comp, const ComputeSetup& setup, std::st
     FitToAspect(j);
     SetStartValues(j);
     result.imagePath = MakePath(drive, dir, name, theImageExt);
-    result.started = comp.Start(result.imagePath) != 0;
+    result.started = comp.Start(j, result.imagePath) != 0;
     return result;
 }

@@ -99,9 +99,8 @@ TEST_F(AppTest, DamagedContextsAreLeftInPlace) {
         FakeHost h;
         CComputation c(h);
         h.comp = &c;
-        c.m_job = MakeJob(10, 20, 300, "TOWER");
-        ASSERT_EQ(c.Start("C:\\ZELTO\\TOWER.ZIM"), 1);
-        while (c.m_job.row != 9)
+        ASSERT_EQ(c.Start(MakeJob(10, 20, 300, "TOWER"), "C:\\ZELTO\\TOWER.ZIM"), 1);
+        while (c.Job().row != 9)
             c.ComputeNextPixel();
         ASSERT_TRUE(c.EndJob().contextWritten);
     }

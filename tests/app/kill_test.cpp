@@ -90,14 +90,12 @@ TEST_F(AppTest, KilledAfterACheckpointTheNextStartResumesFromIt) {
         h.comp = &c;
         CComputeAhead ahead(8);
         c.SetComputeAhead(&ahead);
-        c.m_job = job;
-        ASSERT_EQ(c.Start("C:\\ZELTO\\DEEP.ZIM"), 1);
-        while (c.m_job.active)
+        ASSERT_EQ(c.Start(job, "C:\\ZELTO\\DEEP.ZIM"), 1);
+        while (c.Job().active)
             c.Advance(std::chrono::milliseconds(50));
         expected = ReadBytes(OnZelto("DEEP.ZIM"));
-        c.m_job = job;
-        ASSERT_EQ(c.Start("C:\\ZELTO\\DEEP.ZIM"), 1);
-        while (c.m_job.row != 3)
+        ASSERT_EQ(c.Start(job, "C:\\ZELTO\\DEEP.ZIM"), 1);
+        while (c.Job().row != 3)
             c.ComputeNextPixel();
         ASSERT_TRUE(c.EndJob().contextWritten);
     }

@@ -26,8 +26,7 @@ class ResumeTest : public AppTest {
         FakeHost h;
         CComputation c(h);
         h.comp = &c;
-        c.m_job = job;
-        EXPECT_EQ(c.Start("C:\\ZELTO\\TOWER.ZIM"), 1);
+        EXPECT_EQ(c.Start(job, "C:\\ZELTO\\TOWER.ZIM"), 1);
         RunToEnd(c);
         auto bytes = ReadBytes(OnZelto("TOWER.ZIM"));
         std::filesystem::remove(OnZelto("TOWER.ZIM"));
@@ -38,8 +37,7 @@ class ResumeTest : public AppTest {
     void StartInWindow(const ComputeJob& job) {
         Start();
         StartUp();
-        win->Computation().m_job = job;
-        ASSERT_EQ(win->Computation().Start("C:\\ZELTO\\TOWER.ZIM"), 1);
+        ASSERT_EQ(win->Computation().Start(job, "C:\\ZELTO\\TOWER.ZIM"), 1);
     }
 
     // The next start of the program resumes the computation and completes the expected image.
@@ -58,9 +56,8 @@ class ResumeTest : public AppTest {
         FakeHost h;
         CComputation c(h);
         h.comp = &c;
-        c.m_job = job;
-        ASSERT_EQ(c.Start("C:\\ZELTO\\TOWER.ZIM"), 1);
-        while (c.m_job.row != 13 || c.m_job.column != 4)
+        ASSERT_EQ(c.Start(job, "C:\\ZELTO\\TOWER.ZIM"), 1);
+        while (c.Job().row != 13 || c.Job().column != 4)
             c.ComputeNextPixel();
         ASSERT_TRUE(c.EndJob().contextWritten);
     }
@@ -107,7 +104,7 @@ TEST_F(ResumeTest, ResumedAtStartUpSavedOnCloseAndCompletedOnTheNextStart) {
     EXPECT_EQ(ReadBytes(OnZelto("TOWER.ZIM")), expected);
     EXPECT_FALSE(std::filesystem::exists(OnZelto("TOWER.CTX")));
     EXPECT_EQ(win->Title(), "MAIN");
-    EXPECT_FALSE(win->Computation().m_jobimage.IsOpen());
+    EXPECT_FALSE(win->Computation().Image().IsOpen());
     EXPECT_TRUE(driver.Messages().empty());
 }
 

@@ -71,7 +71,7 @@ TEST_F(SessionTest, ZoomInWatchExportDescribeAndComputeAgain) {
     const std::uint32_t background =
         platform::ColorToIndex(platform::SysColor(platform::SysColorId::scrollBar));
     const int left = (640 - 64) / 2, top = (480 - 100) / 2;
-    EXPECT_EQ(&win->ShownImage(), &win->Computation().m_jobimage);
+    EXPECT_EQ(&win->ShownImage(), &win->Computation().Image());
     EXPECT_EQ(Screen(), std::vector<std::uint32_t>(640 * 480, background));
     while (win->Job().active) {
         driver.RunIdle(1);

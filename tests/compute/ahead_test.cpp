@@ -51,18 +51,17 @@ struct AheadTest : ::testing::Test {
             CComputation comp(host);
             host.comp = &comp;
             comp.SetComputeAhead(&ahead);
-            comp.m_job = job;
-            EXPECT_EQ(comp.Start("C:\\ZELTO\\" + name + ".ZIM"), 1);
-            while (comp.m_job.active) {
+            EXPECT_EQ(comp.Start(job, "C:\\ZELTO\\" + name + ".ZIM"), 1);
+            while (comp.Job().active) {
                 if (!stopRow) {
                     comp.Advance(std::chrono::milliseconds(1));
-                } else if (comp.m_job.row == stopRow && comp.m_job.column == stopColumn) {
+                } else if (comp.Job().row == stopRow && comp.Job().column == stopColumn) {
                     break;
                 } else {
                     comp.ComputeNextPixel();
                 }
             }
-            if (comp.m_job.active) {
+            if (comp.Job().active) {
                 EXPECT_TRUE(comp.EndJob().contextWritten);
             }
             taken += ahead.Taken();
@@ -75,7 +74,7 @@ struct AheadTest : ::testing::Test {
             comp.SetComputeAhead(&ahead);
             EXPECT_EQ(comp.Resume("C:", "\\ZELTO").status,
                       CComputation::ResumeResult::Status::Resumed);
-            while (comp.m_job.active)
+            while (comp.Job().active)
                 comp.Advance(std::chrono::milliseconds(1));
             EXPECT_EQ(host.completions, 1);
             taken += ahead.Taken();

@@ -14,7 +14,7 @@ namespace {
 
 struct ContextTest : JobFixture {
     void RunTo(unsigned row, unsigned column) {
-        while (comp.m_job.active && (comp.m_job.row != row || comp.m_job.column != column)) {
+        while (comp.Job().active && (comp.Job().row != row || comp.Job().column != column)) {
             comp.ComputeNextPixel();
         }
     }
@@ -23,9 +23,9 @@ struct ContextTest : JobFixture {
         FakeHost h;
         CComputation c(h);
         h.comp = &c;
-        c.m_job = job;
-        c.m_job.header.SetName("REF");
-        EXPECT_EQ(c.Start("C:\\ZELTO\\REF.ZIM"), 1);
+        ComputeJob ref = job;
+        ref.header.SetName("REF");
+        EXPECT_EQ(c.Start(ref, "C:\\ZELTO\\REF.ZIM"), 1);
         RunToEnd(c);
         auto bytes = ReadBytes(OnZelto("REF.ZIM"));
         std::filesystem::remove(OnZelto("REF.ZIM"));
@@ -47,7 +47,7 @@ TEST_F(ContextTest, StopResumeAndCompleteMatchesAnUninterruptedRun) {
     EXPECT_EQ(stop.kind, EndReport::Kind::Stopped);
     EXPECT_TRUE(stop.contextWritten);
     EXPECT_EQ(stop.contextPath, "C:\\ZELTO\\TOWER.CTX");
-    EXPECT_FALSE(comp.m_jobimage.IsOpen());
+    EXPECT_FALSE(comp.Image().IsOpen());
 
     auto image = ReadBytes(OnZelto("TOWER.ZIM"));
     ASSERT_EQ(image.size(), 320u);
@@ -77,12 +77,12 @@ TEST_F(ContextTest, StopResumeAndCompleteMatchesAnUninterruptedRun) {
     auto resumed = comp2.Resume("C:", "\\ZELTO");
     ASSERT_EQ(resumed.status, CComputation::ResumeResult::Status::Resumed);
     EXPECT_EQ(resumed.imagePath, "C:\\ZELTO\\TOWER.ZIM");
-    EXPECT_EQ(comp2.m_job.active, 1);
-    EXPECT_EQ(comp2.m_job.background, 1);
-    EXPECT_EQ(comp2.m_job.row, 13);
-    EXPECT_EQ(comp2.m_job.column, 4);
+    EXPECT_EQ(comp2.Job().active, 1);
+    EXPECT_EQ(comp2.Job().background, 1);
+    EXPECT_EQ(comp2.Job().row, 13);
+    EXPECT_EQ(comp2.Job().column, 4);
     // Continuing at row 13 column 4, the next block is rows 8-15 at byte 320.
-    while (comp2.m_job.row < 16)
+    while (comp2.Job().row < 16)
         comp2.ComputeNextPixel();
     EXPECT_EQ(std::filesystem::file_size(OnZelto("TOWER.ZIM")), 160u + 16 * 10 * 2);
     RunToEnd(comp2);
@@ -139,7 +139,7 @@ TEST_F(ContextTest, ResumeRefusalsLeaveTheContextInPlace) {
         CComputation fresh(h);
         auto r = fresh.Resume("C:", "\\ZELTO");
         EXPECT_EQ(r.status, c.status) << c.what;
-        EXPECT_EQ(fresh.m_job.active, 0) << c.what;
+        EXPECT_EQ(fresh.Job().active, 0) << c.what;
         if (c.status != Status::NoContext) {
             EXPECT_EQ(ReadBytes(OnZelto("TOWER.CTX")), c.context) << c.what;
         }
@@ -167,7 +167,7 @@ TEST_F(ContextTest, OnlyTheFirstContextFoundIsResumed) {
     CComputation fresh(h);
     auto r = fresh.Resume("C:", "\\ZELTO");
     ASSERT_EQ(r.status, CComputation::ResumeResult::Status::Resumed);
-    EXPECT_EQ(fresh.m_job.header.Name(), "ALPHA");
+    EXPECT_EQ(fresh.Job().header.Name(), "ALPHA");
     EXPECT_TRUE(std::filesystem::exists(OnZelto("BETA.CTX")));
 }
 
@@ -234,10 +234,10 @@ TEST_F(ContextTest, ResumeAfterACrashStartsFromTheLastCheckpoint) {
         EndReport saved = comp.Checkpoint();
         EXPECT_TRUE(saved.headerWritten);
         EXPECT_TRUE(saved.contextWritten);
-        EXPECT_EQ(comp.m_job.active, 1) << "the job goes on";
+        EXPECT_EQ(comp.Job().active, 1) << "the job goes on";
         RunTo(30, 7);  // blocks written after the checkpoint, then the process dies
-        comp.m_jobimage.Abort();
-        comp.m_job.active = 0;
+        comp.ImageToRead().Abort();
+        comp.Abandon();
     }
     ComputeJob saved = ComputeJob::FromBytes(ReadBytes(OnZelto("CRASH.CTX")).data());
     EXPECT_EQ(saved.row, 13);
@@ -248,7 +248,7 @@ TEST_F(ContextTest, ResumeAfterACrashStartsFromTheLastCheckpoint) {
     CComputation again(h);
     h.comp = &again;
     ASSERT_EQ(again.Resume("C:", "\\ZELTO").status, CComputation::ResumeResult::Status::Resumed);
-    EXPECT_EQ(again.m_job.row, 13);
+    EXPECT_EQ(again.Job().row, 13);
     RunToEnd(again);
     EXPECT_EQ(ReadBytes(OnZelto("CRASH.ZIM")), expected);
     EXPECT_FALSE(std::filesystem::exists(OnZelto("CRASH.CTX")));
@@ -266,20 +266,20 @@ TEST_F(ContextTest, AFailedCheckpointLeavesThePreviousContextWhole) {
     EXPECT_FALSE(failed.contextWritten);
     EXPECT_NE(failed.contextError, 0);
     EXPECT_EQ(ReadBytes(OnZelto("KEEP.CTX")), first);
-    EXPECT_EQ(comp.m_job.active, 1);
+    EXPECT_EQ(comp.Job().active, 1);
 }
 
 TEST_F(ContextTest, AdvanceSavesCheckpointsAtItsInterval) {
     ComputeJob job = MakeJob(64, 400, 2000, "TIMED", Region{-0.75L, 0.1L, -0.74L, 0.11L});
     Start(job);
     comp.SetCheckpointInterval(std::chrono::milliseconds(1));
-    while (comp.m_job.active && !std::filesystem::exists(OnZelto("TIMED.CTX"))) {
+    while (comp.Job().active && !std::filesystem::exists(OnZelto("TIMED.CTX"))) {
         comp.Advance(std::chrono::microseconds(500));
     }
-    ASSERT_TRUE(comp.m_job.active) << "the image was done before a checkpoint";
+    ASSERT_TRUE(comp.Job().active) << "the image was done before a checkpoint";
     ComputeJob saved = ComputeJob::FromBytes(ReadBytes(OnZelto("TIMED.CTX")).data());
     EXPECT_EQ(saved.active, 0);
-    EXPECT_LE(saved.row, comp.m_job.row);
+    EXPECT_LE(saved.row, comp.Job().row);
     EXPECT_GT(saved.row * 64u + saved.column, 0u);
     // The image holds every block the checkpoint counts on.
     EXPECT_GE(std::filesystem::file_size(OnZelto("TIMED.ZIM")),

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compute/job.h"
@@ -16,9 +17,8 @@ class FakeHost : public JobHost {
   public:
     CComputation* comp = nullptr;
     std::string displayed = "MAIN";
-    View view;
     std::vector<std::string> titles;
-    std::vector<ClientRect> rects;
+    std::vector<std::pair<unsigned, unsigned>> blocks;  // first row and rows of each write
     std::vector<EndReport> ends;
     int completions = 0;
     int writeFailures = 0;
@@ -26,12 +26,13 @@ class FakeHost : public JobHost {
 
     void SetTitle(std::string_view t) override { titles.emplace_back(t); }
     std::string DisplayedBaseName() const override { return displayed; }
-    View CurrentView() const override { return view; }
-    void InvalidateRect(const ClientRect& r) override { rects.push_back(r); }
+    void BlocksWritten(unsigned firstRow, unsigned rows) override {
+        blocks.emplace_back(firstRow, rows);
+    }
     void EndComputation() override {
         ++completions;
         ends.push_back(comp->EndJob());
-        comp->m_jobimage.Close();
+        comp->CloseImage();
     }
     void BlockWriteFailed(const platform::FileException& e, const EndReport& r) override {
         ++writeFailures;
@@ -105,14 +106,13 @@ struct JobFixture : ::testing::Test {
     }
     // Creates the job's image in C:\ZELTO and starts it.
     void Start(const ComputeJob& job) {
-        comp.m_job = job;
-        ASSERT_EQ(comp.Start("C:\\ZELTO\\" + job.header.Name() + ".ZIM"), 1);
-        ASSERT_EQ(comp.m_job.active, 1);
+        ASSERT_EQ(comp.Start(job, "C:\\ZELTO\\" + job.header.Name() + ".ZIM"), 1);
+        ASSERT_EQ(comp.Job().active, 1);
     }
     std::filesystem::path OnZelto(const std::string& file) { return tmp.OnC("ZELTO/" + file); }
 };
 
 inline void RunToEnd(CComputation& comp) {
-    while (comp.m_job.active)
+    while (comp.Job().active)
         comp.ComputeNextPixel();
 }

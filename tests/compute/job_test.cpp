@@ -45,7 +45,7 @@ TEST_F(JobTest, OneByOneImage) {
     comp.ComputeNextPixel();
     EXPECT_EQ(host.titles, std::vector<std::string>{"MAIN (ONE 0%)"});
     EXPECT_EQ(host.completions, 1);
-    EXPECT_EQ(comp.m_job.active, 0);
+    EXPECT_EQ(comp.Job().active, 0);
     auto bytes = ImageBytes("ONE");
     ASSERT_EQ(bytes.size(), 162u);
     auto ref = ReferenceCounts(MakeJob(1, 1, 100));
@@ -58,14 +58,14 @@ TEST_F(JobTest, ThirteenRowsEndWithAFiveRowBlockAtItsOffset) {
     Start(job);
     auto ref = ReferenceCounts(job);
     std::uintmax_t sizeAfterFirstBlock = 0;
-    while (comp.m_job.active) {
+    while (comp.Job().active) {
         // The view reads the same file and may leave its position anywhere.
-        comp.m_jobimage.Seek(0, platform::File::begin);
+        comp.ImageToRead().Seek(0, platform::File::begin);
         comp.ComputeNextPixel();
-        if (comp.m_job.row == 8 && comp.m_job.column == 0) {
+        if (comp.Job().row == 8 && comp.Job().column == 0) {
             sizeAfterFirstBlock = std::filesystem::file_size(tmp.OnC("ZELTO/THIRTEEN.ZIM"));
         }
-        if (comp.m_job.row == 12 && comp.m_job.column == 5) {
+        if (comp.Job().row == 12 && comp.Job().column == 5) {
             // Before the last pixel only the first block is stored.
             EXPECT_EQ(std::filesystem::file_size(tmp.OnC("ZELTO/THIRTEEN.ZIM")), 160u + 48u * 2);
         }
@@ -90,48 +90,20 @@ TEST_F(JobTest, HundredRowTitleSequence) {
     EXPECT_EQ(expected.back(), " (HUNDRED 95%)");
 }
 
-TEST_F(JobTest, ShownComputationTitleAndBandsAtTheCentredPosition) {
-    ComputeJob job = MakeJob(3, 16, 30, "SHOWN");
+TEST_F(JobTest, ShownComputationTitleAndTheRowsItWrites) {
+    using Blocks = std::vector<std::pair<unsigned, unsigned>>;
+    ComputeJob job = MakeJob(3, 19, 30, "SHOWN");
     job.background = 0;
-    host.view = {true, 100, 50, 0};
     Start(job);
     RunToEnd(comp);
     EXPECT_EQ(host.titles.front(), "SHOWN 0%");
-    // (50 - 16) / 2 = 17: the image sits 17 rows down.
-    EXPECT_EQ(host.rects, (std::vector<ClientRect>{{0, 17, 100, 25}, {0, 25, 100, 33}}));
-}
+    // Each block once it is in the file, the short last one too; the host maps them to its view.
+    EXPECT_EQ(host.blocks, (Blocks{{0, 8}, {8, 8}, {16, 3}}));
 
-TEST_F(JobTest, BandRefreshFollowsViewAndScrolling) {
-    struct Case {
-        const char* what;
-        std::uint16_t background;
-        JobHost::View view;
-        std::vector<ClientRect> rects;
-    } cases[] = {
-        {"unseen computation", 1, {true, 80, 100, 0}, {}},
-        {"another view shown", 0, {false, 80, 100, 0}, {}},
-        {"scrolled: the first two blocks lie above",
-         0,
-         {true, 80, 20, 16},
-         {{0, 0, 80, 8}, {0, 8, 80, 16}}},
-        {"taller than the client: clipped at the bottom",
-         0,
-         {true, 80, 20, 0},
-         {{0, 0, 80, 8}, {0, 8, 80, 16}, {0, 16, 80, 20}}},
-        {"centred, the scroll offset ignored when the image fits",
-         0,
-         {true, 80, 40, 24},
-         {{0, 4, 80, 12}, {0, 12, 80, 20}, {0, 20, 80, 28}, {0, 28, 80, 36}}},
-    };
-    for (const auto& c : cases) {
-        host.rects.clear();
-        host.view = c.view;
-        ComputeJob job = MakeJob(2, 32, 20, "BAND");
-        job.background = c.background;
-        Start(job);
-        RunToEnd(comp);
-        EXPECT_EQ(host.rects, c.rects) << c.what;
-    }
+    host.blocks.clear();
+    Start(MakeJob(3, 16, 30, "UNSEEN"));
+    RunToEnd(comp);
+    EXPECT_EQ(host.blocks, (Blocks{{0, 8}, {8, 8}})) << "also when nobody watches";
 }
 
 TEST_F(JobTest, ImageWhollyInsideTheCardioid) {
@@ -139,7 +111,7 @@ TEST_F(JobTest, ImageWhollyInsideTheCardioid) {
     Region inside{-0.1L, -0.1L, 0.1L, 0.1L};
     Start(MakeJob(256, 257, 65535, "INSIDE", inside));
     RunToEnd(comp);
-    const ImageHeader& h = comp.m_job.header;
+    const ImageHeader& h = comp.Job().header;
     EXPECT_EQ(h.minCount, 65535);
     EXPECT_EQ(h.maxCount, 65535);
     EXPECT_EQ(h.totalCount, static_cast<std::uint32_t>(65535ull * 256 * 257));
@@ -150,9 +122,9 @@ TEST_F(JobTest, FirstPixelBecomesTheMinimum) {
     job.header.minCount = 0;  // as the set-up leaves it
     Start(job);
     comp.ComputeNextPixel();
-    EXPECT_EQ(comp.m_job.header.minCount, comp.m_cbuff[0]);
-    EXPECT_EQ(comp.m_job.header.maxCount, comp.m_cbuff[0]);
-    EXPECT_GT(comp.m_cbuff[0], 0);
+    EXPECT_EQ(comp.Job().header.minCount, comp.Block()[0]);
+    EXPECT_EQ(comp.Job().header.maxCount, comp.Block()[0]);
+    EXPECT_GT(comp.Block()[0], 0);
 }
 
 TEST_F(JobTest, AdvanceComputesWholePixelsWithinItsBudget) {
@@ -161,7 +133,7 @@ TEST_F(JobTest, AdvanceComputesWholePixelsWithinItsBudget) {
     unsigned one = comp.Advance(std::chrono::nanoseconds(0));
     EXPECT_GE(one, 1u) << "at least one pixel per call";
     unsigned total = one;
-    while (comp.m_job.active)
+    while (comp.Job().active)
         total += comp.Advance(std::chrono::milliseconds(2));
     EXPECT_EQ(total, 1600u);
     EXPECT_EQ(host.completions, 1);
@@ -174,9 +146,9 @@ TEST_F(JobTest, AdvanceComputesWholePixelsWithinItsBudget) {
 
 TEST_F(JobTest, StartRefusesWidthsTheBufferCannotHold) {
     for (unsigned w : {0u, 1281u, 5000u}) {
-        comp.m_job = MakeJob(w == 0 ? 1 : w, 4, 10, "WIDE");
-        comp.m_job.width = static_cast<std::uint16_t>(w);
-        EXPECT_EQ(comp.Start("C:\\ZELTO\\WIDE.ZIM"), 0) << w;
-        EXPECT_EQ(comp.m_job.active, 0);
+        ComputeJob job = MakeJob(w == 0 ? 1 : w, 4, 10, "WIDE");
+        job.width = static_cast<std::uint16_t>(w);
+        EXPECT_EQ(comp.Start(job, "C:\\ZELTO\\WIDE.ZIM"), 0) << w;
+        EXPECT_EQ(comp.Job().active, 0);
     }
 }

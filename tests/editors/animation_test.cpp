@@ -133,9 +133,8 @@ TEST_F(AnimationTest, TheComputationPausesWhileThePaletteTurns) {
             FakeHost h;
             CComputation c(h);
             h.comp = &c;
-            c.m_job = MakeJob(40, 40, 300, "TOWER");
-            ASSERT_EQ(c.Start("C:\\ZELTO\\TOWER.ZIM"), 1);
-            while (c.m_job.row != 3)
+            ASSERT_EQ(c.Start(MakeJob(40, 40, 300, "TOWER"), "C:\\ZELTO\\TOWER.ZIM"), 1);
+            while (c.Job().row != 3)
                 c.ComputeNextPixel();
             ASSERT_TRUE(c.EndJob().contextWritten);
         }

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     bool paused = false;
     return RenderMain(args, [&](CComputation& comp, const std::atomic<bool>* stop) {
         auto stopping = [stop] { return stop && stop->load(); };
-        const ComputeJob& j = comp.m_job;
+        const ComputeJob& j = comp.Job();
         if (paused || j.row >= row)
             return;
         // Pixel by pixel, so that the job stops at the first pixel of that row.

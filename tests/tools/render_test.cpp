@@ -193,12 +193,13 @@ TEST_F(RenderTest, ComputesTheExampleAsTheWindowDoes) {
     HeadlessHost host;
     CComputation comp(host);
     host.comp = &comp;
-    ConvertSetup(s, comp.m_job);
-    FitToAspect(comp.m_job);
-    SetStartValues(comp.m_job);
+    ComputeJob job = comp.Job();
+    ConvertSetup(s, job);
+    FitToAspect(job);
+    SetStartValues(job);
     fs::create_directories(tmp.OnC("REF"));
-    ASSERT_EQ(comp.Start("C:\\REF\\MAIN.ZIM"), 1);
-    while (comp.m_job.active)
+    ASSERT_EQ(comp.Start(job, "C:\\REF\\MAIN.ZIM"), 1);
+    while (comp.Job().active)
         comp.ComputeNextPixel();
     const auto expected = ReadBytes(tmp.OnC("REF/MAIN.ZIM"));
     ASSERT_EQ(expected.size(), 160u + 640 * 480 * 2);
