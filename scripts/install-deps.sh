@@ -11,6 +11,8 @@ packages=(
     clang libclang-rt-14-dev  # the fuzz preset: clang and its libFuzzer
     xvfb xdotool imagemagick  # the real-display check
     slurm-wlm munge ffmpeg  # zoom movies: the cluster test (real Slurm daemons) and the video check
+    fonts-inter  # the dialog face: the dialogs' texts fit where their templates put them
+    openbox x11-utils  # a window manager and xprop/xwininfo for the real-display tests
 )
 
 missing=()

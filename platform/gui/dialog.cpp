@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -62,12 +63,53 @@ QString StaticText(std::string_view s) {
     return out;
 }
 
+// The face that stands in for the old dialog face (Debian's fonts-inter, found by fontconfig).
+// Of the shipped sans faces, its texts are the narrowest against the average width of its
+// letters, which sets the dialog units: the templates' texts fit where they were drawn.
+constexpr const char* kDialogFace = "Inter";
+
 QFont DialogFont(int pointSize, std::string_view face) {
-    // The old dialog face is not on this system; a sans-serif face of the same size stands in.
-    QFont f(face == "MS Sans Serif" || face.empty() ? QStringLiteral("DejaVu Sans") : Latin1(face));
+    QFont f(face == "MS Sans Serif" || face.empty() ? QString::fromLatin1(kDialogFace)
+                                                    : Latin1(face));
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(pointSize * 96.0 / 72.0))));
     return f;
+}
+
+// Check boxes and radio buttons with the old proportions: a 13-pixel box and a narrow gap
+// before the text, where the toolkit's larger ones would push the label out of its place.
+class DialogStyle : public QProxyStyle {
+  public:
+    int pixelMetric(PixelMetric m, const QStyleOption* o, const QWidget* w) const override {
+        switch (m) {
+            case PM_IndicatorWidth:
+            case PM_IndicatorHeight:
+            case PM_ExclusiveIndicatorWidth:
+            case PM_ExclusiveIndicatorHeight:
+                return 13;
+            case PM_CheckBoxLabelSpacing:
+            case PM_RadioButtonLabelSpacing:
+                return 4;
+            default:
+                return QProxyStyle::pixelMetric(m, o, w);
+        }
+    }
+};
+
+// What a text control needs beyond its text's width: the indicator of a button.
+int TextWidthNeeded(QWidget* w) {
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return QFontMetrics(l->font()).horizontalAdvance(l->text());
+    return w->sizeHint().width();
+}
+
+// A text wider than its place is drawn narrower, not cut: the face is condensed just enough.
+void FitText(QWidget* w, int width) {
+    QFont f = w->font();
+    for (int stretch = 99; TextWidthNeeded(w) > width && stretch >= 60; --stretch) {
+        f.setStretch(stretch);
+        w->setFont(f);
+    }
 }
 
 std::map<std::string, const ControlClass*>& Classes() {
@@ -120,8 +162,20 @@ Rect MapDialogRect(const Rect& u, DialogBaseUnits b) {
 
 DialogBaseUnits BaseUnitsOf(int pointSize, std::string_view face) {
     // As the old system did: the font's average character width and its height.
-    QFontMetrics fm(DialogFont(pointSize, face));
-    return DialogBaseUnits{fm.averageCharWidth(), fm.ascent() + fm.descent()};
+    // As the old system did: the average width of the 52 letters, rounded, and the text height.
+    const QFontMetrics fm(DialogFont(pointSize, face));
+    const int letters = fm.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return DialogBaseUnits{(letters + 26) / 52, fm.height()};
+}
+
+int internal::CaptionWidth(const std::string& caption) {
+    QFont f = QApplication::font();
+    f.setBold(true);
+    const QFontMetrics fm(f);
+    // Close, maximise and minimise buttons, an icon, and the bar's margins.
+    return fm.horizontalAdvance(QString::fromLatin1(caption.data(), int(caption.size()))) +
+           5 * fm.height() + 16;
 }
 
 bool RegisterControlClass(const ControlClass* cls) {
@@ -139,7 +193,7 @@ const ControlClass* FindControlClass(const char* name) {
     return it == Classes().end() ? nullptr : it->second;
 }
 
-struct Item {
+struct DialogItem {
     const ControlDef* def = nullptr;
     QWidget* widget = nullptr;
     EditHooks hooks;
@@ -172,19 +226,20 @@ class DialogWidget : public QDialog {
 // Character filtering, upper-case input and owner-draw focus changes of one item.
 class ItemFilter : public QObject {
   public:
-    ItemFilter(Dialog* d, Item* item) : m_dialog(d), m_item(item) {}
+    ItemFilter(Dialog* d, DialogItem* item) : m_dialog(d), m_item(item) {}
     bool eventFilter(QObject* o, QEvent* e) override;
 
   private:
     Dialog* m_dialog;
-    Item* m_item;
+    DialogItem* m_item;
 };
 
 struct Dialog::Impl {
     Dialog* self = nullptr;
     DialogWidget* widget = nullptr;
-    std::vector<std::unique_ptr<Item>> items;
+    std::vector<std::unique_ptr<DialogItem>> items;
     std::vector<std::unique_ptr<ItemFilter>> filters;
+    std::unique_ptr<DialogStyle> style;
     DialogBaseUnits units;
     QEventLoop* loop = nullptr;
     bool running = false;
@@ -193,7 +248,7 @@ struct Dialog::Impl {
     bool drawPosted = false;
     int defaultId = kIdOk;
 
-    Item* Find(int id) const {
+    DialogItem* Find(int id) const {
         for (const auto& it : items)
             if (it->def->id == id)
                 return it.get();
@@ -227,7 +282,7 @@ struct Dialog::Impl {
         }
     }
 
-    void RequestDraw(Item* it, unsigned action) {
+    void RequestDraw(DialogItem* it, unsigned action) {
         it->needsDraw = true;
         it->pendingAction |= action;
         PostDraw();
@@ -331,16 +386,23 @@ long Dialog::SendCommand(int id, int code) {
 }
 
 int Dialog::DoModal() {
-    Impl& d = *m_impl;
-    if (d.running)
+    if (m_impl->running)
         return -1;
+    const bool built = BuildControls();
+    const int result = built ? RunLoop() : -1;
+    TearDown();
+    return result;
+}
+
+bool Dialog::BuildControls() {
+    Impl& d = *m_impl;
     // Every class must be there before anything is made.
     for (const ControlDef& c : m_template.controls) {
         if (c.kind != ControlKind::custom)
             continue;
         std::string name(c.className);
         if (!FindControlClass(name.c_str()))
-            return -1;
+            return false;
     }
 
     QWidget* parent = m_owner ? m_owner->Widget() : nullptr;
@@ -350,126 +412,126 @@ int Dialog::DoModal() {
     d.widget->setFont(DialogFont(m_template.pointSize, m_template.face));
     d.widget->setModal(true);
     Rect client = MapDialogRect(Rect{0, 0, m_template.cx, m_template.cy}, d.units);
-    d.widget->setFixedSize(client.Width(), client.Height());
+    // Wider, never narrower, where the caption needs it: the controls keep their places.
+    const int width =
+        std::max(client.Width(), internal::CaptionWidth(std::string(m_template.caption)));
+    d.widget->setFixedSize(width, client.Height());
     if (parent) {
         Rect at = MapDialogRect(Rect{m_template.x, m_template.y, 0, 0}, d.units);
         d.widget->move(parent->mapToGlobal(QPoint(at.left, at.top)));
     }
 
+    d.style = std::make_unique<DialogStyle>();
     QButtonGroup* group = nullptr;
     for (const ControlDef& c : m_template.controls) {
-        auto item = std::make_unique<Item>();
+        auto item = std::make_unique<DialogItem>();
         item->def = &c;
-        Item* it = item.get();
         Rect r = MapDialogRect(Rect{c.x, c.y, c.x + c.cx, c.y + c.cy}, d.units);
-        QWidget* w = nullptr;
-        int id = c.id;
         if (c.kind != ControlKind::autoRadio || (c.style & kWsGroup))
             group = nullptr;
-        switch (c.kind) {
-            case ControlKind::edit: {
-                auto* e = new QLineEdit(d.widget);
-                e->setFrame(true);
-                QObject::connect(e, &QLineEdit::textChanged, e,
-                                 [this, id] { SendCommand(id, kEnChange); });
-                w = e;
-                break;
-            }
-            case ControlKind::checkBox: {
-                auto* b = new QCheckBox(Latin1(c.text), d.widget);
-                QObject::connect(b, &QAbstractButton::clicked, b,
-                                 [this, id] { SendCommand(id, kBnClicked); });
-                w = b;
-                break;
-            }
-            case ControlKind::autoRadio: {
-                auto* b = new QRadioButton(Latin1(c.text), d.widget);
-                if (!group) {
-                    group = new QButtonGroup(d.widget);
-                    group->setExclusive(true);
-                }
-                group->addButton(b);
-                it->group = group;
-                QObject::connect(b, &QAbstractButton::clicked, b,
-                                 [this, id] { SendCommand(id, kBnClicked); });
-                w = b;
-                break;
-            }
-            case ControlKind::pushButton:
-            case ControlKind::defPushButton: {
-                auto* b = new QPushButton(Latin1(c.text), d.widget);
-                b->setAutoDefault(false);
-                if (c.kind == ControlKind::defPushButton)
-                    d.defaultId = id;
-                QObject::connect(b, &QAbstractButton::clicked, b,
-                                 [this, id] { SendCommand(id, kBnClicked); });
-                w = b;
-                break;
-            }
-            case ControlKind::staticLeft:
-            case ControlKind::staticCenter: {
-                auto* l = new QLabel(StaticText(c.text), d.widget);
-                l->setWordWrap(true);
-                l->setAlignment(
-                    Qt::AlignTop |
-                    (c.kind == ControlKind::staticCenter ? Qt::AlignHCenter : Qt::AlignLeft));
-                w = l;
-                break;
-            }
-            case ControlKind::dropDownList: {
-                auto* cb = new QComboBox(d.widget);
-                w = cb;
-                // The template's height includes the dropped list.
-                r.bottom = r.top + std::min(r.Height(), cb->sizeHint().height());
-                break;
-            }
-            case ControlKind::hScrollBar: {
-                auto* sb = new QScrollBar(Qt::Horizontal, d.widget);
-                it->scroll = std::make_unique<ScrollAdapter>();
-                it->scroll->SetAlwaysShown(true);
-                it->scroll->Attach(sb, [this, id](int code, int pos) {
-                    if (Application* app = Application::Instance())
-                        app->NoteInput();
-                    OnHScroll(id, code, pos);
-                });
-                w = sb;
-                break;
-            }
-            case ControlKind::ownerDrawButton: {
-                it->fb = std::make_unique<Framebuffer>(r.Width(), r.Height());
-                auto* s = new internal::Surface(d.widget, it->fb.get());
-                w = s;
-                it->needsDraw = true;
-                it->pendingAction = kOdaDrawEntire;
-                break;
-            }
-            case ControlKind::custom: {
-                std::string name(c.className), text(c.text);
-                const ControlClass* cls = FindControlClass(name.c_str());
-                ControlCreate params{d.widget, id, c.style, text.c_str()};
-                it->custom.reset(cls->create(params));
-                if (!it->custom) {
-                    d.filters.clear();
-                    d.items.clear();
-                    delete d.widget;
-                    d.widget = nullptr;
-                    m_widget = nullptr;
-                    return -1;
-                }
-                w = it->custom->Widget();
-                break;
-            }
-        }
+        QWidget* w = CreateControl(*item, r, group);
+        if (!w)
+            return false;
         w->setGeometry(r.left, r.top, r.Width(), r.Height());
         if (c.style & kWsDisabled)
             w->setEnabled(false);
-        it->widget = w;
-        auto filter = std::make_unique<ItemFilter>(this, it);
+        if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w) ||
+            qobject_cast<QRadioButton*>(w)) {
+            FitText(w, r.Width());
+        }
+        item->widget = w;
+        auto filter = std::make_unique<ItemFilter>(this, item.get());
         w->installEventFilter(filter.get());
         d.filters.push_back(std::move(filter));
         d.items.push_back(std::move(item));
     }
+    return true;
+}
 
+QWidget* Dialog::CreateControl(DialogItem& it, Rect& r, QButtonGroup*& group) {
+    Impl& d = *m_impl;
+    const ControlDef& c = *it.def;
+    const int id = c.id;
+    auto clicked = [this, id] { SendCommand(id, kBnClicked); };
+    switch (c.kind) {
+        case ControlKind::edit: {
+            auto* e = new QLineEdit(d.widget);
+            e->setFrame(true);
+            QObject::connect(e, &QLineEdit::textChanged, e,
+                             [this, id] { SendCommand(id, kEnChange); });
+            return e;
+        }
+        case ControlKind::checkBox: {
+            auto* b = new QCheckBox(Latin1(c.text), d.widget);
+            b->setStyle(d.style.get());
+            QObject::connect(b, &QAbstractButton::clicked, b, clicked);
+            return b;
+        }
+        case ControlKind::autoRadio: {
+            auto* b = new QRadioButton(Latin1(c.text), d.widget);
+            b->setStyle(d.style.get());
+            if (!group) {
+                group = new QButtonGroup(d.widget);
+                group->setExclusive(true);
+            }
+            group->addButton(b);
+            it.group = group;
+            QObject::connect(b, &QAbstractButton::clicked, b, clicked);
+            return b;
+        }
+        case ControlKind::pushButton:
+        case ControlKind::defPushButton: {
+            auto* b = new QPushButton(Latin1(c.text), d.widget);
+            b->setAutoDefault(false);
+            if (c.kind == ControlKind::defPushButton)
+                d.defaultId = id;
+            QObject::connect(b, &QAbstractButton::clicked, b, clicked);
+            return b;
+        }
+        case ControlKind::staticLeft:
+        case ControlKind::staticCenter: {
+            auto* l = new QLabel(StaticText(c.text), d.widget);
+            l->setWordWrap(true);
+            l->setAlignment(Qt::AlignTop | (c.kind == ControlKind::staticCenter ? Qt::AlignHCenter
+                                                                                : Qt::AlignLeft));
+            return l;
+        }
+        case ControlKind::dropDownList: {
+            auto* cb = new QComboBox(d.widget);
+            // The template's height includes the dropped list.
+            r.bottom = r.top + std::min(r.Height(), cb->sizeHint().height());
+            return cb;
+        }
+        case ControlKind::hScrollBar: {
+            auto* sb = new QScrollBar(Qt::Horizontal, d.widget);
+            it.scroll = std::make_unique<ScrollAdapter>();
+            it.scroll->SetAlwaysShown(true);
+            it.scroll->Attach(sb, [this, id](int code, int pos) {
+                if (Application* app = Application::Instance())
+                    app->NoteInput();
+                OnHScroll(id, code, pos);
+            });
+            return sb;
+        }
+        case ControlKind::ownerDrawButton: {
+            it.fb = std::make_unique<Framebuffer>(r.Width(), r.Height());
+            it.needsDraw = true;
+            it.pendingAction = kOdaDrawEntire;
+            return new internal::Surface(d.widget, it.fb.get());
+        }
+        case ControlKind::custom: {
+            std::string name(c.className), text(c.text);
+            const ControlClass* cls = FindControlClass(name.c_str());
+            ControlCreate params{d.widget, id, c.style, text.c_str()};
+            it.custom.reset(cls->create(params));
+            return it.custom ? it.custom->Widget() : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+int Dialog::RunLoop() {
+    Impl& d = *m_impl;
     d.running = true;
     d.ended = false;
     d.result = -1;
@@ -499,14 +561,18 @@ int Dialog::DoModal() {
     }
     d.running = false;
     d.widget->hide();
-    int result = d.result;
+    return d.result;
+}
+
+void Dialog::TearDown() {
+    Impl& d = *m_impl;
     // Filters first: destroying a control may still send it events.
     d.filters.clear();
     d.items.clear();
     delete d.widget;
     d.widget = nullptr;
     m_widget = nullptr;
-    return result;
+    d.style.reset();
 }
 
 void Dialog::EndDialog(int result) {
@@ -525,12 +591,12 @@ bool Dialog::HasItem(int id) const {
 }
 
 QWidget* Dialog::ItemWidget(int id) const {
-    Item* it = m_impl->Find(id);
+    DialogItem* it = m_impl->Find(id);
     return it ? it->widget : nullptr;
 }
 
 std::string Dialog::GetItemText(int id) const {
-    Item* it = m_impl->Find(id);
+    DialogItem* it = m_impl->Find(id);
     if (!it)
         return {};
     QString s;
@@ -546,7 +612,7 @@ std::string Dialog::GetItemText(int id) const {
 }
 
 void Dialog::SetItemText(int id, std::string_view text) {
-    Item* it = m_impl->Find(id);
+    DialogItem* it = m_impl->Find(id);
     if (!it)
         return;
     QString s = Latin1(text);
@@ -576,13 +642,13 @@ void Dialog::SetItemInt(int id, int value, bool isSigned) {
 }
 
 bool Dialog::IsChecked(int id) const {
-    Item* it = m_impl->Find(id);
+    DialogItem* it = m_impl->Find(id);
     auto* b = it ? qobject_cast<QAbstractButton*>(it->widget) : nullptr;
     return b && b->isChecked();
 }
 
 void Dialog::CheckButton(int id, bool checked) {
-    Item* it = m_impl->Find(id);
+    DialogItem* it = m_impl->Find(id);
     auto* b = it ? qobject_cast<QAbstractButton*>(it->widget) : nullptr;
     if (!b)
         return;
@@ -600,7 +666,7 @@ void Dialog::CheckRadioButton(int first, int last, int check) {
 }
 
 int Dialog::AddListString(int id, std::string_view text) {
-    Item* it = m_impl->Find(id);
+    DialogItem* it = m_impl->Find(id);
     auto* c = it ? qobject_cast<QComboBox*>(it->widget) : nullptr;
     if (!c)
         return -1;
@@ -612,7 +678,7 @@ int Dialog::AddListString(int id, std::string_view text) {
 }
 
 bool Dialog::SetListSelection(int id, int index) {
-    Item* it = m_impl->Find(id);
+    DialogItem* it = m_impl->Find(id);
     auto* c = it ? qobject_cast<QComboBox*>(it->widget) : nullptr;
     if (!c || index < -1 || index >= c->count())
         return false;
@@ -621,34 +687,34 @@ bool Dialog::SetListSelection(int id, int index) {
 }
 
 int Dialog::GetListSelection(int id) const {
-    Item* it = m_impl->Find(id);
+    DialogItem* it = m_impl->Find(id);
     auto* c = it ? qobject_cast<QComboBox*>(it->widget) : nullptr;
     return c ? c->currentIndex() : -1;
 }
 
 int Dialog::ListCount(int id) const {
-    Item* it = m_impl->Find(id);
+    DialogItem* it = m_impl->Find(id);
     auto* c = it ? qobject_cast<QComboBox*>(it->widget) : nullptr;
     return c ? c->count() : 0;
 }
 
 void Dialog::SetScrollRange(int id, int min, int max) {
-    if (Item* it = m_impl->Find(id); it && it->scroll)
+    if (DialogItem* it = m_impl->Find(id); it && it->scroll)
         it->scroll->SetRange(min, max);
 }
 
 void Dialog::SetScrollPos(int id, int pos) {
-    if (Item* it = m_impl->Find(id); it && it->scroll)
+    if (DialogItem* it = m_impl->Find(id); it && it->scroll)
         it->scroll->SetPos(pos);
 }
 
 int Dialog::GetScrollPos(int id) const {
-    Item* it = m_impl->Find(id);
+    DialogItem* it = m_impl->Find(id);
     return it && it->scroll ? it->scroll->Pos() : 0;
 }
 
 void Dialog::SetFocus(int id) {
-    if (Item* it = m_impl->Find(id))
+    if (DialogItem* it = m_impl->Find(id))
         it->widget->setFocus();
 }
 
@@ -663,41 +729,41 @@ int Dialog::FocusId() const {
 }
 
 void Dialog::SelectAll(int id) {
-    Item* it = m_impl->Find(id);
+    DialogItem* it = m_impl->Find(id);
     if (auto* e = it ? qobject_cast<QLineEdit*>(it->widget) : nullptr)
         e->selectAll();
 }
 
 std::string Dialog::SelectedText(int id) const {
-    Item* it = m_impl->Find(id);
+    DialogItem* it = m_impl->Find(id);
     auto* e = it ? qobject_cast<QLineEdit*>(it->widget) : nullptr;
     return e ? e->selectedText().toLatin1().toStdString() : std::string();
 }
 
 void Dialog::EnableItem(int id, bool enabled) {
-    if (Item* it = m_impl->Find(id))
+    if (DialogItem* it = m_impl->Find(id))
         it->widget->setEnabled(enabled);
 }
 
 bool Dialog::ItemEnabled(int id) const {
-    Item* it = m_impl->Find(id);
+    DialogItem* it = m_impl->Find(id);
     return it && it->widget->isEnabled();
 }
 
 long Dialog::SendItemMessage(int id, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {
-    Item* it = m_impl->Find(id);
+    DialogItem* it = m_impl->Find(id);
     if (!it || !it->custom)
         return 0;
     return it->custom->Message(msg, wParam, lParam);
 }
 
 WindowHandle Dialog::ItemHandle(int id) const {
-    Item* it = m_impl->Find(id);
+    DialogItem* it = m_impl->Find(id);
     return it ? reinterpret_cast<WindowHandle>(it->widget) : 0;
 }
 
 bool Dialog::SubclassEdit(int id, EditHooks hooks) {
-    Item* it = m_impl->Find(id);
+    DialogItem* it = m_impl->Find(id);
     if (!it || it->def->kind != ControlKind::edit)
         return false;
     it->hooks = std::move(hooks);
@@ -715,7 +781,7 @@ DialogBaseUnits Dialog::BaseUnits() const {
 }
 
 Rect Dialog::ItemRect(int id) const {
-    Item* it = m_impl->Find(id);
+    DialogItem* it = m_impl->Find(id);
     if (!it)
         return {};
     QRect g = it->widget->geometry();

@@ -15,7 +15,12 @@
 #include "platform/gui/types.h"
 #include "platform/gui/window.h"
 
+class QButtonGroup;
+class QWidget;
+
 namespace platform {
+
+struct DialogItem;
 
 enum class ControlKind {
     edit,
@@ -200,6 +205,13 @@ class Dialog : public Window {
     Impl& Internals() { return *m_impl; }
 
   private:
+    // DoModal in its three steps: the widgets of the template (false when a control cannot be
+    // made), the modal loop (the result), and taking everything down again.
+    bool BuildControls();
+    QWidget* CreateControl(DialogItem& item, Rect& r, QButtonGroup*& group);
+    int RunLoop();
+    void TearDown();
+
     const DialogTemplate& m_template;
     Window* m_owner;
     std::unique_ptr<Impl> m_impl;

@@ -18,6 +18,11 @@ struct FileDialogParams;
 
 namespace internal {
 
+// The width a window needs for its caption to show whole in a title bar: the text in a bold
+// face of the application's font and room for the frame's buttons. The window manager draws
+// the bar in a font of its own, so this is an estimate with some margin.
+int CaptionWidth(const std::string& caption);
+
 // Presents a framebuffer through the current system palette. Palette changes re-present every
 // surface with palette indices at once.
 class Surface : public QWidget {

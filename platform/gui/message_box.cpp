@@ -1,6 +1,8 @@
 #include "platform/gui/message_box.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QString>
 
 #include "platform/gui/application.h"
@@ -31,6 +33,12 @@ int MessageBox(Window* owner, std::string_view text, std::optional<std::string_v
         box.setStandardButtons(QMessageBox::Ok);
     }
     box.setEscapeButton(buttons == MbButtons::okCancel ? QMessageBox::Cancel : QMessageBox::Ok);
+    // The box sizes itself to its text; a longer caption would show cut in its title bar.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(internal::CaptionWidth(req.caption), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     return box.exec() == QMessageBox::Cancel ? kIdCancel : kIdOk;
 }
 

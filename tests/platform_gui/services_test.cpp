@@ -1,6 +1,10 @@
 // Message boxes, file dialogs over DOS paths and the help viewer, through the test driver.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QTimer>
+#include <QWidget>
 #include <filesystem>
 
 #include "platform/dos_path.h"
@@ -28,6 +32,22 @@ TEST(MessageBoxTest, RecordedWithTheDefaultCaptionAndAnswered) {
     EXPECT_EQ(driver.Messages()[1].caption, "Error");
     EXPECT_FALSE(driver.Messages()[1].okCancel);
     EXPECT_TRUE(driver.Messages()[2].systemModal);
+}
+
+TEST(MessageBoxTest, WideEnoughForItsCaption) {
+    // No driver: the real box, measured once it shows and then closed.
+    const std::string caption = "Cannot create the image file in this directory";
+    int width = 0;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            width = box->width();
+            box->close();
+        }
+    });
+    MessageBox(nullptr, "Ok", caption);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GT(width, QFontMetrics(bold).horizontalAdvance(QString::fromStdString(caption)));
 }
 
 class FileDialogTest : public ::testing::Test {
