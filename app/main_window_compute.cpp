@@ -7,21 +7,15 @@
 #include "app/job_band.h"
 #include "app/main_window.h"
 #include "image/paths.h"
-#include "interchange/description.h"
 #include "platform/gui/application.h"
 #include "platform/gui/message_box.h"
+#include "workflow/describe.h"
 #include "workflow/setup_check.h"
 #include "workflow/start_job.h"
 
 using platform::Rect;
 
 namespace {
-
-std::string FormatUnsigned(unsigned v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%u", v);
-    return buf;
-}
 
 // The cursor stays visible while a set-up runs (the zoom view hides it) and gets its old state
 // back on every way out.
@@ -202,46 +196,36 @@ bool CMainWindow::RefuseWhileComputing() {
 }
 
 bool CMainWindow::ApplyPendingDescription(bool colourOnly) {
-    const std::optional<Description> desc = ReadDescriptionFile(m_desc.descpath);
-    if (!desc)
-        return false;  // as a cancelled dialog, without a message
-    const std::optional<std::string> name = DescriptionImageName(*desc);
-    if (!name) {
-        Message(DescriptionProblem(SetupField::name), m_desc.descpath);
-        return false;
-    }
-    if (!colourOnly) {
-        // The values must make an image before its colour file is written.
-        ComputeSetup check = m_setup;
-        ApplyDescriptionFields(*desc, check);
-        check.newImageName = *name;
-        if (const auto bad = FirstInvalidField(check)) {
-            Message(DescriptionProblem(*bad), m_desc.descpath);
-            return false;
-        }
-    }
+    using Status = DescriptionOutcome::Status;
     const PathParts dir = SplitPath(NewImagePath("", ""));
-    return static_cast<bool>(ApplyDescription(*desc, m_setup, dir.drive, dir.dir));
+    const DescriptionOutcome o =
+        ApplyDescriptionFile(m_desc.descpath, m_setup, dir.drive, dir.dir, {.fields = !colourOnly});
+    switch (o.status) {
+        case Status::kCannotRead:
+            return false;  // as a cancelled dialog, without a message
+        case Status::kUnsafeName:
+            Message(DescriptionProblem(SetupField::name), m_desc.descpath);
+            return false;
+        case Status::kInvalidField:
+            // The values must make an image before its colour file is written.
+            Message(DescriptionProblem(o.invalid), m_desc.descpath);
+            return false;
+        case Status::kMissingFields:  // not asked for: the displayed image gives them
+        case Status::kApplied:
+            break;
+    }
+    return static_cast<bool>(o.applied);
 }
 
 int CMainWindow::SetUpComputation() {
     ComputeSetup& s = m_setup;
-    s.newImageName.clear();
-    s.iterationDepth = FormatUnsigned(m_image.Limit());
-    s.horizontalSize = FormatUnsigned(m_image.Width());
-    s.verticalSize = FormatUnsigned(m_image.Height());
-    s.initialColoring = m_image.BaseName();
-    s.computeInBackground = m_job.background;
-    s.squareCutoffBox = m_job.squareCutoff;
-    s.zoomOutBox = m_job.zoomOut;
+    BeginSetup(s, m_job);
+    PrefillFromImage(s, m_image);
 
     // A description computed without a selection takes the displayed image's bounds, as Redo
     // does, where it names none of its own.
     if (m_redo || (m_desc.descpending && m_sel.select.IsNull())) {
-        s.minXCoord = m_image.MinXText();
-        s.minYCoord = m_image.MinYText();
-        s.maxXCoord = m_image.MaxXText();
-        s.maxYCoord = m_image.MaxYText();
+        PrefillBounds(s, m_image);
         m_redo = false;
     } else {
         auto format = [](long double v) {

@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "app/main_window.h"
-#include "interchange/bmp.h"
 #include "interchange/description.h"
 #include "platform/dos_path.h"
 #include "platform/gui/application.h"
+#include "workflow/export.h"
 
 namespace {
 
@@ -38,22 +38,19 @@ void CMainWindow::OnWriteBmp() {
         return;
     }
     const std::string name = m_image.BaseName() + ".bmp";
-    BmpResult r;
-    if (m_display.nopalette) {
-        r = WriteBmp24(name, m_image.Path(), m_colors.colortable);
-    } else {
+    const PictureFormat format = m_display.nopalette ? PictureFormat::kBmp24 : PictureFormat::kBmp8;
+    ExportPalette colors{};
+    if (IsIndexed(format)) {
         // The palette as it stands, rotated colours included.
-        std::array<platform::PaletteEntry, kBmpPaletteColors> entries{};
+        std::array<platform::PaletteEntry, kExportPaletteColors> entries{};
         if (m_colors.palette.GetEntries(0, entries) == 0) {
             Message("Cannot read palette", "Error");
             return;
         }
-        std::array<PaletteEntry, kBmpPaletteColors> colors{};
         for (std::size_t i = 0; i < entries.size(); ++i)
             colors[i] = {entries[i].red, entries[i].green, entries[i].blue, entries[i].flags};
-        r = WriteBmp8(name, m_image.Path(), m_colors.colortable, colors);
     }
-    if (!r)
+    if (!ExportPicture(format, name, m_image, m_colors.colortable, colors))
         Message("Cannot write BMP file", InCurrentDirectory(name));
 }
 

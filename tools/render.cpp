@@ -14,12 +14,13 @@
 #include "image/image_file.h"
 #include "image/paths.h"
 #include "image/settings.h"
-#include "interchange/bmp.h"
 #include "interchange/description.h"
 #include "platform/dos_path.h"
 #include "tools/render_progress.h"
 #include "tools/text.h"
 #include "workflow/compute_settings.h"
+#include "workflow/describe.h"
+#include "workflow/export.h"
 #include "workflow/setup_check.h"
 #include "workflow/start_job.h"
 
@@ -28,37 +29,9 @@ namespace {
 // Long enough to amortise the clock reads, short enough that a signal stops the job at once.
 constexpr auto kStepBudget = std::chrono::milliseconds(4);
 
-std::string FormatUnsigned(unsigned v) {
-    return Format("%u", v);
-}
-
 std::string HostOf(const std::string& dosPath) {
     return platform::HostPathOf(dosPath).value_or(dosPath);
 }
-
-// The logical palette of a palette display, as the colour loading leaves it.
-class CapturedPalette : public PaletteSink {
-  public:
-    std::array<PaletteEntry, kBmpPaletteColors> entries{};
-    void Resize(std::size_t) override {}
-    void SetEntries(std::size_t first, std::span<const PaletteEntry> e) override {
-        for (std::size_t i = 0; i < e.size() && first + i < entries.size(); ++i)
-            entries[first + i] = e[i];
-    }
-};
-
-class LayoutScope {
-  public:
-    explicit LayoutScope(LookupLayout layout) : m_old(CColorTable::Layout()) {
-        CColorTable::SetLayout(layout);
-    }
-    ~LayoutScope() { CColorTable::SetLayout(m_old); }
-    LayoutScope(const LayoutScope&) = delete;
-    LayoutScope& operator=(const LayoutScope&) = delete;
-
-  private:
-    LookupLayout m_old;
-};
 
 // The window's part in a computation, without a window: titles and repaints go nowhere, the end
 // of the job is the window's EndComputation for an image computed in the background.
@@ -80,8 +53,7 @@ class Renderer : public JobHost {
     void SetTitle(std::string_view) override {}
     std::string DisplayedBaseName() const override { return theMainName; }
     void EndComputation() override {
-        m_end = m_comp.EndJob();
-        m_comp.CloseImage();
+        m_end = EndUnseenComputation(m_comp);
         m_completed = true;
     }
     void BlockWriteFailed(const platform::FileException& error, const EndReport& stopped) override {
@@ -228,68 +200,45 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
     // Pre-fill as from the displayed image, which is MAIN here; coordinates as Redo takes them,
     // since there is no selection to take them from.
     ComputeSetup& s = m_setup;
-    s.newImageName.clear();
-    CImageFile main;
-    main.SetPath(ImagePath(theMainName, theImageExt));
-    const bool haveMain = main.OpenForRead() != 0;
-    if (haveMain) {
-        s.iterationDepth = FormatUnsigned(main.Limit());
-        s.horizontalSize = FormatUnsigned(main.Width());
-        s.verticalSize = FormatUnsigned(main.Height());
-        s.initialColoring = main.BaseName();
-        s.minXCoord = main.MinXText();
-        s.minYCoord = main.MinYText();
-        s.maxXCoord = main.MaxXText();
-        s.maxYCoord = main.MaxYText();
-    }
-    main.Close();
-    const ComputeJob& job = m_comp.Job();
-    s.computeInBackground = job.background;
-    s.squareCutoffBox = job.squareCutoff;
-    s.zoomOutBox = job.zoomOut;
+    BeginSetup(s, m_comp.Job());
+    const bool haveMain = PrefillFromMain(s, m_drive, m_dir);
 
-    const std::string dosPath = platform::DosPathOf(hostPath);
-    std::optional<Description> desc;
-    if (!dosPath.empty())
-        desc = ReadDescriptionFile(dosPath);
-    if (!desc) {
-        Fail(hostPath, "cannot read the description file");
-        return;
-    }
-    if (!DescriptionImageName(*desc)) {
-        Fail(hostPath, "IMAGEDESC name \"" + Printable(desc->name.value_or("")) +
-                           "\" is not a plain base name (1 to 11 letters, digits, '_' or '-')");
-        return;
-    }
-    if (!haveMain) {
-        const std::vector<std::string> missing = desc->MissingValueKeywords();
-        if (!missing.empty()) {
+    using Status = DescriptionOutcome::Status;
+    const DescriptionOutcome o = ApplyDescriptionFile(
+        platform::DosPathOf(hostPath), s, m_drive, m_dir, {.fields = true, .complete = !haveMain});
+    switch (o.status) {
+        case Status::kCannotRead:
+            Fail(hostPath, "cannot read the description file");
+            return;
+        case Status::kUnsafeName:
+            Fail(hostPath, "IMAGEDESC name \"" + Printable(o.desc->name.value_or("")) +
+                               "\" is not a plain base name (1 to 11 letters, digits, '_' or '-')");
+            return;
+        case Status::kMissingFields: {
             std::string list;
-            for (const std::string& k : missing)
+            for (const std::string& k : o.missing)
                 list += (list.empty() ? "" : ", ") + k;
             Fail(hostPath, "missing " + list + ", and no " + theMainName + "." + theImageExt +
                                " in the image directory to take them from");
             return;
         }
+        case Status::kInvalidField:
+        case Status::kApplied:
+            break;
     }
-    if (desc->droppedRanges || desc->droppedBands || desc->truncated) {
+    const Description& desc = *o.desc;
+    if (desc.droppedRanges || desc.droppedBands || desc.truncated) {
         Note(Format("%s: ignored %d RANGE and %d BAND lines past the colour table's slots%s",
-                    hostPath.c_str(), desc->droppedRanges, desc->droppedBands,
-                    desc->truncated ? ", and the text past 1 MiB" : ""));
+                    hostPath.c_str(), desc.droppedRanges, desc.droppedBands,
+                    desc.truncated ? ", and the text past 1 MiB" : ""));
     }
-
     // The values must make an image: the same checks as the window's set-up.
-    ComputeSetup check = s;
-    ApplyDescriptionFields(*desc, check);
-    check.newImageName = *DescriptionImageName(*desc);
-    if (const auto bad = FirstInvalidField(check)) {
-        Fail(hostPath, DescriptionProblem(*bad));
+    if (o.status == Status::kInvalidField) {
+        Fail(hostPath, DescriptionProblem(o.invalid));
         return;
     }
-
-    const DescriptionResult applied = ApplyDescription(*desc, s, m_drive, m_dir);
-    if (!applied.colorWritten)
-        Note("zelto-render: warning: cannot write " + HostOf(applied.colorPath));
+    if (!o.applied.colorWritten)
+        Note("zelto-render: warning: cannot write " + HostOf(o.applied.colorPath));
 
     const JobStart start = StartComputation(m_comp, s, m_drive, m_dir);
     if (const UserMessage m = MessageFor(start.copied); !m.text.empty())
@@ -363,42 +312,32 @@ void Renderer::Finish(const std::string& name, Outcome outcome) {
 void Renderer::WriteBmps(const std::string& label, const std::string& name) {
     struct Wanted {
         bool on;
-        BmpFormat format;
+        PictureFormat format;
         std::string base;
     };
     const Wanted wanted[] = {
-        {m_options.bmp8, BmpFormat::kPalette8, name},
-        {m_options.bmp24, BmpFormat::kDirect24, m_options.bmp8 ? name + "-24" : name},
+        {m_options.bmp8, PictureFormat::kBmp8, name},
+        {m_options.bmp24, PictureFormat::kBmp24, m_options.bmp8 ? name + "-24" : name},
     };
+    using Status = ExportAsOpenedResult::Status;
     for (const Wanted& w : wanted) {
         if (!w.on)
             continue;
-        const bool indexed = w.format == BmpFormat::kPalette8;
-        LayoutScope layout(indexed ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor);
-        // Coloured as opening the image shows it: its colour file, up to its highest count.
-        CImageFile image;
-        image.SetPath(ImagePath(name, theImageExt));
-        if (!image.OpenForRead()) {
-            Fail(HostOf(image.Path()), "cannot open the image for its BMP");
-            return;
-        }
-        CColorTable table(CColorTable::kMaxIterations);
-        CapturedPalette palette;
-        const ColorLoadResult loaded =
-            LoadColorFile(table, image.ColorPath(), image.MaxCount(), indexed ? &palette : nullptr);
-        const std::string imagePath = image.Path();
-        const std::string colorPath = image.ColorPath();
-        image.Close();
-        if (!loaded) {
-            Fail(HostOf(colorPath), MessageFor(loaded).text);
-            return;
-        }
         const std::string bmpPath = ImagePath(w.base, "bmp");
-        const BmpResult r = indexed ? WriteBmp8(bmpPath, imagePath, table, palette.entries)
-                                    : WriteBmp24(bmpPath, imagePath, table);
-        if (!r) {
-            Fail(label, Describe(r));
-            return;
+        const ExportAsOpenedResult r =
+            ExportAsOpened(w.format, bmpPath, ImagePath(name, theImageExt));
+        switch (r.status) {
+            case Status::kOk:
+                break;
+            case Status::kCannotOpenImage:
+                Fail(HostOf(r.imagePath), "cannot open the image for its BMP");
+                return;
+            case Status::kColorFailed:
+                Fail(HostOf(r.colorPath), MessageFor(r.color).text);
+                return;
+            case Status::kWriteFailed:
+                Fail(label, Describe(r.written));
+                return;
         }
         Note(Format("%s: wrote %s", label.c_str(), HostOf(bmpPath).c_str()));
     }

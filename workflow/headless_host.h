@@ -4,6 +4,7 @@
 #pragma once
 
 #include "compute/job.h"
+#include "workflow/start_job.h"
 
 class HeadlessHost : public JobHost {
   public:
@@ -14,8 +15,7 @@ class HeadlessHost : public JobHost {
     void EndComputation() override {
         if (!comp)
             return;
-        comp->EndJob();
-        comp->CloseImage();
+        EndUnseenComputation(*comp);
     }
     void BlockWriteFailed(const platform::FileException&, const EndReport&) override {}
 };

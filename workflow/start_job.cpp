@@ -17,3 +17,9 @@ JobStart StartComputation(CComputation& comp, const ComputeSetup& setup, std::st
     result.started = comp.Start(j, result.imagePath) != 0;
     return result;
 }
+
+EndReport EndUnseenComputation(CComputation& comp) {
+    const EndReport report = comp.EndJob();
+    comp.CloseImage();
+    return report;
+}

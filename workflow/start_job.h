@@ -1,5 +1,5 @@
 // From a confirmed set-up to a running job: the one sequence the window's set-up and zelto-render
-// both use, so that their files are the same byte for byte.
+// both use, so that their files are the same byte for byte; and the end of a job nobody watches.
 #pragma once
 
 #include <string>
@@ -19,3 +19,7 @@ struct JobStart {
 // region to the image's aspect, sets the start values and creates the image in drive and dir.
 JobStart StartComputation(CComputation& comp, const ComputeSetup& setup, std::string_view drive,
                           std::string_view dir);
+
+// Ends a computation nobody watches, as the window ends one in the background: the final header,
+// and the image of a completed job closed (a stopped one leaves its context file).
+EndReport EndUnseenComputation(CComputation& comp);

@@ -1,0 +1,84 @@
+#include "workflow/describe.h"
+
+#include <cstdio>
+
+#include "image/paths.h"
+
+namespace {
+
+std::string FormatUnsigned(unsigned v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%u", v);
+    return buf;
+}
+
+}  // namespace
+
+void BeginSetup(ComputeSetup& setup, const ComputeJob& last) {
+    setup.newImageName.clear();
+    setup.computeInBackground = last.background;
+    setup.squareCutoffBox = last.squareCutoff;
+    setup.zoomOutBox = last.zoomOut;
+}
+
+void PrefillFromImage(ComputeSetup& setup, const CImageFile& image) {
+    setup.iterationDepth = FormatUnsigned(image.Limit());
+    setup.horizontalSize = FormatUnsigned(image.Width());
+    setup.verticalSize = FormatUnsigned(image.Height());
+    setup.initialColoring = image.BaseName();
+}
+
+void PrefillBounds(ComputeSetup& setup, const CImageFile& image) {
+    setup.minXCoord = image.MinXText();
+    setup.minYCoord = image.MinYText();
+    setup.maxXCoord = image.MaxXText();
+    setup.maxYCoord = image.MaxYText();
+}
+
+bool PrefillFromMain(ComputeSetup& setup, std::string_view drive, std::string_view dir) {
+    CImageFile main;
+    main.SetPath(MakePath(drive, dir, theMainName, theImageExt));
+    if (!main.OpenForRead())
+        return false;
+    PrefillFromImage(setup, main);
+    PrefillBounds(setup, main);
+    return true;
+}
+
+DescriptionOutcome ApplyDescriptionFile(std::string_view dosPath, ComputeSetup& setup,
+                                        std::string_view colorDrive, std::string_view colorDir,
+                                        const DescriptionChecks& checks) {
+    using Status = DescriptionOutcome::Status;
+    DescriptionOutcome out;
+    if (!dosPath.empty())
+        out.desc = ReadDescriptionFile(dosPath);
+    if (!out.desc) {
+        out.status = Status::kCannotRead;
+        return out;
+    }
+    const Description& desc = *out.desc;
+    const std::optional<std::string> name = DescriptionImageName(desc);
+    if (!name) {
+        out.status = Status::kUnsafeName;
+        return out;
+    }
+    if (checks.complete) {
+        out.missing = desc.MissingValueKeywords();
+        if (!out.missing.empty()) {
+            out.status = Status::kMissingFields;
+            return out;
+        }
+    }
+    if (checks.fields) {
+        ComputeSetup check = setup;
+        ApplyDescriptionFields(desc, check);
+        check.newImageName = *name;
+        if (const auto bad = FirstInvalidField(check)) {
+            out.status = Status::kInvalidField;
+            out.invalid = *bad;
+            return out;
+        }
+    }
+    out.applied = ApplyDescription(desc, setup, colorDrive, colorDir);
+    return out;
+}

@@ -1,0 +1,54 @@
+// From a description file to a confirmed set-up, the same for the window's Compute Description
+// and zelto-render: the set-up is pre-filled from the displayed image (MAIN for zelto-render),
+// the description's fields go over it, and the result must make an image before the colour file
+// is written.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compute/job.h"
+#include "compute/setup.h"
+#include "image/image_file.h"
+#include "interchange/description.h"
+#include "workflow/setup_check.h"
+
+// A new set-up: no name yet, the flags of the last job (background, square cutoff, zoom out).
+void BeginSetup(ComputeSetup& setup, const ComputeJob& last);
+// Depth, size and initial colouring of an open image.
+void PrefillFromImage(ComputeSetup& setup, const CImageFile& image);
+// The image's bounds, as Redo takes them.
+void PrefillBounds(ComputeSetup& setup, const CImageFile& image);
+// Opens MAIN in the directory and pre-fills size and bounds from it; false when there is none.
+bool PrefillFromMain(ComputeSetup& setup, std::string_view drive, std::string_view dir);
+
+struct DescriptionChecks {
+    bool fields = true;     // the values must make an image (off when only the colours are wanted)
+    bool complete = false;  // every value keyword must be given: nothing to take them from
+};
+
+struct DescriptionOutcome {
+    enum class Status {
+        kApplied,
+        kCannotRead,     // the file cannot be opened or read
+        kUnsafeName,     // IMAGEDESC is no plain base name
+        kMissingFields,  // missing names the keywords (checks.complete)
+        kInvalidField,   // invalid names the first field that cannot be computed
+    };
+    Status status = Status::kApplied;
+    std::optional<Description> desc;  // the description, once read
+    std::vector<std::string> missing;
+    SetupField invalid = SetupField::name;
+    DescriptionResult applied;  // kApplied: where the colour file went, whether it was written
+
+    explicit operator bool() const { return status == Status::kApplied; }
+};
+
+// Reads the description at dosPath, checks it against the pre-filled set-up and applies it:
+// its fields into the set-up and its colour table as NAME.CLR in colorDrive and colorDir. Nothing
+// is written and the set-up is unchanged unless it is applied.
+DescriptionOutcome ApplyDescriptionFile(std::string_view dosPath, ComputeSetup& setup,
+                                        std::string_view colorDrive, std::string_view colorDir,
+                                        const DescriptionChecks& checks);

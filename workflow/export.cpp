@@ -1,0 +1,75 @@
+#include "workflow/export.h"
+
+#include <span>
+
+namespace {
+
+// The logical palette of a palette display, as the colour loading leaves it.
+class CapturedPalette : public PaletteSink {
+  public:
+    ExportPalette entries{};
+    void Resize(std::size_t) override {}
+    void SetEntries(std::size_t first, std::span<const PaletteEntry> e) override {
+        for (std::size_t i = 0; i < e.size() && first + i < entries.size(); ++i)
+            entries[first + i] = e[i];
+    }
+};
+
+// The lookup layout is the display's, one for the process: lent to an export and given back.
+class LayoutScope {
+  public:
+    explicit LayoutScope(LookupLayout layout) : m_old(CColorTable::Layout()) {
+        CColorTable::SetLayout(layout);
+    }
+    ~LayoutScope() { CColorTable::SetLayout(m_old); }
+    LayoutScope(const LayoutScope&) = delete;
+    LayoutScope& operator=(const LayoutScope&) = delete;
+
+  private:
+    LookupLayout m_old;
+};
+
+}  // namespace
+
+bool IsIndexed(PictureFormat format) {
+    return format == PictureFormat::kBmp8;
+}
+
+ExportResult ExportPicture(PictureFormat format, std::string_view outPath, const CImageFile& image,
+                           const CColorTable& table, const ExportPalette& palette) {
+    switch (format) {
+        case PictureFormat::kBmp8:
+            return WriteBmp8(outPath, image.Path(), table, palette);
+        case PictureFormat::kBmp24:
+            return WriteBmp24(outPath, image.Path(), table);
+    }
+    return {};
+}
+
+ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPath,
+                                    std::string_view imagePath) {
+    using Status = ExportAsOpenedResult::Status;
+    ExportAsOpenedResult result;
+    const bool indexed = IsIndexed(format);
+    LayoutScope layout(indexed ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor);
+    CImageFile image;
+    image.SetPath(imagePath);
+    result.imagePath = image.Path();
+    if (!image.OpenForRead()) {
+        result.status = Status::kCannotOpenImage;
+        return result;
+    }
+    result.colorPath = image.ColorPath();
+    CColorTable table(CColorTable::kMaxIterations);
+    CapturedPalette palette;
+    result.color =
+        LoadColorFile(table, image.ColorPath(), image.MaxCount(), indexed ? &palette : nullptr);
+    if (!result.color) {
+        result.status = Status::kColorFailed;
+        return result;
+    }
+    result.written = ExportPicture(format, outPath, image, table, palette.entries);
+    if (!result.written)
+        result.status = Status::kWriteFailed;
+    return result;
+}
