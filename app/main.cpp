@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/first_run.h"
+#include "workflow/first_run.h"
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {

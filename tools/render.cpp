@@ -21,6 +21,7 @@
 #include "workflow/compute_settings.h"
 #include "workflow/describe.h"
 #include "workflow/export.h"
+#include "workflow/first_run.h"
 #include "workflow/setup_check.h"
 #include "workflow/start_job.h"
 
@@ -28,6 +29,18 @@ namespace {
 
 // Long enough to amortise the clock reads, short enough that a signal stops the job at once.
 constexpr auto kStepBudget = std::chrono::milliseconds(4);
+
+// A path as a user may paste it into a shell.
+std::string ShellQuoted(const std::string& path) {
+    if (!path.empty() &&
+        path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                               "0123456789_-./~+,:@") == std::string::npos)
+        return path;
+    std::string out = "'";
+    for (char c : path)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
 
 std::string HostOf(const std::string& dosPath) {
     return platform::HostPathOf(dosPath).value_or(dosPath);
@@ -99,6 +112,8 @@ class Renderer : public JobHost {
 
 bool Renderer::UseImageDirectory() {
     if (m_options.imageDir.empty()) {
+        // A fresh account gets the image directory the window's first start would give it.
+        InstallFirstRunImages();
         ReadImageSettings();
         m_drive = theImageDrive;
         m_dir = theImageDir;
@@ -106,7 +121,12 @@ bool Renderer::UseImageDirectory() {
         std::error_code ec;
         const std::filesystem::path host = std::filesystem::absolute(m_options.imageDir, ec);
         if (ec || !std::filesystem::is_directory(host, ec)) {
-            Fail(m_options.imageDir, "no such image directory");
+            Fail(m_options.imageDir, std::filesystem::exists(host, ec)
+                                         ? "the image directory is not a directory"
+                                         : "the image directory does not exist; create it with "
+                                           "mkdir -p " +
+                                               ShellQuoted(m_options.imageDir) +
+                                               " or choose another with --image-dir");
             return false;
         }
         // A drive letter of its own keeps every path short, whatever the host directory's length.
@@ -130,7 +150,10 @@ bool Renderer::UseImageDirectory() {
     const std::optional<std::string> host = platform::HostPathOf(dir);
     std::error_code ec;
     if (!host || !std::filesystem::is_directory(*host, ec)) {
-        Fail(host.value_or(dir), "the image directory does not exist");
+        Fail(host.value_or(dir),
+             host ? "the image directory does not exist; create it with mkdir -p " +
+                        ShellQuoted(*host) + " or choose one with --image-dir"
+                  : "the image directory does not exist");
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "platform/gui/application.h"
 
+#include "platform/program_files.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -255,11 +257,7 @@ int Application::ModalDepth() const {
 }
 
 std::string ProgramDirectory() {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return {};
-    return exe.parent_path().string();
+    return ExecutableDirectory();
 }
 
 int ShowCursor(bool show) {

@@ -9,6 +9,7 @@
 #include "platform/dos_path.h"
 #include "platform/gui/application.h"
 #include "platform/gui/internal.h"
+#include "platform/program_files.h"
 
 namespace platform {
 
@@ -34,7 +35,7 @@ std::string HostHelpPath(std::string_view helpFile) {
     if (base.find_first_of("\\:/") == std::string::npos) {
         for (char& c : base)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return ProgramDirectory() + "/" + base + ".html";
+        return ProgramDataDirectory() + "/" + base + ".html";
     }
     auto host = HostPathOf(base + ".html");
     return host ? *host : std::string();

@@ -8,6 +8,7 @@
 
 #include "platform/gui/application.h"
 #include "platform/gui/control_class.h"
+#include "platform/program_files.h"
 
 namespace platform {
 
@@ -62,7 +63,7 @@ std::string ModuleFileName(std::string_view name) {
 }
 
 std::string ModuleDirectory() {
-    return DirectoryOverride().empty() ? ProgramDirectory() : DirectoryOverride();
+    return DirectoryOverride().empty() ? ProgramLibraryDirectory() : DirectoryOverride();
 }
 
 void SetModuleDirectoryForTesting(std::string dir) {

@@ -1,5 +1,5 @@
 // Loadable modules by their old library names. "MUSCROLL.DLL" is libmuscroll.so, loaded only from
-// the program's own directory (never the current or an image directory). Loading attaches the
+// the program's own library directory (never the current or an image directory). Loading attaches the
 // module, which registers its control classes; freeing the last reference detaches it.
 #pragma once
 
@@ -21,7 +21,8 @@ ModuleHandle LoadModule(std::string_view name);
 // False for a handle that is not loaded.
 bool FreeModule(ModuleHandle handle);
 
-// The directory modules come from: the program's own, unless a test points elsewhere.
+// The directory modules come from: the program's library directory (program_files.h), unless a
+// test points elsewhere.
 std::string ModuleDirectory();
 void SetModuleDirectoryForTesting(std::string dir);
 

@@ -1,4 +1,4 @@
-#include "app/first_run.h"
+#include "workflow/first_run.h"
 
 #include <filesystem>
 #include <system_error>
@@ -6,17 +6,15 @@
 #include "image/paths.h"
 #include "image/settings.h"
 #include "platform/dos_path.h"
-#include "platform/gui/application.h"
+#include "platform/program_files.h"
 
 namespace fs = std::filesystem;
 
 std::string SeedDirectory() {
-    const fs::path program = platform::ProgramDirectory();
-    for (const fs::path& dir : {program / "seed", program / ".." / "share" / "zelto" / "seed"}) {
-        std::error_code ec;
-        if (fs::is_regular_file(dir / "MAIN.ZIM", ec))
-            return dir.lexically_normal().string();
-    }
+    const fs::path dir = fs::path(platform::ProgramDataDirectory()) / "seed";
+    std::error_code ec;
+    if (fs::is_regular_file(dir / "MAIN.ZIM", ec))
+        return dir.lexically_normal().string();
     return {};
 }
 
