@@ -1,6 +1,6 @@
 // Loadable modules by their old library names. "MUSCROLL.DLL" is libmuscroll.so, loaded only from
-// the program's own library directory (never the current or an image directory). Loading attaches the
-// module, which registers its control classes; freeing the last reference detaches it.
+// the program's own library directory (never the current or an image directory). Loading attaches
+// the module, which registers its control classes; freeing the last reference detaches it.
 #pragma once
 
 #include <cstdint>
