@@ -129,10 +129,12 @@ bool CComputation::WriteContext(EndReport& report) {
     return true;
 }
 
-CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::string_view dir) {
+CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::string_view dir,
+                                                std::string_view imageName) {
     using Status = ResumeResult::Status;
     ResumeResult result;
-    auto found = platform::FindFirstFile(MakePath(drive, dir, "*", theContextExt));
+    auto found = platform::FindFirstFile(
+        MakePath(drive, dir, imageName.empty() ? "*" : imageName, theContextExt));
     if (!found)
         return result;
     result.contextPath = MakePath(drive, dir, SplitPath(*found).base, theContextExt);

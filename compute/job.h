@@ -148,10 +148,10 @@ class CComputation {
         std::string contextPath;
         std::string imagePath;
     };
-    // Continues the first context file found in drive and dir: reads the record and the row
-    // buffer, opens the image for update and runs the job (in the background) at the stored
-    // pixel. Nothing is created or deleted.
-    ResumeResult Resume(std::string_view drive, std::string_view dir);
+    // Continues the first context file found in drive and dir (or the one of the image named):
+    // reads the record and the row buffer, opens the image for update and runs the job (in the
+    // background) at the stored pixel. Nothing is created or deleted.
+    ResumeResult Resume(std::string_view drive, std::string_view dir, std::string_view name = {});
 
     // The files a cancelled job leaves: context, image, colour file, in the order to delete them.
     std::array<std::string, 3> JobFilePaths() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -24,6 +25,8 @@
 #include "workflow/first_run.h"
 #include "workflow/setup_check.h"
 #include "workflow/start_job.h"
+#include "workflow/zoom.h"
+#include "workflow/zoom_frames.h"
 
 namespace {
 
@@ -80,17 +83,26 @@ class Renderer : public JobHost {
     bool Stopping() const { return m_env.stop && m_env.stop->load(); }
     bool UseImageDirectory();
     void ResumeContexts();
+    // Reads a description into m_setup, pre-filled from MAIN and checked, and keeps it in
+    // m_description; applying it also writes its colour file. False after a message when it
+    // cannot be computed.
+    bool PrepareDescription(const std::string& hostPath, bool apply);
     void ComputeDescription(const std::string& hostPath);
+    void RunZoom();
+    void ComputeFrame(const ZoomSequence& zoom, unsigned k);
     Outcome RunJob();
     void Finish(const std::string& label, Outcome outcome);
     void WriteBmps(const std::string& label, const std::string& name);
     void Fail(const std::string& what, const std::string& reason) {
+        m_progress.ClearLine();
         m_env.err << "zelto-render: " << what << ": " << reason << '\n' << std::flush;
         m_failed = true;
     }
     void Note(const std::string& text) {
-        if (!m_options.quiet)
-            m_env.err << text << '\n' << std::flush;
+        if (m_options.quiet)
+            return;
+        m_progress.ClearLine();
+        m_env.err << text << '\n' << std::flush;
     }
     std::string ImagePath(const std::string& base, const std::string& ext) const {
         return MakePath(m_drive, m_dir, base, ext);
@@ -101,13 +113,21 @@ class Renderer : public JobHost {
     Progress m_progress;
     CComputeAhead m_ahead;  // before the computation, which stops it when it goes
     CComputation m_comp;
-    ComputeSetup m_setup;  // kept between set-ups, as the window keeps its own
+    ComputeSetup m_setup;       // kept between set-ups, as the window keeps its own
+    Description m_description;  // the last one read
     std::string m_drive, m_dir;
     bool m_failed = false;
     bool m_interrupted = false;
     bool m_completed = false;
     int m_writeError = 0;
     EndReport m_end;
+    // A zoom: what became of the frames of this run's shard.
+    struct ZoomCounts {
+        unsigned computed = 0, complete = 0, busy = 0;
+        double work = 0, seconds = 0;  // computed here: pixels times depth, and the time
+    };
+    std::optional<ZoomCounts> m_zoom;
+    Progress::Sequence m_sequence;
 };
 
 bool Renderer::UseImageDirectory() {
@@ -164,6 +184,10 @@ int Renderer::Run() {
         return kExitFailed;
     if (m_options.resume)
         ResumeContexts();
+    if (m_options.zoomFrames && !m_interrupted) {
+        RunZoom();
+        return m_interrupted ? kExitInterrupted : m_failed ? kExitFailed : kExitOk;
+    }
     for (const std::string& file : m_options.files) {
         // A stop between two images ends the run before the next image is created.
         if (Stopping())
@@ -219,7 +243,7 @@ void Renderer::ResumeContexts() {
     }
 }
 
-void Renderer::ComputeDescription(const std::string& hostPath) {
+bool Renderer::PrepareDescription(const std::string& hostPath, bool apply) {
     // Pre-fill as from the displayed image, which is MAIN here; coordinates as Redo takes them,
     // since there is no selection to take them from.
     ComputeSetup& s = m_setup;
@@ -227,23 +251,24 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
     const bool haveMain = PrefillFromMain(s, m_drive, m_dir);
 
     using Status = DescriptionOutcome::Status;
-    const DescriptionOutcome o = ApplyDescriptionFile(
-        platform::DosPathOf(hostPath), s, m_drive, m_dir, {.fields = true, .complete = !haveMain});
+    const DescriptionOutcome o =
+        ApplyDescriptionFile(platform::DosPathOf(hostPath), s, m_drive, m_dir,
+                             {.fields = true, .complete = !haveMain, .apply = apply});
     switch (o.status) {
         case Status::kCannotRead:
             Fail(hostPath, "cannot read the description file");
-            return;
+            return false;
         case Status::kUnsafeName:
             Fail(hostPath, "IMAGEDESC name \"" + Printable(o.desc->name.value_or("")) +
                                "\" is not a plain base name (1 to 11 letters, digits, '_' or '-')");
-            return;
+            return false;
         case Status::kMissingFields: {
             std::string list;
             for (const std::string& k : o.missing)
                 list += (list.empty() ? "" : ", ") + k;
             Fail(hostPath, "missing " + list + ", and no " + theMainName + "." + theImageExt +
                                " in the image directory to take them from");
-            return;
+            return false;
         }
         case Status::kInvalidField:
         case Status::kApplied:
@@ -258,11 +283,18 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
     // The values must make an image: the same checks as the window's set-up.
     if (o.status == Status::kInvalidField) {
         Fail(hostPath, DescriptionProblem(o.invalid));
-        return;
+        return false;
     }
-    if (!o.applied.colorWritten)
+    if (apply && !o.applied.colorWritten)
         Note("zelto-render: warning: cannot write " + HostOf(o.applied.colorPath));
+    m_description = desc;
+    return true;
+}
 
+void Renderer::ComputeDescription(const std::string& hostPath) {
+    if (!PrepareDescription(hostPath, true))
+        return;
+    const ComputeSetup& s = m_setup;
     const JobStart start = StartComputation(m_comp, s, m_drive, m_dir);
     if (const UserMessage m = MessageFor(start.copied); !m.text.empty())
         Note("zelto-render: warning: " + m.text + " " + HostOf(start.copied.path));
@@ -308,8 +340,12 @@ void Renderer::Finish(const std::string& name, Outcome outcome) {
                                    std::strerror(m_end.headerError)));
                 return;
             }
-            Note(Format("%s: done, %u x %u, depth %u, in %.1f s", name.c_str(), unsigned{j.width},
-                        unsigned{j.height}, unsigned{j.header.limit}, m_progress.Seconds()));
+            // A zoom on a terminal shows its frames on its one line.
+            if (!m_zoom || !m_env.terminal) {
+                Note(Format("%s: done, %u x %u, depth %u, in %.1f s", name.c_str(),
+                            unsigned{j.width}, unsigned{j.height}, unsigned{j.header.limit},
+                            m_progress.Seconds()));
+            }
             WriteBmps(name, name);
             return;
         case Outcome::kStopped:
@@ -364,6 +400,132 @@ void Renderer::WriteBmps(const std::string& label, const std::string& name) {
         }
         Note(Format("%s: wrote %s", label.c_str(), HostOf(bmpPath).c_str()));
     }
+}
+
+void Renderer::RunZoom() {
+    const unsigned frames = m_options.zoomFrames;
+    const std::string& fromPath = m_options.files[0];
+    const std::string& toPath = m_options.files[1];
+    // The two ends as computing them would set them up, but nothing written for them.
+    std::optional<ComputeSetup> from, to;
+    Description fromDesc;
+    if (PrepareDescription(fromPath, false)) {
+        from = m_setup;
+        fromDesc = m_description;
+    }
+    if (PrepareDescription(toPath, false))
+        to = m_setup;
+    if (!from || !to)
+        return;
+    if (const auto problem = ZoomPairProblem(*from, *to)) {
+        Fail(fromPath + " and " + toPath, *problem);
+        return;
+    }
+    std::string prefix = m_options.framePrefix;
+    if (prefix.empty())
+        prefix = DefaultFramePrefix(from->newImageName, frames);
+    ZoomShard shard;
+    if (m_options.shard) {
+        shard = *m_options.shard;
+    } else {
+        const ArrayShard array = ShardOfArrayTask(std::getenv("SLURM_ARRAY_TASK_ID"),
+                                                  std::getenv("SLURM_ARRAY_TASK_COUNT"),
+                                                  std::getenv("SLURM_ARRAY_TASK_MIN"));
+        if (!array.error.empty()) {
+            Fail("--zoom-frames", array.error);
+            return;
+        }
+        shard = array.shard.value_or(ZoomShard{});
+    }
+
+    const ZoomSequence zoom(*from, *to, fromDesc, frames, prefix);
+    std::vector<unsigned> mine;
+    for (unsigned k = 0; k < frames; ++k) {
+        if (shard.Has(k))
+            mine.push_back(k);
+    }
+    Note(
+        Format("zoom: %u frames %s .. %s, %.10Lg times the width per frame; shard %u/%u: %zu "
+               "frames",
+               frames, zoom.Name(0).c_str(), zoom.Name(frames - 1).c_str(), zoom.FactorPerFrame(),
+               shard.index, shard.count, mine.size()));
+
+    m_zoom = ZoomCounts{};
+    m_sequence = Progress::Sequence{};
+    m_sequence.total = static_cast<unsigned>(mine.size());
+    const double pixels =
+        static_cast<double>(std::strtoul(from->horizontalSize.c_str(), nullptr, 10)) *
+        static_cast<double>(std::strtoul(from->verticalSize.c_str(), nullptr, 10));
+    for (const unsigned k : mine)
+        m_sequence.workAfter += pixels * zoom.Depth(k);
+    for (const unsigned k : mine) {
+        // A stop between two frames ends the run before the next frame is touched.
+        if (Stopping())
+            m_interrupted = true;
+        if (m_interrupted)
+            break;
+        m_sequence.workAfter -= pixels * zoom.Depth(k);
+        ComputeFrame(zoom, k);
+    }
+    m_progress.EndSequence();
+    Note(Format(
+        "zoom: shard %u/%u: %u frames computed, %u already complete, %u left to another "
+        "process, of %zu",
+        shard.index, shard.count, m_zoom->computed, m_zoom->complete, m_zoom->busy, mine.size()));
+}
+
+void Renderer::ComputeFrame(const ZoomSequence& zoom, unsigned k) {
+    const ComputeSetup frame = zoom.Setup(k);
+    const std::string& name = frame.newImageName;
+    const std::string image = HostOf(ImagePath(name, theImageExt));
+    switch (ProbeFrame(m_drive, m_dir, frame)) {
+        case FrameState::kComplete:
+            ++m_zoom->complete;
+            ++m_sequence.done;
+            return;
+        case FrameState::kBusy:
+            ++m_zoom->busy;
+            Note(name + ": being computed by another process; left to it");
+            return;
+        case FrameState::kOther:
+            Fail(image, "holds another image (region, depth or size) than this zoom's frame " +
+                            std::to_string(k) +
+                            "; remove it or give the zoom another --frame-prefix");
+            return;
+        case FrameState::kStopped:
+        case FrameState::kToCompute:
+            break;
+    }
+    // Written before the image, so that every frame on the disk can be computed again alone.
+    const std::string dscPath = ImagePath(name, "DSC");
+    if (!WriteFileWhole(dscPath, zoom.DescriptionText(k))) {
+        Fail(HostOf(dscPath), "cannot write the frame's description");
+        return;
+    }
+    const bool failedBefore = m_failed;
+    m_failed = false;
+    m_completed = false;
+    m_progress.SetSequence(m_sequence);
+    const auto start = std::chrono::steady_clock::now();
+    using Status = CComputation::ResumeResult::Status;
+    const CComputation::ResumeResult resumed = m_comp.Resume(m_drive, m_dir, name);
+    if (resumed.status == Status::Resumed) {
+        Note(Format("%s: resuming at row %u of %u", name.c_str(), unsigned{m_comp.m_job.row},
+                    unsigned{m_comp.m_job.height}));
+        Finish(name, RunJob());
+    } else
+        ComputeDescription(HostOf(dscPath));
+    const bool done = m_completed && !m_failed;
+    m_failed = m_failed || failedBefore;
+    if (!done)
+        return;
+    const double work =
+        zoom.Depth(k) * static_cast<double>(m_comp.m_job.width) * m_comp.m_job.height;
+    m_sequence.workBefore += work;
+    m_sequence.secondsBefore +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++m_sequence.done;
+    ++m_zoom->computed;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
         return parsed;
     };
     bool optionsEnded = false;
+    bool framePrefixGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (optionsEnded || a.size() < 2 || a[0] != '-') {
@@ -57,6 +58,25 @@ ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
                 o.threads = n;
             else
                 o.checkpoint = n;
+        } else if (key == "--zoom-frames") {
+            unsigned n = 0;
+            char extra = 0;
+            if (!takeValue() || std::sscanf(value.c_str(), "%u%c", &n, &extra) != 1 || n < 2 ||
+                n > kMaxFrames || value[0] == '-') {
+                return usage("--zoom-frames needs a number of frames from 2 to " +
+                             std::to_string(kMaxFrames));
+            }
+            o.zoomFrames = n;
+        } else if (key == "--frame-prefix") {
+            if (!takeValue())
+                return usage("--frame-prefix needs a prefix");
+            o.framePrefix = value;
+            for (char& c : o.framePrefix)
+                c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            framePrefixGiven = true;
+        } else if (key == "--shard") {
+            if (!takeValue() || !(o.shard = ParseShard(value)))
+                return usage("--shard needs I/N: the frames k with k mod N = I (I below N)");
         } else if (hasValue) {
             return usage("option " + key + " takes no value");
         } else if (key == "--bmp") {
@@ -77,6 +97,17 @@ ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
             return usage("unknown option " + key);
         }
     }
+    if (o.zoomFrames) {
+        if (o.files.size() != 2)
+            return usage("--zoom-frames needs two description files: FROM.DSC TO.DSC");
+        if (framePrefixGiven && !IsValidFramePrefix(o.framePrefix, o.zoomFrames)) {
+            return usage(
+                "--frame-prefix must be letters, digits, '_' or '-', short enough that "
+                "the prefix and the frame number make at most 11 characters");
+        }
+    } else if (framePrefixGiven || o.shard) {
+        return usage("--frame-prefix and --shard go with --zoom-frames");
+    }
     if (o.files.empty() && !o.resume)
         return usage("no description file given");
     return parsed;
@@ -84,6 +115,7 @@ ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
 
 std::string RenderUsage() {
     return "Usage: zelto-render [options] FILE.DSC...\n"
+           "       zelto-render [options] --zoom-frames N FROM.DSC TO.DSC\n"
            "Computes the images of description files, one after another, as Compute\n"
            "Description does, into the image directory: NAME.ZIM and NAME.CLR.\n"
            "\n"
@@ -98,6 +130,12 @@ std::string RenderUsage() {
            "                   else one per core); the images are the same on any number\n"
            "  --checkpoint S   save a running image every S seconds (0: never; default:\n"
            "                   [Compute] checkpoint= of zelto.ini, else 60)\n"
+           "  --zoom-frames N  with FROM.DSC TO.DSC: the N frames of a zoom from FROM's region\n"
+           "                   to TO's, each PFX0000.ZIM, ... with its description PFXkkkk.DSC;\n"
+           "                   complete frames are skipped, stopped ones continued\n"
+           "  --frame-prefix PFX  the frames' names (default: the start of FROM's name)\n"
+           "  --shard I/N      only the frames k with k mod N = I (default: the task of a Slurm\n"
+           "                   job array, from SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_COUNT)\n"
            "  -q, --quiet      no progress output\n"
            "  -h, --help       show this help\n"
            "      --version    show the version\n"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "workflow/zoom.h"
+
 struct RenderOptions {
     std::string imageDir;  // host directory; empty: the configured image directory
     bool bmp8 = false;
@@ -14,6 +16,10 @@ struct RenderOptions {
     unsigned threads = 0;                // compute threads; 0: [Compute] threads= or one per core
     std::optional<unsigned> checkpoint;  // seconds between checkpoints; none: [Compute] checkpoint=
     std::vector<std::string> files;      // host paths of description files, in order
+    // A zoom (--zoom-frames): files are its first and last descriptions.
+    unsigned zoomFrames = 0;
+    std::string framePrefix;         // upper-case; empty: from the first image's name
+    std::optional<ZoomShard> shard;  // none: the Slurm array task's, else every frame
 };
 
 struct ParsedArgs {

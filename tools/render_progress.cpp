@@ -5,6 +5,9 @@
 namespace {
 
 constexpr auto kBarInterval = std::chrono::milliseconds(100);
+// Off a terminal (a batch system's log), a sequence's images each say when they are done; lines
+// within an image only come this far apart.
+constexpr auto kSequenceLineInterval = std::chrono::seconds(10);
 
 std::uint64_t Pixel(const ComputeJob& job) {
     return std::uint64_t{job.row} * job.width + job.column;
@@ -48,11 +51,15 @@ void Progress::Update(const ComputeJob& job) {
             return;
         m_lastDraw = now;
         m_err << '\r' << Line(job, true) << "\033[K" << std::flush;
+        m_lineOpen = true;
         return;
     }
     const unsigned tenth = Percent(job) / 10;
     if (tenth > m_lastTenth) {
         m_lastTenth = tenth;
+        if (m_sequence && now - m_lastLine < kSequenceLineInterval)
+            return;
+        m_lastLine = now;
         m_err << Line(job, false) << '\n' << std::flush;
     }
 }
@@ -60,7 +67,22 @@ void Progress::Update(const ComputeJob& job) {
 void Progress::End(const ComputeJob& job) {
     if (m_quiet || !m_terminal)
         return;
-    m_err << '\r' << Line(job, true) << "\033[K\n" << std::flush;
+    // A sequence keeps its one line until it ends.
+    m_err << '\r' << Line(job, true) << "\033[K" << (m_sequence ? "" : "\n") << std::flush;
+    m_lineOpen = m_sequence.has_value();
+}
+
+void Progress::EndSequence() {
+    if (m_lineOpen)
+        m_err << '\n' << std::flush;
+    m_lineOpen = false;
+    m_sequence.reset();
+}
+
+void Progress::ClearLine() {
+    if (m_lineOpen)
+        m_err << "\r\033[K" << std::flush;
+    m_lineOpen = false;
 }
 
 double Progress::Seconds() const {
@@ -69,7 +91,10 @@ double Progress::Seconds() const {
 
 std::string Progress::Line(const ComputeJob& job, bool bar) const {
     const unsigned percent = Percent(job);
-    std::string text = m_name;
+    std::string text;
+    if (m_sequence)
+        text = Format("%u/%u frames  ", m_sequence->done, m_sequence->total);
+    text += m_name;
     if (bar) {
         constexpr unsigned kWidth = 30;
         const unsigned filled = percent * kWidth / 100;
@@ -80,8 +105,14 @@ std::string Progress::Line(const ComputeJob& job, bool bar) const {
     const auto done = static_cast<double>(Pixel(job) - m_startPixel);
     if (seconds > 0 && done > 0) {
         const double rate = done / seconds;
-        const double left =
-            static_cast<double>(std::uint64_t{job.width} * job.height - Pixel(job)) / rate;
+        const auto rest = static_cast<double>(std::uint64_t{job.width} * job.height - Pixel(job));
+        double left = rest / rate;
+        if (m_sequence) {
+            const double depth = job.header.limit ? job.header.limit : 1;
+            const double workRate =
+                (m_sequence->workBefore + done * depth) / (m_sequence->secondsBefore + seconds);
+            left = (rest * depth + m_sequence->workAfter) / workRate;
+        }
         text += "  " + Rate(rate) + "  " + Duration(left) + " left";
     }
     return text;

@@ -79,6 +79,12 @@ DescriptionOutcome ApplyDescriptionFile(std::string_view dosPath, ComputeSetup& 
             return out;
         }
     }
+    if (!checks.apply) {
+        ApplyDescriptionFields(desc, setup);
+        setup.newImageName = *name;
+        setup.initialColoring = *name;
+        return out;
+    }
     out.applied = ApplyDescription(desc, setup, colorDrive, colorDir);
     return out;
 }

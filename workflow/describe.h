@@ -27,6 +27,9 @@ bool PrefillFromMain(ComputeSetup& setup, std::string_view drive, std::string_vi
 struct DescriptionChecks {
     bool fields = true;     // the values must make an image (off when only the colours are wanted)
     bool complete = false;  // every value keyword must be given: nothing to take them from
+    // false: only checked; the fields go into the set-up as applying puts them, and no colour
+    // file is written
+    bool apply = true;
 };
 
 struct DescriptionOutcome {

@@ -115,6 +115,42 @@ std::uint16_t ScaledBandStart(std::uint16_t start, unsigned fromDepth, unsigned 
     return static_cast<std::uint16_t>(std::min<std::uint64_t>(scaled, 65535));
 }
 
+std::optional<ZoomShard> ParseShard(std::string_view text) {
+    const std::string t(text);
+    unsigned index = 0, count = 0;
+    char extra = 0;
+    if (t.empty() || t[0] == '/' || t.find_first_not_of("0123456789/") != std::string::npos ||
+        std::sscanf(t.c_str(), "%u/%u%c", &index, &count, &extra) != 2 || count == 0 ||
+        index >= count)
+        return std::nullopt;
+    return ZoomShard{index, count};
+}
+
+ArrayShard ShardOfArrayTask(const char* taskId, const char* taskCount, const char* taskMin) {
+    ArrayShard out;
+    if (!taskId || !*taskId)
+        return out;
+    auto number = [](const char* text, unsigned& v) {
+        char extra = 0;
+        return text && std::sscanf(text, "%u%c", &v, &extra) == 1;
+    };
+    unsigned id = 0, count = 0, min = 0;
+    if (!number(taskId, id) || !number(taskCount, count) || count == 0 ||
+        (taskMin && *taskMin && !number(taskMin, min))) {
+        out.error = "SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_COUNT make no shard";
+        return out;
+    }
+    // Tasks numbered MIN .. MIN+COUNT-1 take shards 0 .. COUNT-1; an array with steps or gaps
+    // would leave frames to nobody.
+    if (id < min || id - min >= count) {
+        out.error = "the array's task ids are no range from its first (submit --array=0-" +
+                    std::to_string(count - 1) + ")";
+        return out;
+    }
+    out.shard = ZoomShard{id - min, count};
+    return out;
+}
+
 ZoomSequence::ZoomSequence(const ComputeSetup& from, const ComputeSetup& to,
                            const Description& fromDesc, unsigned frames, std::string prefix)
     : m_from(from),

@@ -44,6 +44,22 @@ unsigned ZoomDepth(unsigned k, unsigned frames, unsigned fromDepth, unsigned toD
 // band below the first depth stays below the frame's.
 std::uint16_t ScaledBandStart(std::uint16_t start, unsigned fromDepth, unsigned depth);
 
+// A share of the frames: those k with k mod count = index.
+struct ZoomShard {
+    unsigned index = 0;
+    unsigned count = 1;
+    bool Has(unsigned k) const { return k % count == index; }
+};
+// "I/N" with I below N.
+std::optional<ZoomShard> ParseShard(std::string_view text);
+// The shard of a task of a Slurm job array, from its SLURM_ARRAY_TASK_ID, _COUNT and _MIN (null
+// when unset): none outside an array, and an error when the array's indices are no range.
+struct ArrayShard {
+    std::optional<ZoomShard> shard;
+    std::string error;
+};
+ArrayShard ShardOfArrayTask(const char* taskId, const char* taskCount, const char* taskMin);
+
 class ZoomSequence {
   public:
     // from and to pass ZoomPairProblem; fromDesc gives the colour lines of every frame; frames

@@ -204,6 +204,50 @@ TEST(Zoom, FrameNamesAreImageNames) {
     EXPECT_EQ(DefaultFramePrefix("LONGNAME123", 20000), "LONGNA");
 }
 
+TEST(Zoom, ShardsFromTheCommandLineAndFromAJobArray) {
+    struct {
+        const char* text;
+        bool valid;
+        unsigned index, count;
+    } const given[] = {
+        {"0/1", true, 0, 1}, {"3/4", true, 3, 4},   {"4/4", false, 0, 0},  {"0/0", false, 0, 0},
+        {"1", false, 0, 0},  {"-1/4", false, 0, 0}, {"1/-4", false, 0, 0}, {"1/4x", false, 0, 0},
+        {"/4", false, 0, 0}, {"", false, 0, 0},
+    };
+    for (const auto& g : given) {
+        const auto shard = ParseShard(g.text);
+        ASSERT_EQ(shard.has_value(), g.valid) << g.text;
+        if (shard) {
+            EXPECT_EQ(shard->index, g.index);
+            EXPECT_EQ(shard->count, g.count);
+        }
+    }
+
+    struct {
+        const char *id, *count, *min;
+        bool shard;
+        unsigned index;
+        bool error;
+    } const arrays[] = {
+        {nullptr, nullptr, nullptr, false, 0, false},  // not in an array: every frame
+        {"2", "4", "0", true, 2, false},
+        {"5", "4", "4", true, 1, false},  // --array=4-7
+        {"6", "4", "0", false, 0, true},  // --array=0-6:2
+        {"3", "2", "3", true, 0, false},
+        {"7", "2", "3", false, 0, true},  // --array=3,7
+        {"x", "4", "0", false, 0, true},
+        {"1", nullptr, nullptr, false, 0, true},
+    };
+    for (const auto& a : arrays) {
+        const ArrayShard s = ShardOfArrayTask(a.id, a.count, a.min);
+        EXPECT_EQ(s.shard.has_value(), a.shard) << (a.id ? a.id : "unset");
+        EXPECT_EQ(!s.error.empty(), a.error) << (a.id ? a.id : "unset");
+        if (s.shard) {
+            EXPECT_EQ(s.shard->index, a.index);
+        }
+    }
+}
+
 TEST(Zoom, PairsThatMakeNoZoomAreNamed) {
     EXPECT_FALSE(ZoomPairProblem(kWide, kDeep));
     const ComputeSetup smaller = Region("-2", "1.125", "1", "-1.125", "64", "32", "24");

@@ -1,0 +1,117 @@
+#include "workflow/zoom_frames.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "image/image_file.h"
+#include "image/paths.h"
+#include "platform/dos_path.h"
+
+namespace {
+
+bool SameFrame(const ImageHeader& a, const ImageHeader& b) {
+    auto same = [](const char* x, const char* y) {
+        return ImageHeader::FieldText(x, ImageHeader::kTextSize) ==
+               ImageHeader::FieldText(y, ImageHeader::kTextSize);
+    };
+    return same(a.minXText, b.minXText) && same(a.minYText, b.minYText) &&
+           same(a.maxXText, b.maxXText) && same(a.maxYText, b.maxYText) && a.limit == b.limit &&
+           a.Width() == b.Width() && a.Height() == b.Height() &&
+           EqualsIgnoringCase(a.Name(), b.Name());
+}
+
+// The job record at the start of a context file, with the header it computes.
+std::optional<ImageHeader> ContextHeader(const std::string& contextPath) {
+    platform::File file;
+    if (!file.Open(contextPath, platform::File::modeRead))
+        return std::nullopt;
+    std::array<std::uint8_t, ComputeJob::kSize> bytes{};
+    try {
+        if (file.Read(bytes.data(), bytes.size()) != bytes.size())
+            return std::nullopt;
+    } catch (const platform::FileException&) {
+        return std::nullopt;
+    }
+    return ComputeJob::FromBytes(bytes.data()).header;
+}
+
+}  // namespace
+
+ImageHeader FrameHeader(const ComputeSetup& frame) {
+    ComputeJob job;
+    ConvertSetup(frame, job);
+    FitToAspect(job);
+    return job.header;
+}
+
+FrameState ProbeFrame(std::string_view drive, std::string_view dir, const ComputeSetup& frame) {
+    const ImageHeader want = FrameHeader(frame);
+    const std::string name = frame.newImageName;
+    const std::string contextPath = MakePath(drive, dir, name, theContextExt);
+    const bool hasContext = platform::File::Exists(contextPath);
+
+    CImageFile image;
+    image.SetPath(MakePath(drive, dir, name, theImageExt));
+    if (!image.OpenForRead())
+        return FrameState::kToCompute;
+    std::uint64_t length = 0;
+    try {
+        length = image.GetLength();
+    } catch (const platform::FileException&) {
+        return FrameState::kToCompute;
+    }
+    const ImageHeader have = image.Header();
+    image.Close();
+
+    if (hasContext) {
+        const std::optional<ImageHeader> stopped = ContextHeader(contextPath);
+        if (!stopped)
+            return FrameState::kToCompute;
+        return SameFrame(*stopped, want) ? FrameState::kStopped : FrameState::kOther;
+    }
+    // Complete: every row stored and the final header's statistics (every count is at least 1).
+    const std::uint64_t full =
+        ImageHeader::kSize + std::uint64_t{2} * have.Width() * std::uint64_t{have.Height()};
+    if (length != full || have.minCount < 1 || have.maxCount < 1)
+        return FrameState::kToCompute;
+    return SameFrame(have, want) ? FrameState::kComplete : FrameState::kOther;
+}
+
+bool WriteFileWhole(std::string_view dosPath, std::string_view text) {
+    const std::optional<std::string> host = platform::HostPathOf(dosPath);
+    if (!host)
+        return false;
+    {
+        std::ifstream in(*host, std::ios::binary);
+        if (in) {
+            const std::string have{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+            if (have == text)
+                return true;
+        }
+    }
+    // A name of this process's own, so that two processes writing the same frame never meet.
+    const std::string temp = *host + "." + std::to_string(getpid()) + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out) {
+            std::error_code ec;
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, *host, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
