@@ -510,8 +510,8 @@ void Renderer::ComputeFrame(const ZoomSequence& zoom, unsigned k) {
     using Status = CComputation::ResumeResult::Status;
     const CComputation::ResumeResult resumed = m_comp.Resume(m_drive, m_dir, name);
     if (resumed.status == Status::Resumed) {
-        Note(Format("%s: resuming at row %u of %u", name.c_str(), unsigned{m_comp.m_job.row},
-                    unsigned{m_comp.m_job.height}));
+        Note(Format("%s: resuming at row %u of %u", name.c_str(), unsigned{m_comp.Job().row},
+                    unsigned{m_comp.Job().height}));
         Finish(name, RunJob());
     } else
         ComputeDescription(HostOf(dscPath));
@@ -520,7 +520,7 @@ void Renderer::ComputeFrame(const ZoomSequence& zoom, unsigned k) {
     if (!done)
         return;
     const double work =
-        zoom.Depth(k) * static_cast<double>(m_comp.m_job.width) * m_comp.m_job.height;
+        zoom.Depth(k) * static_cast<double>(m_comp.Job().width) * m_comp.Job().height;
     m_sequence.workBefore += work;
     m_sequence.secondsBefore +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
