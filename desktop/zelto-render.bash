@@ -8,13 +8,13 @@ _zelto_render() {
             COMPREPLY=($(compgen -d -- "$cur"))
             return
             ;;
-        --threads | --checkpoint)
+        --threads | --checkpoint | --zoom-frames | --frame-prefix | --shard)
             return
             ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--image-dir --bmp --bmp24 --png --png24 --resume --threads
-            --checkpoint --quiet --help --version' -- "$cur"))
+            --checkpoint --zoom-frames --frame-prefix --shard --quiet --help --version' -- "$cur"))
         return
     fi
     # Description files, whatever the case of their extension, and directories to reach them.
