@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/image_file.h"
+#include "image/image_lock.h"
 #include "image/paths.h"
 #include "platform/dos_path.h"
 
@@ -55,8 +56,11 @@ FrameState ProbeFrame(std::string_view drive, std::string_view dir, const Comput
     const std::string contextPath = MakePath(drive, dir, name, theContextExt);
     const bool hasContext = platform::File::Exists(contextPath);
 
+    const std::string imagePath = MakePath(drive, dir, name, theImageExt);
+    if (CImageLock::IsLocked(imagePath))
+        return FrameState::kBusy;
     CImageFile image;
-    image.SetPath(MakePath(drive, dir, name, theImageExt));
+    image.SetPath(imagePath);
     if (!image.OpenForRead())
         return FrameState::kToCompute;
     std::uint64_t length = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "image/image_header.h"
+#include "image/image_lock.h"
 #include "support/temp_dir.h"
 #include "tools/child_process.h"
 #include "tools/render_progress.h"
@@ -250,6 +251,31 @@ TEST_F(ZoomTest, ACompleteRunOnlyChecks) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("0 frames computed, 7 already complete"), std::string::npos) << r.err;
     EXPECT_EQ(Contents(dir), before);
+}
+
+TEST_F(ZoomTest, AFrameAnotherProcessComputesIsLeftToIt) {
+    const fs::path dir = tmp.OnC("LOCKED");
+    fs::create_directories(dir);
+    {
+        // As a computation holds it: the lock on the image file, taken before anything is
+        // written.
+        CImageLock other;
+        ASSERT_EQ(other.Acquire("C:\\LOCKED\\WIDE0002.ZIM", true), CImageLock::Result::kLocked);
+        std::vector<std::string> args = Zoom(dir);
+        args.erase(args.begin());
+        const RunResult r = Render(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("WIDE0002: being computed by another process; left to it"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("6 frames computed, 0 already complete, 1 left to another"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(fs::file_size(dir / "WIDE0002.ZIM"), 0u);
+        EXPECT_FALSE(fs::exists(dir / "WIDE0002.DSC"));
+    }
+    ASSERT_EQ(Render(Zoom(dir)).exitCode, 0);
+    EXPECT_EQ(Contents(dir), OneRun());
 }
 
 TEST_F(ZoomTest, BadPairsAreRefused) {
