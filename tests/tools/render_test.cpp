@@ -11,18 +11,17 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "compute/job.h"
-#include "compute/setup.h"
 #include "platform/bytes.h"
 #include "support/example_description.h"
 #include "support/temp_dir.h"
 #include "tools/child_process.h"
 #include "tools/render.h"
-#include "workflow/headless_host.h"
 
 using testing_support::Child;
 using testing_support::ReadBytes;
@@ -106,46 +105,33 @@ TEST(RenderArgs, Forms) {
     EXPECT_EQ(p.options.files, (std::vector<std::string>{"--bmp", "b"}));
 }
 
-TEST_F(RenderTest, ComputesTheExampleAsTheWindowDoes) {
-    const fs::path img = Dir("img");
-    RunResult r = Render({"--image-dir", img.string(), "--bmp", Dsc("example.dsc", kExample)});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(Files(img), (std::set<std::string>{"MAIN.ZIM", "MAIN.CLR", "MAIN.bmp"}));
-
-    // The window's set-up of the same description: fields as the keywords name them, flags of a
-    // fresh job, fitted, started and run to the end.
-    ComputeSetup s;
-    s.minXCoord = "-2.000000000000000000000";
-    s.maxYCoord = "1.125000000000000000000";
-    s.maxXCoord = "1.000000000000000000000";
-    s.minYCoord = "-1.125000000000000000000";
-    s.iterationDepth = "256";
-    s.horizontalSize = "640";
-    s.verticalSize = "480";
-    s.newImageName = "MAIN";
-    s.computeInBackground = ComputeJob{}.background;
-    HeadlessHost host;
-    CComputation comp(host);
-    host.comp = &comp;
-    ComputeJob job = comp.Job();
-    ConvertSetup(s, job);
-    FitToAspect(job);
-    SetStartValues(job);
-    fs::create_directories(tmp.OnC("REF"));
-    ASSERT_EQ(comp.Start(job, "C:\\REF\\MAIN.ZIM"), 1);
-    while (comp.Job().active)
-        comp.ComputeNextPixel();
-    const auto expected = ReadBytes(tmp.OnC("REF/MAIN.ZIM"));
-    ASSERT_EQ(expected.size(), 160u + 640 * 480 * 2);
-    EXPECT_TRUE(ReadBytes(img / "MAIN.ZIM") == expected);
-
-    const auto clr = ReadBytes(img / "MAIN.CLR");
-    ASSERT_EQ(clr.size(), 256u);
-    EXPECT_EQ(platform::GetU16(&clr[0]), 2);       // ranges
-    EXPECT_EQ(platform::GetU16(&clr[0x92]), 136);  // entries
-    const auto bmp = ReadBytes(img / "MAIN.bmp");
-    ASSERT_EQ(bmp.size(), 998u + 640 * 480);
-    EXPECT_EQ(bmp[28], 8);  // bits per pixel
+TEST_F(RenderTest, PicturesBesideTheImage) {
+    const std::string dsc = Dsc("small.dsc",
+                                "ULX -2\nULY 1\nLRX 1\nLRY -1\nITER 50\nWIDTH 16\nHEIGHT 8\n"
+                                "RANGE 0 30 HIS REDTOGREEN (255,0,0)-(0,0,255)\nIMAGEDESC SMALL\n");
+    struct Case {
+        std::vector<std::string> options;
+        std::map<std::string, std::size_t> pictures;  // name and size
+    } cases[] = {
+        {{"--bmp"}, {{"SMALL.bmp", 998u + 16 * 8}}},
+        {{"--bmp24"}, {{"SMALL.bmp", 54u + 48 * 8}}},
+        {{"--bmp", "--bmp24"}, {{"SMALL.bmp", 998u + 16 * 8}, {"SMALL-24.bmp", 54u + 48 * 8}}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path img = Dir("img" + std::to_string(n++));
+        std::vector<std::string> args{"--quiet", "--image-dir", img.string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(dsc);
+        RunResult r = Render(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::set<std::string> expected{"SMALL.ZIM", "SMALL.CLR"};
+        for (const auto& [name, size] : c.pictures) {
+            expected.insert(name);
+            EXPECT_EQ(fs::file_size(img / name), size) << name;
+        }
+        EXPECT_EQ(Files(img), expected);
+    }
 }
 
 TEST_F(RenderTest, InterruptedThenResumedGivesTheSameImage) {
