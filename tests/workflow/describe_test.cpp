@@ -1,0 +1,75 @@
+// A description file applied to a pre-filled set-up: what refuses it, and that a refusal
+// changes nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/temp_dir.h"
+#include "workflow/describe.h"
+
+namespace {
+
+using Status = DescriptionOutcome::Status;
+
+ComputeSetup Prefilled() {
+    ComputeSetup s;
+    s.iterationDepth = "50";
+    s.horizontalSize = "32";
+    s.verticalSize = "24";
+    s.initialColoring = "MAIN";
+    s.minXCoord = "-2.0";
+    s.maxXCoord = "1.0";
+    s.minYCoord = "-1.125";
+    s.maxYCoord = "1.125";
+    return s;
+}
+
+}  // namespace
+
+TEST(ApplyDescriptionFile, RefusalsLeaveTheSetupAndTheDirectoryAsTheyWere) {
+    struct Case {
+        const char* what;
+        const char* text;  // nullptr: no such file
+        DescriptionChecks checks;
+        Status status;
+    } cases[] = {
+        {"no file", nullptr, {}, Status::kCannotRead},
+        {"climbing name", "ITER 20\nIMAGEDESC ..\\X\n", {}, Status::kUnsafeName},
+        {"fields missing, none to take",
+         "ITER 20\nIMAGEDESC A\n",
+         {true, true},
+         Status::kMissingFields},
+        {"too wide", "WIDTH 2000\nIMAGEDESC A\n", {}, Status::kInvalidField},
+        {"too wide, colours only", "WIDTH 2000\nIMAGEDESC A\n", {false, false}, Status::kApplied},
+        {"fields from the set-up", "ITER 20\nIMAGEDESC a\n", {}, Status::kApplied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempDir tmp;
+        std::filesystem::create_directories(tmp.OnC("IMG"));
+        if (c.text) {
+            const std::string t = c.text;
+            testing_support::WriteBytes(tmp.OnC("A.DSC"), {t.begin(), t.end()});
+        }
+        ComputeSetup s = Prefilled();
+        const DescriptionOutcome o = ApplyDescriptionFile("C:\\A.DSC", s, "C:", "\\IMG", c.checks);
+        EXPECT_EQ(o.status, c.status);
+        if (o) {
+            EXPECT_EQ(s.newImageName, "A");
+            EXPECT_EQ(s.horizontalSize, c.checks.fields ? "32" : "2000");
+            EXPECT_TRUE(o.applied.colorWritten);
+            EXPECT_TRUE(std::filesystem::exists(tmp.OnC("IMG/A.CLR")));
+        } else {
+            EXPECT_EQ(s.newImageName, "");
+            EXPECT_EQ(s.horizontalSize, "32");
+            EXPECT_TRUE(std::filesystem::is_empty(tmp.OnC("IMG")));
+        }
+    }
+    // The first field that cannot be computed is named.
+    testing_support::TempDir tmp;
+    const std::string t = "ITER 0\nWIDTH 2000\n";
+    testing_support::WriteBytes(tmp.OnC("B.DSC"), {t.begin(), t.end()});
+    ComputeSetup s = Prefilled();
+    EXPECT_EQ(ApplyDescriptionFile("C:\\B.DSC", s, "C:", "\\", {}).invalid, SetupField::depth);
+}
