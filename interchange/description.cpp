@@ -144,6 +144,9 @@ void DescriptionParser::Line(const std::string& piece) {
             std::sscanf(line, "%255s %255s ", key, value);
             // A keyword without its number reads as 0, as every missing number does.
             *target = value[0] ? std::string(value) : std::string("0");
+            const std::string name(keyword.substr(0, keyword.size() - 1));
+            if (std::find(d.valueOrder.begin(), d.valueOrder.end(), name) == d.valueOrder.end())
+                d.valueOrder.push_back(name);
             return;
         }
     }

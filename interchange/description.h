@@ -20,6 +20,8 @@
 struct Description {
     std::optional<std::string> ulx, uly, lrx, lry, iter, width, height;
     std::optional<std::string> name;  // the IMAGEDESC field as written
+    // The value keywords with a line in the file ("ULX", ...), in the order they first appear.
+    std::vector<std::string> valueOrder;
 
     std::array<ColorRange, CColorTable::kMaxRanges> ranges{};
     int nranges = 0;

@@ -1,6 +1,10 @@
 #include "tools/render.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +47,38 @@ std::string ShellQuoted(const std::string& path) {
     for (char c : path)
         out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
+}
+
+// Why a description file cannot be read, in the system's words.
+std::string ReadFailure(const std::string& hostPath) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(hostPath, ec))
+        return std::strerror(EISDIR);
+    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    ::close(fd);
+    return std::filesystem::is_regular_file(hostPath, ec) ? "reading it failed"
+                                                          : "it is not a regular file";
+}
+
+// Every field the description makes unusable, in the order of the file's lines; fields it does
+// not give (taken from MAIN) after them.
+std::string InvalidFieldsInFileOrder(const Description& desc, const ComputeSetup& prefilled) {
+    ComputeSetup check = prefilled;
+    ApplyDescriptionFields(desc, check);
+    check.newImageName = DescriptionImageName(desc).value_or("");
+    std::vector<SetupField> bad = InvalidFields(check);
+    auto place = [&](SetupField f) {
+        const auto& order = desc.valueOrder;
+        return std::find(order.begin(), order.end(), InfoOf(f).keyword) - order.begin();
+    };
+    std::stable_sort(bad.begin(), bad.end(),
+                     [&](SetupField a, SetupField b) { return place(a) < place(b); });
+    std::string text;
+    for (SetupField f : bad)
+        text += (text.empty() ? "" : "; ") + DescriptionProblem(f, FieldText(check, f));
+    return text;
 }
 
 std::string HostOf(const std::string& dosPath) {
@@ -256,7 +292,7 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply) {
                              {.fields = true, .complete = !haveMain, .apply = apply});
     switch (o.status) {
         case Status::kCannotRead:
-            Fail(hostPath, "cannot read the description file");
+            Fail(hostPath, "cannot read the description file: " + ReadFailure(hostPath));
             return false;
         case Status::kUnsafeName:
             Fail(hostPath, "IMAGEDESC name \"" + Printable(o.desc->name.value_or("")) +
@@ -282,8 +318,13 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply) {
     }
     // The values must make an image: the same checks as the window's set-up.
     if (o.status == Status::kInvalidField) {
-        Fail(hostPath, DescriptionProblem(o.invalid));
+        Fail(hostPath, InvalidFieldsInFileOrder(desc, s));
         return false;
+    }
+    if (apply && (desc.nranges == 0 || desc.nbands == 0)) {
+        Note("zelto-render: warning: " + hostPath + " has no " +
+             (desc.nranges == 0 ? "RANGE" : "BAND") +
+             " lines: the image is computed, but its colour table colours every pixel black");
     }
     if (apply && !o.applied.colorWritten)
         Note("zelto-render: warning: cannot write " + HostOf(o.applied.colorPath));
@@ -299,7 +340,11 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
     if (const UserMessage m = MessageFor(start.copied); !m.text.empty())
         Note("zelto-render: warning: " + m.text + " " + HostOf(start.copied.path));
     if (!start.started) {
-        Fail(hostPath, "Cannot create image " + HostOf(start.imagePath));
+        std::string why;
+        if (const auto dir = platform::HostPathOf(MakePath(m_drive, m_dir, "", ""));
+            dir && ::access(dir->c_str(), W_OK) != 0)
+            why = std::string(": ") + std::strerror(errno);
+        Fail(hostPath, "Cannot create image " + HostOf(start.imagePath) + why);
         return;
     }
     Finish(m_comp.Job().header.Name(), RunJob());
@@ -377,19 +422,21 @@ void Renderer::WriteBmps(const std::string& label, const std::string& name) {
     const Wanted wanted[] = {
         {m_options.bmp8, PictureFormat::kBmp8, name},
         {m_options.bmp24, PictureFormat::kBmp24, m_options.bmp8 ? name + "-24" : name},
+        {m_options.png8, PictureFormat::kPng8, name},
+        {m_options.png24, PictureFormat::kPng24, m_options.png8 ? name + "-24" : name},
     };
     using Status = ExportAsOpenedResult::Status;
     for (const Wanted& w : wanted) {
         if (!w.on)
             continue;
-        const std::string bmpPath = ImagePath(w.base, "bmp");
+        const std::string bmpPath = ImagePath(w.base, PictureExtension(w.format));
         const ExportAsOpenedResult r =
             ExportAsOpened(w.format, bmpPath, ImagePath(name, theImageExt));
         switch (r.status) {
             case Status::kOk:
                 break;
             case Status::kCannotOpenImage:
-                Fail(HostOf(r.imagePath), "cannot open the image for its BMP");
+                Fail(HostOf(r.imagePath), "cannot open the image to export it");
                 return;
             case Status::kColorFailed:
                 Fail(HostOf(r.colorPath), MessageFor(r.color).text);

@@ -1,10 +1,27 @@
 #include "tools/render_options.h"
 
-#include <cstdio>
+#include <charconv>
+#include <climits>
+#include <optional>
 
 #ifndef ZELTO_VERSION
 #define ZELTO_VERSION "unknown"
 #endif
+
+namespace {
+
+// Digits only: no sign, no blanks, no wrap-around of a number too large.
+std::optional<unsigned> WholeNumber(const std::string& text, unsigned min, unsigned max) {
+    unsigned n = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, n);
+    if (text.empty() || text[0] < '0' || text[0] > '9' || ec != std::errc() || ptr != end ||
+        n < min || n > max)
+        return std::nullopt;
+    return n;
+}
+
+}  // namespace
 
 ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
     ParsedArgs parsed;
@@ -47,26 +64,26 @@ ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
                 return usage("--image-dir needs a directory");
             o.imageDir = value;
         } else if (key == "--threads" || key == "--checkpoint") {
-            unsigned n = 0;
-            char extra = 0;
-            if (!takeValue() || std::sscanf(value.c_str(), "%u%c", &n, &extra) != 1 ||
-                (key == "--threads" && (n < 1 || n > 256))) {
-                return usage(key == "--threads" ? "--threads needs a number from 1 to 256"
-                                                : "--checkpoint needs a number of seconds");
+            const bool threads = key == "--threads";
+            const std::optional<unsigned> n =
+                takeValue() ? WholeNumber(value, threads ? 1 : 0, threads ? 256 : UINT_MAX)
+                            : std::nullopt;
+            if (!n) {
+                return usage(threads ? "--threads needs a whole number from 1 to 256"
+                                     : "--checkpoint needs a whole number of seconds (0: never)");
             }
-            if (key == "--threads")
-                o.threads = n;
+            if (threads)
+                o.threads = *n;
             else
-                o.checkpoint = n;
+                o.checkpoint = *n;
         } else if (key == "--zoom-frames") {
-            unsigned n = 0;
-            char extra = 0;
-            if (!takeValue() || std::sscanf(value.c_str(), "%u%c", &n, &extra) != 1 || n < 2 ||
-                n > kMaxFrames || value[0] == '-') {
+            const std::optional<unsigned> n =
+                takeValue() ? WholeNumber(value, 2, kMaxFrames) : std::nullopt;
+            if (!n) {
                 return usage("--zoom-frames needs a number of frames from 2 to " +
                              std::to_string(kMaxFrames));
             }
-            o.zoomFrames = n;
+            o.zoomFrames = *n;
         } else if (key == "--frame-prefix") {
             if (!takeValue())
                 return usage("--frame-prefix needs a prefix");
@@ -83,6 +100,10 @@ ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
             o.bmp8 = true;
         } else if (key == "--bmp24") {
             o.bmp24 = true;
+        } else if (key == "--png") {
+            o.png8 = true;
+        } else if (key == "--png24") {
+            o.png24 = true;
         } else if (key == "--resume") {
             o.resume = true;
         } else if (key == "--quiet" || key == "-q") {
@@ -125,11 +146,14 @@ std::string RenderUsage() {
            "  --bmp            also write NAME.bmp, 8 bits per pixel, as a palette display\n"
            "                   shows the image\n"
            "  --bmp24          also write the 24-bit file (NAME.bmp, or NAME-24.bmp with --bmp)\n"
+           "  --png            also write NAME.png, 8-bit indexed with the colours of --bmp;\n"
+           "                   every PNG carries the description that computes it again\n"
+           "  --png24          also write the RGB file (NAME.png, or NAME-24.png with --png)\n"
            "  --resume         first continue the computations stopped in the image directory\n"
            "  --threads N      compute on N threads (default: [Compute] threads= of zelto.ini,\n"
            "                   else one per core); the images are the same on any number\n"
-           "  --checkpoint S   save a running image every S seconds (0: never; default:\n"
-           "                   [Compute] checkpoint= of zelto.ini, else 60)\n"
+           "  --checkpoint S   save a running image every S seconds (0: never;\n"
+           "                   default: [Compute] checkpoint= of zelto.ini, else 60)\n"
            "  --zoom-frames N  with FROM.DSC TO.DSC: the N frames of a zoom from FROM's region\n"
            "                   to TO's, each PFX0000.ZIM, ... with its description PFXkkkk.DSC;\n"
            "                   complete frames are skipped, stopped ones continued\n"

@@ -11,6 +11,8 @@ struct RenderOptions {
     std::string imageDir;  // host directory; empty: the configured image directory
     bool bmp8 = false;
     bool bmp24 = false;
+    bool png8 = false;
+    bool png24 = false;
     bool resume = false;
     bool quiet = false;
     unsigned threads = 0;                // compute threads; 0: [Compute] threads= or one per core

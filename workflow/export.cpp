@@ -2,6 +2,9 @@
 
 #include <span>
 
+#include "interchange/description.h"
+#include "interchange/png.h"
+
 namespace {
 
 // The logical palette of a palette display, as the colour loading leaves it.
@@ -32,7 +35,11 @@ class LayoutScope {
 }  // namespace
 
 bool IsIndexed(PictureFormat format) {
-    return format == PictureFormat::kBmp8;
+    return format == PictureFormat::kBmp8 || format == PictureFormat::kPng8;
+}
+
+const char* PictureExtension(PictureFormat format) {
+    return format == PictureFormat::kBmp8 || format == PictureFormat::kBmp24 ? "bmp" : "png";
 }
 
 ExportResult ExportPicture(PictureFormat format, std::string_view outPath, const CImageFile& image,
@@ -42,6 +49,11 @@ ExportResult ExportPicture(PictureFormat format, std::string_view outPath, const
             return WriteBmp8(outPath, image.Path(), table, palette);
         case PictureFormat::kBmp24:
             return WriteBmp24(outPath, image.Path(), table);
+        case PictureFormat::kPng8:
+            return WritePng8(outPath, image.Path(), table, palette,
+                             FormatDescription(image, table));
+        case PictureFormat::kPng24:
+            return WritePng24(outPath, image.Path(), table, FormatDescription(image, table));
     }
     return {};
 }

@@ -14,18 +14,23 @@
 enum class PictureFormat {
     kBmp8,   // 8 bits per pixel with the palette, as a palette display shows the image
     kBmp24,  // 24 bits per pixel, as a direct-colour display shows it
+    kPng8,   // the same pixels as kBmp8, indexed, with the image's description in a text chunk
+    kPng24,  // the same pixels as kBmp24, RGB, with the description
 };
 
 // Whether the format stores palette indices (the lookup in the palette-index layout) rather than
 // colours (the direct-colour layout).
 bool IsIndexed(PictureFormat format);
+// "bmp" or "png".
+const char* PictureExtension(PictureFormat format);
 
 using ExportPalette = std::array<PaletteEntry, kExportPaletteColors>;
 // Failures of the picture writers; Describe() words them.
 using ExportResult = BmpResult;
 
 // Writes the picture of an open image, coloured by the table (built for the image, in the layout
-// the format needs) and, for an indexed format, by the palette as it stands.
+// the format needs) and, for an indexed format, by the palette as it stands. A PNG carries the
+// description Write Desc would write for the image and table.
 ExportResult ExportPicture(PictureFormat format, std::string_view outPath, const CImageFile& image,
                            const CColorTable& table, const ExportPalette& palette);
 

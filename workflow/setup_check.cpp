@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "image/image_file.h"
 #include "image/image_header.h"
@@ -62,26 +63,61 @@ bool IsCoordinate(const std::string& text) {
     return std::isfinite(v);
 }
 
-std::optional<SetupField> FirstInvalidField(const ComputeSetup& s) {
-    if (!IsSafeImageName(s.newImageName))
-        return SetupField::name;
-    if (ParseCount(s.iterationDepth, 65535).value_or(0) < 1)
-        return SetupField::depth;
-    if (ParseCount(s.horizontalSize, CImageFile::kMaxWidth).value_or(0) < 1)
-        return SetupField::width;
-    if (ParseCount(s.verticalSize, kMaxHeight).value_or(0) < 1)
-        return SetupField::height;
-    const std::pair<SetupField, const std::string*> coords[] = {
-        {SetupField::minX, &s.minXCoord},
-        {SetupField::maxX, &s.maxXCoord},
-        {SetupField::minY, &s.minYCoord},
-        {SetupField::maxY, &s.maxYCoord},
-    };
-    for (const auto& [field, text] : coords) {
-        if (!IsCoordinate(*text))
-            return field;
+const std::string& FieldText(const ComputeSetup& s, SetupField field) {
+    switch (field) {
+        case SetupField::name:
+            return s.newImageName;
+        case SetupField::depth:
+            return s.iterationDepth;
+        case SetupField::width:
+            return s.horizontalSize;
+        case SetupField::height:
+            return s.verticalSize;
+        case SetupField::minX:
+            return s.minXCoord;
+        case SetupField::maxX:
+            return s.maxXCoord;
+        case SetupField::minY:
+            return s.minYCoord;
+        case SetupField::maxY:
+            break;
     }
-    return std::nullopt;
+    return s.maxYCoord;
+}
+
+std::vector<SetupField> InvalidFields(const ComputeSetup& s) {
+    std::vector<SetupField> bad;
+    for (const SetupFieldInfo& f : kFields) {
+        const std::string& text = FieldText(s, f.field);
+        bool ok = false;
+        switch (f.field) {
+            case SetupField::name:
+                ok = IsSafeImageName(text);
+                break;
+            case SetupField::depth:
+                ok = ParseCount(text, 65535).value_or(0) >= 1;
+                break;
+            case SetupField::width:
+                ok = ParseCount(text, CImageFile::kMaxWidth).value_or(0) >= 1;
+                break;
+            case SetupField::height:
+                ok = ParseCount(text, kMaxHeight).value_or(0) >= 1;
+                break;
+            default:
+                ok = IsCoordinate(text);
+                break;
+        }
+        if (!ok)
+            bad.push_back(f.field);
+    }
+    return bad;
+}
+
+std::optional<SetupField> FirstInvalidField(const ComputeSetup& s) {
+    const std::vector<SetupField> bad = InvalidFields(s);
+    if (bad.empty())
+        return std::nullopt;
+    return bad.front();
 }
 
 const SetupFieldInfo& InfoOf(SetupField field) {
@@ -96,4 +132,23 @@ std::string DialogProblem(SetupField field) {
 std::string DescriptionProblem(SetupField field) {
     const SetupFieldInfo& f = InfoOf(field);
     return std::string(f.keyword) + " must be " + f.rule;
+}
+
+std::string DescriptionProblem(SetupField field, const std::string& text) {
+    const SetupFieldInfo& f = InfoOf(field);
+    const std::string keyword = f.keyword;
+    if (field != SetupField::minX && field != SetupField::maxX && field != SetupField::minY &&
+        field != SetupField::maxY)
+        return DescriptionProblem(field);
+    if (text.size() >= ImageHeader::kTextSize)
+        return keyword + " must be at most " + std::to_string(ImageHeader::kTextSize - 1) +
+               " characters long, not " + std::to_string(text.size());
+    long double v = 0;
+    int used = 0;
+    if (std::sscanf(text.c_str(), "%Lf%n", &v, &used) == 1 && std::isnan(v) == 0 &&
+        std::isinf(v) == 0)
+        return keyword + " must be a number and nothing after it";
+    if (std::sscanf(text.c_str(), "%Lf%n", &v, &used) == 1)
+        return keyword + " must be a finite number, not " + text.substr(0, std::size_t(used));
+    return keyword + " must be a number";
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "compute/setup.h"
 
@@ -18,12 +19,19 @@ struct SetupFieldInfo {
 
 // The first field that cannot be computed, in the dialog's order; none when all can.
 std::optional<SetupField> FirstInvalidField(const ComputeSetup& setup);
+// Every field that cannot be computed, in the dialog's order.
+std::vector<SetupField> InvalidFields(const ComputeSetup& setup);
+// The set-up's text of a field.
+const std::string& FieldText(const ComputeSetup& setup, SetupField field);
 const SetupFieldInfo& InfoOf(SetupField field);
 
 // "Horizontal Size must be a whole number from 1 to 1280".
 std::string DialogProblem(SetupField field);
 // "WIDTH must be a whole number from 1 to 1280".
 std::string DescriptionProblem(SetupField field);
+// The same, saying what is wrong with the text given for a coordinate: too long, no number, or
+// a number that is not finite ("LRY must be a finite number, not nan").
+std::string DescriptionProblem(SetupField field, const std::string& text);
 
 // A decimal number without sign, blanks around it allowed; none when it is anything else or
 // above max.

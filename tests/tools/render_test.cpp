@@ -9,6 +9,7 @@
 #include <fcntl.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "compute/job.h"
+#include "interchange/png.h"
 #include "platform/bytes.h"
 #include "support/example_description.h"
 #include "support/temp_dir.h"
@@ -92,6 +94,17 @@ TEST(RenderArgs, Forms) {
         {{"--bmp=1", "a"}, A::kUsageError, "takes no value"},
         {{"--threds", "a"}, A::kUsageError, "unknown option --threds"},
         {{"--test-pause-at-row", "3", "a"}, A::kUsageError, "unknown option --test-pause-at-row"},
+        {{"--png", "--png24", "--checkpoint", "0", "--threads=256", "a"}, A::kRun, ""},
+        // Numbers are digits only, in range, never read through a wrap-around.
+        {{"--checkpoint", "-5", "a"}, A::kUsageError, "--checkpoint needs a whole number"},
+        {{"--checkpoint", "4294967296", "a"}, A::kUsageError, "--checkpoint needs a whole number"},
+        {{"--checkpoint=1x", "a"}, A::kUsageError, "--checkpoint needs a whole number"},
+        {{"--checkpoint", " 7", "a"}, A::kUsageError, "--checkpoint needs a whole number"},
+        {{"--threads", "-1", "a"}, A::kUsageError, "--threads needs a whole number from 1 to 256"},
+        {{"--threads", "4294967297", "a"}, A::kUsageError, "from 1 to 256"},
+        {{"--threads", "+4", "a"}, A::kUsageError, "from 1 to 256"},
+        {{"--threads", "0", "a"}, A::kUsageError, "from 1 to 256"},
+        {{"--threads", "257", "a"}, A::kUsageError, "from 1 to 256"},
     };
     for (const Case& c : cases) {
         ParsedArgs p = ParseRenderArgs(c.args);
@@ -103,6 +116,11 @@ TEST(RenderArgs, Forms) {
     EXPECT_TRUE(p.options.bmp8);
     EXPECT_FALSE(p.options.bmp24);
     EXPECT_EQ(p.options.files, (std::vector<std::string>{"--bmp", "b"}));
+    p = ParseRenderArgs({"--checkpoint=4294967295", "--threads", "7", "--png", "a"});
+    EXPECT_EQ(p.options.checkpoint, 4294967295u);
+    EXPECT_EQ(p.options.threads, 7u);
+    EXPECT_TRUE(p.options.png8);
+    EXPECT_FALSE(p.options.png24);
 }
 
 TEST_F(RenderTest, PicturesBesideTheImage) {
@@ -239,11 +257,7 @@ TEST_F(RenderTest, HostileDescriptions) {
          1,
          "WIDTH must be a whole number from 1 to 1280",
          {}},
-        {"coordinate no number",
-         small + "ULX abc\n",
-         1,
-         "ULX must be a number of at most 31 characters",
-         {}},
+        {"coordinate no number", small + "ULX abc\n", 1, "ULX must be a number", {}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -280,6 +294,101 @@ TEST_F(RenderTest, FailuresDoNotStopTheOthers) {
     EXPECT_EQ(Render({"--image-dir", (work / "nowhere").string(), "one.dsc"}).exitCode, 1);
     EXPECT_EQ(Render({"--frobnicate", "one.dsc"}).exitCode, 2);
     EXPECT_EQ(Render({"--image-dir", img.string(), "--resume"}).exitCode, 0);
+}
+
+TEST_F(RenderTest, ProblemsSayWhatIsWrong) {
+    const fs::path img = Dir("img");
+    const std::string small = "ULX -2\nULY 1\nLRX 1\nLRY -1\nITER 50\nWIDTH 16\nHEIGHT 8\n";
+    const std::string colours =
+        "RANGE 0 50 RGB REDTOGREEN (0,0,0)-(255,0,0)\nBAND 0 255 1 0 (0) "
+        "CONCATENATE\n";
+    struct Case {
+        const char* what;
+        std::string path;  // the description given; "" for a file with the text
+        std::string text;
+        int exitCode;
+        std::vector<std::string> err;  // in this order on stderr
+    };
+    const Case cases[] = {
+        {"missing file", (work / "none.dsc").string(), "", 1, {"No such file or directory"}},
+        {"a directory", img.string(), "", 1, {"Is a directory"}},
+        {"not a number",
+         "",
+         small + colours + "LRY nan\nIMAGEDESC NAN\n",
+         1,
+         {"LRY must be a finite number, not nan"}},
+        {"too long",
+         "",
+         small + colours + "ULX -2." + std::string(40, '0') + "\nIMAGEDESC L\n",
+         1,
+         {"ULX must be at most 31 characters long, not 43"}},
+        // Every bad field, in the order of the file's lines.
+        {"file order",
+         "",
+         colours + "HEIGHT 0\nLRY inf\nULX 1\nULY 1\nLRX 2\nITER 0\n"
+                   "WIDTH 9\nIMAGEDESC ORD\n",
+         1,
+         {"HEIGHT must be", "LRY must be a finite number, not inf", "ITER must be"}},
+        {"no colour lines",
+         "",
+         small + "IMAGEDESC BLACK\n",
+         0,
+         {"warning", "has no RANGE lines", "black"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dsc =
+            c.path.empty() ? Dsc("case" + std::to_string(n++) + ".dsc", c.text) : c.path;
+        const RunResult r = Render({"--image-dir", img.string(), dsc});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        std::size_t at = 0;
+        for (const std::string& part : c.err) {
+            at = r.err.find(part, at);
+            ASSERT_NE(at, std::string::npos) << part << " in " << r.err;
+        }
+    }
+
+    const RunResult nodir = Render({"--image-dir", (work / "no dir").string(), "a.dsc"});
+    EXPECT_EQ(nodir.exitCode, 1);
+    EXPECT_NE(nodir.err.find("does not exist; create it with mkdir -p '" +
+                             (work / "no dir").string() + "'"),
+              std::string::npos)
+        << nodir.err;
+}
+
+TEST_F(RenderTest, AReadOnlyFileSystemIsNamed) {
+    const fs::path ro = Dir("ro");
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a read-only file system needs root";
+    const std::string mount =
+        "mount -t tmpfs -o ro,size=64k zelto-ro " + ro.string() + " 2>/dev/null";
+    if (std::system(mount.c_str()) != 0)
+        GTEST_SKIP() << "this machine does not allow mounting a tmpfs";
+    const RunResult r = Render({"--image-dir", ro.string(), Dsc("one.dsc", std::string(kExample))});
+    std::system(("umount " + ro.string()).c_str());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Read-only file system"), std::string::npos) << r.err;
+}
+
+TEST_F(RenderTest, AFreshAccountGetsTheImageDirectoryAndPngsCarryTheirDescription) {
+    // No image directory yet (drive C: is empty): zelto-render sets it up as the window does.
+    const fs::path images = tmp.OnC("ZELTO");
+    ASSERT_FALSE(fs::exists(images));
+    const std::string dsc = Dsc("one.dsc",
+                                "ULX -2\nULY 1\nLRX 1\nLRY -1\nITER 40\nWIDTH 9\n"
+                                "HEIGHT 5\nIMAGEDESC ONE\n");
+    const RunResult r = Render({"--quiet", "--png", "--png24", dsc});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Files(images),
+              (std::set<std::string>{"MAIN.ZIM", "MAIN.CLR", "DEFAULT.CLR", "ONE.ZIM", "ONE.CLR",
+                                     "ONE.png", "ONE-24.png"}));
+    for (const char* png : {"C:\\ZELTO\\ONE.png", "C:\\ZELTO\\ONE-24.png"}) {
+        const std::optional<std::string> text = ReadPngDescription(png);
+        ASSERT_TRUE(text) << png;
+        EXPECT_EQ(text->rfind("ULX -2.", 0), 0u) << *text;
+        EXPECT_NE(text->find("\nIMAGEDESC ONE\n"), std::string::npos) << *text;
+    }
 }
 
 TEST_F(RenderTest, KilledAfterACheckpointResumesFromIt) {
