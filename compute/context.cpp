@@ -1,9 +1,20 @@
 // Stopping, completing, resuming and cancelling a computation: the file work.
+//
+// Room first: a computation reserves, when it starts, a temporary file of a context's size beside
+// its image. Saving the context writes into that room and renames it over the context file, so a
+// save never needs new space and a crash at any moment leaves the previous context whole. After a
+// rename while the job goes on, new room is reserved (the old context's blocks have just been
+// freed); should that fail, the context file itself is the room: it is overwritten in place.
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <random>
 #include <vector>
 
 #include "compute/ahead.h"
 #include "compute/job.h"
+#include "compute/kernel.h"
+#include "compute/setup.h"
 #include "image/paths.h"
 #include "platform/bytes.h"
 #include "platform/dos_path.h"
@@ -13,6 +24,32 @@ constexpr std::size_t kBufferBytes = sizeof(CountBuffer::value_type) * CountBuff
 constexpr std::size_t kContextSize = ComputeJob::kSize + kBufferBytes;
 static_assert(kContextSize == 20738);
 constexpr const char* kContextTempExt = "$CT";
+
+// The temporaries of an image's contexts: NAME~XXXXXX.$CT, a name of this process's own.
+std::string TemporaryPattern(const CImageFile& image, const std::string& name) {
+    return MakePath(image.Drive(), image.Directory(), name + "~*", kContextTempExt);
+}
+
+std::string NewTemporaryPath(const CImageFile& image, const std::string& name) {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937 random{std::random_device{}()};
+    std::string suffix = "~";
+    for (int i = 0; i < 6; ++i)
+        suffix += kChars[random() % (sizeof kChars - 1)];
+    return MakePath(image.Drive(), image.Directory(), name + suffix, kContextTempExt);
+}
+
+std::vector<std::uint8_t> ContextBytes(const ComputeJob& job, const CountBuffer& buffer) {
+    std::vector<std::uint8_t> bytes(kContextSize);
+    ComputeJob stopped = job;
+    stopped.active = 0;
+    ComputeJob::Bytes record = stopped.ToBytes();
+    std::copy(record.begin(), record.end(), bytes.begin());
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+        platform::PutU16(&bytes[ComputeJob::kSize + 2 * i], buffer[i]);
+    return bytes;
+}
+
 }  // namespace
 
 bool CComputation::WriteHeader(EndReport& report) {
@@ -47,12 +84,26 @@ EndReport CComputation::EndJob() {
                 // Most images never had a context file.
             }
         }
+        Finish();
         return report;
     }
     report.kind = EndReport::Kind::Stopped;
     m_jobimage.Close();
-    report.contextWritten = WriteContext(report);
+    report.contextWritten = WriteContext(report, false);
+    if (report.contextWritten) {
+        Finish();
+    } else if (m_savedRow) {
+        // The job stays claimed: the window may take it up again (Continue) to save it later.
+        report.earlierContext = true;
+        report.earlierRow = *m_savedRow;
+    }
     return report;
+}
+
+void CComputation::Finish() {
+    DropContextSpace();
+    m_lock.Release();
+    m_savedRow.reset();
 }
 
 int CComputation::Continue() {
@@ -63,8 +114,17 @@ int CComputation::Continue() {
     m_jobimage.Close();
     m_jobimage.SetPath(
         MakePath(m_jobimage.Drive(), m_jobimage.Directory(), m_job.header.Name(), theImageExt));
-    if (!m_jobimage.OpenForUpdate())
+    if (!m_lock.Held() || !EqualsIgnoringCase(m_lock.Path(), m_jobimage.Path())) {
+        const std::string path = m_jobimage.Path();
+        if (m_lock.Acquire(path, false) != CImageLock::Result::kLocked)
+            return 0;
+    }
+    if (!m_jobimage.OpenForUpdate() || !m_lock.Covers(m_jobimage)) {
+        m_jobimage.Close();
         return 0;
+    }
+    int error = 0;
+    ReserveContextSpace(&error);  // may fail on a full disk: the context file is the room then
     Run();
     return 1;
 }
@@ -73,7 +133,7 @@ EndReport CComputation::Checkpoint() {
     EndReport report;
     if (!m_job.active)
         return report;
-    m_lastCheckpoint = std::chrono::steady_clock::now();
+    m_nextCheckpoint = std::chrono::steady_clock::now() + m_checkpointEvery;
     report.kind = EndReport::Kind::Stopped;
     report.contextPath = ContextPath();
     // The rows must be on the disk before a context file counts on them.
@@ -84,62 +144,260 @@ EndReport CComputation::Checkpoint() {
             report.headerError = e.OsError();
             return report;
         }
-        report.contextWritten = WriteContext(report);
+        report.contextWritten = WriteContext(report, true);
     }
     return report;
 }
 
-bool CComputation::WriteContext(EndReport& report) {
+bool CComputation::ReserveContextSpace(int* osError) {
+    if (m_spare.IsOpen())
+        return true;
+    const std::string name = m_job.header.Name();
+    if (!IsPlainBaseName(name)) {
+        *osError = EINVAL;
+        return false;
+    }
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const std::string path = NewTemporaryPath(m_jobimage, name);
+        if (!m_spare.Open(path, platform::File::modeReadWrite | platform::File::modeCreateNew,
+                          osError)) {
+            if (*osError == EEXIST)
+                continue;
+            return false;
+        }
+        try {
+            m_spare.Allocate(kContextSize);
+            return true;
+        } catch (const platform::FileException& e) {
+            *osError = e.OsError();
+            DropContextSpace();
+            return false;
+        }
+    }
+    return false;
+}
+
+void CComputation::DropContextSpace() {
+    if (!m_spare.IsOpen())
+        return;
+    const std::string path = m_spare.FilePath();
+    m_spare.Abort();
+    try {
+        platform::File::Remove(path);
+    } catch (const platform::FileException&) {
+    }
+}
+
+void CComputation::RemoveStaleTemporaries() {
+    // Under the image's lock every temporary of its contexts is one a dead process left.
+    const std::string name = m_job.header.Name();
+    if (!IsPlainBaseName(name))
+        return;
+    for (const std::string& found : platform::FindFiles(TemporaryPattern(m_jobimage, name))) {
+        try {
+            platform::File::Remove(MakePath(m_jobimage.Drive(), m_jobimage.Directory(),
+                                            SplitPath(found).base, kContextTempExt));
+        } catch (const platform::FileException&) {
+        }
+    }
+}
+
+bool CComputation::WriteContext(EndReport& report, bool goingOn) {
     // The name comes from a set-up or a context file; it may only name a file in this directory.
     if (!IsPlainBaseName(m_job.header.Name())) {
         report.contextError = EINVAL;
         return false;
     }
-    std::vector<std::uint8_t> bytes(kContextSize);
-    ComputeJob stopped = m_job;
-    stopped.active = 0;
-    ComputeJob::Bytes job = stopped.ToBytes();
-    std::copy(job.begin(), job.end(), bytes.begin());
-    for (std::size_t i = 0; i < m_cbuff.size(); ++i) {
-        platform::PutU16(&bytes[ComputeJob::kSize + 2 * i], m_cbuff[i]);
+    const std::vector<std::uint8_t> bytes = ContextBytes(m_job, m_cbuff);
+    int error = 0;
+    if (ReserveContextSpace(&error)) {
+        // Written into the reserved room and renamed over the context file: the old one stays
+        // whole until the new one is complete on the disk.
+        const std::string temp = m_spare.FilePath();
+        try {
+            m_spare.Seek(0, platform::File::begin);
+            m_spare.Write(bytes.data(), bytes.size());
+            m_spare.Flush();
+            m_spare.Close();
+            platform::File::Replace(temp, report.contextPath);
+        } catch (const platform::FileException& e) {
+            report.contextError = e.OsError();
+            m_spare.Abort();
+            try {
+                platform::File::Remove(temp);
+            } catch (const platform::FileException&) {
+            }
+            return false;
+        }
+        m_savedRow = m_job.row;
+        if (goingOn)
+            ReserveContextSpace(&error);  // a full disk leaves the context file as the room
+        return true;
     }
-    // Written beside the context file and renamed over it: the old one stays whole until the
-    // new one is complete on the disk.
-    const std::string temp =
-        MakePath(m_jobimage.Drive(), m_jobimage.Directory(), m_job.header.Name(), kContextTempExt);
+    // No room beside it: the context file this computation saved before is overwritten in place.
     platform::File file;
-    if (!file.Open(temp, platform::File::modeWrite | platform::File::modeCreate,
-                   &report.contextError)) {
+    report.contextError = error;
+    if (!m_savedRow || !file.Open(report.contextPath, platform::File::modeReadWrite))
         return false;
-    }
     try {
+        if (file.GetLength() != kContextSize) {
+            report.contextError = ENOSPC;
+            return false;
+        }
         file.Write(bytes.data(), bytes.size());
         file.Flush();
         file.Close();
-        platform::File::Replace(temp, report.contextPath);
     } catch (const platform::FileException& e) {
         report.contextError = e.OsError();
         file.Abort();
-        try {
-            platform::File::Remove(temp);
-        } catch (const platform::FileException&) {
-        }
         return false;
     }
+    m_savedRow = m_job.row;
     return true;
 }
 
+namespace {
+
+std::uint16_t PixelCount(long double cx, long double cy, const ComputeJob& j) {
+    if (InMainCardioid(cx, cy) || InPeriod2Bulb(cx, cy))
+        return j.header.limit;
+    return EscapeCount(cx, cy, j.header.limit, j.squareCutoff);
+}
+
+bool SameText(const char* field, long double value) {
+    char text[ImageHeader::kTextSize] = {};
+    FormatCoordinate(text, value);
+    return ImageHeader::FieldText(field, ImageHeader::kTextSize) ==
+           ImageHeader::FieldText(text, ImageHeader::kTextSize);
+}
+
+// What makes a context unfit to continue its image; empty when it fits. The format has no
+// checksum, so everything is checked that the image and the job's own arithmetic determine.
+std::string ContextProblem(const ComputeJob& job, const CountBuffer& buffer,
+                           std::string_view fileBase, CImageFile& image) {
+    const ImageHeader& h = job.header;
+    const std::string name = h.Name();
+    if (!IsPlainBaseName(name) || !EqualsIgnoringCase(name, fileBase))
+        return "it names another image";
+    if (job.active != 0 || job.background > 1 || job.squareCutoff > 1 || job.zoomOut > 1)
+        return "its flags are damaged";
+    if (job.width < 1 || job.width > CImageFile::kMaxWidth || job.height < 1 || h.limit < 1 ||
+        h.Width() != job.width || h.Height() != job.height || job.row >= job.height ||
+        job.column >= job.width)
+        return "its size or position is damaged";
+
+    // The header, statistics aside, is the image's: both were written from the same record.
+    ImageHeader::Bytes mine = h.ToBytes(), theirs = image.Header().ToBytes();
+    for (std::size_t i : {136, 137, 138, 139, 144, 145, 146, 147})
+        mine[i] = theirs[i] = 0;
+    if (mine != theirs)
+        return "its header does not match the image's";
+
+    // Bounds as the set-up left them (the header's texts are formatted from them), steps and the
+    // current point as the job forms them.
+    if (!SameText(h.minXText, job.minX) || !SameText(h.minYText, job.minY) ||
+        !SameText(h.maxXText, job.maxX) || !SameText(h.maxYText, job.maxY))
+        return "its bounds do not match the header";
+    ComputeJob fresh = job;
+    SetStartValues(fresh);
+    if (!(fresh.stepX == job.stepX) || !(fresh.stepY == job.stepY))
+        return "its steps do not match its bounds";
+    long double cx = job.minX;
+    for (unsigned c = 0; c < job.column; ++c)
+        cx = cx + job.stepX;
+    long double cy = job.maxY;
+    for (unsigned r = 0; r < job.row; ++r)
+        cy = cy + job.stepY;
+    if (!(cx == job.cx) || !(cy == job.cy))
+        return "its current point does not match its row and column";
+
+    // The statistics are those of the stored rows and the buffered counts together.
+    const unsigned blockStart = job.row - job.row % 8u;
+    const std::uint64_t stored = ImageHeader::kSize + std::uint64_t{2} * job.width * blockStart;
+    std::uint64_t length = 0;
+    try {
+        length = image.GetLength();
+    } catch (const platform::FileException&) {
+    }
+    if (length < stored)
+        return "the image is shorter than the context needs";
+    std::uint32_t total = 0;
+    std::uint16_t least = 0, most = 0;
+    bool any = false;
+    auto count = [&](std::uint16_t v) {
+        total += v;
+        least = any ? std::min(least, v) : v;
+        most = std::max(most, v);
+        any = true;
+    };
+    std::vector<std::uint8_t> row(std::size_t{2} * job.width);
+    try {
+        image.Seek(ImageHeader::kSize, platform::File::begin);
+        for (unsigned r = 0; r < blockStart; ++r) {
+            if (image.Read(row.data(), row.size()) != row.size())
+                return "the image cannot be read";
+            for (std::size_t i = 0; i < job.width; ++i)
+                count(platform::GetU16(&row[2 * i]));
+        }
+    } catch (const platform::FileException&) {
+        return "the image cannot be read";
+    }
+    const std::size_t buffered = std::size_t{job.row % 8u} * job.width + job.column;
+    for (std::size_t i = 0; i < buffered; ++i)
+        count(buffer[i]);
+    if (total != h.totalCount || least != h.minCount || most != h.maxCount)
+        return "its counts do not match its statistics";
+
+    // A few buffered counts computed again: the last ones, and some spread over the block.
+    std::vector<std::size_t> probes;
+    for (std::size_t i = buffered; i > 0 && probes.size() < 8; --i)
+        probes.push_back(i - 1);
+    for (std::size_t k = 1; k <= 8 && buffered > 8; ++k)
+        probes.push_back(buffered * k / 9);
+    long double blockY = job.maxY;
+    for (unsigned r = 0; r < blockStart; ++r)
+        blockY = blockY + job.stepY;
+    for (std::size_t i : probes) {
+        long double y = blockY;
+        for (std::size_t r = 0; r < i / job.width; ++r)
+            y = y + job.stepY;
+        long double x = job.minX;
+        for (std::size_t c = 0; c < i % job.width; ++c)
+            x = x + job.stepX;
+        if (PixelCount(x, y, job) != buffer[i])
+            return "its buffered counts are damaged";
+    }
+    return {};
+}
+
+}  // namespace
+
 CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::string_view dir,
-                                                std::string_view imageName) {
+                                                std::string_view imageName,
+                                                const std::vector<std::string>& skip) {
     using Status = ResumeResult::Status;
     ResumeResult result;
-    auto found = platform::FindFirstFile(
-        MakePath(drive, dir, imageName.empty() ? "*" : imageName, theContextExt));
-    if (!found)
+    std::string base;
+    for (const std::string& found : platform::FindFiles(
+             MakePath(drive, dir, imageName.empty() ? "*" : imageName, theContextExt))) {
+        base = SplitPath(found).base;
+        const std::string contextPath = MakePath(drive, dir, base, theContextExt);
+        if (std::find(skip.begin(), skip.end(), contextPath) != skip.end())
+            continue;
+        // Its computation may be running elsewhere and saving it now.
+        if (IsPlainBaseName(base) &&
+            CImageLock::IsLocked(MakePath(drive, dir, base, theImageExt))) {
+            result.busy.push_back(contextPath);
+            continue;
+        }
+        result.contextPath = contextPath;
+        break;
+    }
+    if (result.contextPath.empty())
         return result;
-    result.contextPath = MakePath(drive, dir, SplitPath(*found).base, theContextExt);
 
-    std::vector<std::uint8_t> bytes(kContextSize);
+    // One byte more than a context holds tells a longer file from a whole one.
+    std::vector<std::uint8_t> bytes(kContextSize + 1);
     {
         platform::File file;
         if (!file.Open(result.contextPath, platform::File::modeRead)) {
@@ -155,18 +413,16 @@ CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::str
         }
         if (got != kContextSize) {
             result.status = Status::Invalid;
+            result.problem = "it is not a context file's size";
             return result;
         }
     }
 
     ComputeJob job = ComputeJob::FromBytes(bytes.data());
     const std::string name = job.header.Name();
-    const bool usable = IsPlainBaseName(name) && job.width >= 1 &&
-                        job.width <= CImageFile::kMaxWidth && job.height >= 1 &&
-                        job.row < job.height && job.column < job.width && job.header.limit >= 1 &&
-                        job.header.Width() == job.width && job.header.Height() == job.height;
-    if (!usable) {
+    if (!IsPlainBaseName(name) || !EqualsIgnoringCase(name, base)) {
         result.status = Status::Invalid;
+        result.problem = "it names another image";
         return result;
     }
 
@@ -174,35 +430,75 @@ CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::str
     if (m_ahead)
         m_ahead->Stop();
     m_jobimage.Close();
+    Finish();
     m_jobimage.SetPath(MakePath(drive, dir, name, theImageExt));
     result.imagePath = m_jobimage.Path();
-    if (!m_jobimage.OpenForUpdate()) {
+    const CImageLock::Result locked = m_lock.Acquire(result.imagePath, false);
+    if (locked == CImageLock::Result::kBusy) {
+        // Taken between the look and now: another computation has just resumed it.
+        result.busy.push_back(result.contextPath);
+        result.status = Status::NoContext;
+        return result;
+    }
+    if (locked != CImageLock::Result::kLocked || !m_jobimage.OpenForUpdate() ||
+        !m_lock.Covers(m_jobimage)) {
+        m_jobimage.Close();
+        Finish();
         result.status = Status::ImageMissing;
         return result;
     }
-    // The image must hold every finished block, or continuing would leave a gap in it.
-    const std::uint64_t stored =
-        ImageHeader::kSize + std::uint64_t{2} * job.width * (job.row - job.row % 8u);
-    bool fits = m_jobimage.Width() == job.width && m_jobimage.Height() == job.height;
-    try {
-        fits = fits && m_jobimage.GetLength() >= stored;
-    } catch (const platform::FileException&) {
-        fits = false;
-    }
-    if (!fits) {
+    CountBuffer buffer{};
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+        buffer[i] = platform::GetU16(&bytes[ComputeJob::kSize + 2 * i]);
+    result.problem = ContextProblem(job, buffer, base, m_jobimage);
+    if (!result.problem.empty()) {
         m_jobimage.Close();
+        Finish();
         result.status = Status::Invalid;
         return result;
     }
+    try {
+        m_jobimage.SeekToEnd();
+    } catch (const platform::FileException&) {
+    }
 
     m_job = job;
-    for (std::size_t i = 0; i < m_cbuff.size(); ++i) {
-        m_cbuff[i] = platform::GetU16(&bytes[ComputeJob::kSize + 2 * i]);
-    }
+    m_cbuff = buffer;
     m_job.background = 1;
+    m_savedRow = m_job.row;
+    RemoveStaleTemporaries();
+    int error = 0;
+    ReserveContextSpace(&error);  // without room the context file itself is overwritten
     Run();
     result.status = Status::Resumed;
     return result;
+}
+
+std::vector<std::string> CComputation::IncompleteImages(std::string_view drive,
+                                                        std::string_view dir) {
+    std::vector<std::string> orphans;
+    for (const std::string& found : platform::FindFiles(MakePath(drive, dir, "*", theImageExt))) {
+        const std::string base = SplitPath(found).base;
+        const std::string path = MakePath(drive, dir, base, theImageExt);
+        CImageFile image;
+        image.SetPath(path);
+        if (!image.OpenForRead())
+            continue;
+        std::uint64_t length = 0;
+        try {
+            length = image.GetLength();
+        } catch (const platform::FileException&) {
+            continue;
+        }
+        const std::uint64_t whole =
+            ImageHeader::kSize + std::uint64_t{2} * image.Width() * image.Height();
+        image.Close();
+        if (length >= whole || platform::File::Exists(MakePath(drive, dir, base, theContextExt)) ||
+            CImageLock::IsLocked(path))
+            continue;
+        orphans.push_back(path);
+    }
+    return orphans;
 }
 
 std::array<std::string, 3> CComputation::JobFilePaths() const {

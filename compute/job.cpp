@@ -66,6 +66,7 @@ ComputeJob ComputeJob::FromBytes(const std::uint8_t* b) {
 CComputation::~CComputation() {
     if (m_ahead)
         m_ahead->Stop();
+    DropContextSpace();
 }
 
 void CComputation::SetComputeAhead(CComputeAhead* ahead) {
@@ -81,12 +82,28 @@ int CComputation::Start(const ComputeJob& job, std::string_view imagePath) {
         m_ahead->Stop();
     m_job = job;
     m_job.active = 0;
+    m_startProblem = StartProblem::kCannotCreate;
+    m_startError = 0;
     if (m_job.width < 1 || m_job.width > CImageFile::kMaxWidth || m_job.height < 1)
         return 0;
     m_jobimage.Close();
     m_jobimage.SetPath(imagePath);
-    if (!m_jobimage.Create(m_job.header))
+    if (!m_lock.Held() || !EqualsIgnoringCase(m_lock.Path(), m_jobimage.Path())) {
+        if (Claim(m_jobimage.Path()) != CImageLock::Result::kLocked)
+            return 0;
+        m_startProblem = StartProblem::kCannotCreate;
+    }
+    m_savedRow.reset();
+    RemoveStaleTemporaries();
+    if (!ReserveContextSpace(&m_startError) || !m_jobimage.Create(m_job.header) ||
+        !m_lock.Covers(m_jobimage)) {
+        const std::string path = m_jobimage.Path();
+        m_jobimage.Close();
+        m_jobimage.SetPath(path);
+        Finish();
         return 0;
+    }
+    m_startProblem = StartProblem::kNone;
     Run();
     return 1;
 }
@@ -96,11 +113,26 @@ void CComputation::Abandon() {
         m_ahead->Stop();
     m_job.active = 0;
     m_jobimage.Close();
+    Finish();
+}
+
+CImageLock::Result CComputation::Claim(std::string_view imagePath) {
+    DropContextSpace();
+    const CImageLock::Result r = m_lock.Acquire(imagePath, true);
+    m_startProblem = r == CImageLock::Result::kBusy     ? StartProblem::kBusy
+                     : r == CImageLock::Result::kLocked ? StartProblem::kNone
+                                                        : StartProblem::kCannotCreate;
+    m_startError = m_lock.OsError();
+    return r;
 }
 
 void CComputation::Run() {
     m_job.active = 1;
-    m_lastCheckpoint = std::chrono::steady_clock::now();
+    // The first checkpoint comes early, so that a computation killed in its first minute loses
+    // only its first seconds; the configured interval follows.
+    constexpr std::chrono::milliseconds kFirstCheckpoint{3000};
+    m_nextCheckpoint =
+        std::chrono::steady_clock::now() + std::min(kFirstCheckpoint, m_checkpointEvery);
     if (m_ahead)
         m_ahead->Begin(m_job);
 }
@@ -216,8 +248,7 @@ unsigned CComputation::Advance(std::chrono::nanoseconds budget) {
                 break;
         }
     }
-    if (m_job.active && CheckpointsOn() &&
-        std::chrono::steady_clock::now() - m_lastCheckpoint >= m_checkpointEvery) {
+    if (m_job.active && CheckpointsOn() && std::chrono::steady_clock::now() >= m_nextCheckpoint) {
         EndReport saved = Checkpoint();
         if (!saved.contextWritten)
             m_host.CheckpointFailed(saved);

@@ -1,14 +1,18 @@
 // The record of the running computation and the step that computes one pixel of it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "image/image_file.h"
 #include "image/image_header.h"
+#include "image/image_lock.h"
 
 struct ComputeJob {
     static constexpr std::size_t kSize = 258;
@@ -49,6 +53,10 @@ struct EndReport {
     std::string contextPath;
     bool contextWritten = false;  // Stopped: the context file holds the rest of the job
     int contextError = 0;
+    // Stopped without a new context: an earlier one of this computation (its last checkpoint, or
+    // the context it was resumed from) is still in contextPath, at row earlierRow.
+    bool earlierContext = false;
+    unsigned earlierRow = 0;
 };
 
 // What the computation needs of the window that shows it.
@@ -94,10 +102,23 @@ class CComputation {
     // a second one would have to be closed, and the file stays the job's to open and close.
     CImageFile& ImageToRead() { return m_jobimage; }
 
+    // Takes the lock of the image at imagePath for a computation about to start, before any file
+    // of the image is written; Start takes it itself when it was not claimed. kBusy: another
+    // computation (of this process or another) has the image.
+    CImageLock::Result Claim(std::string_view imagePath);
+
     // Takes the record (which must have its start values), creates the image file at imagePath
-    // with its header and starts the job. 0 when the file cannot be created; the job stays idle
-    // then.
+    // with its header and starts the job. From here the job holds the image's lock and the room
+    // to save its context, so that it can always stop safely. 0 when it cannot start (see
+    // LastStartProblem); the job stays idle then.
     int Start(const ComputeJob& job, std::string_view imagePath);
+    enum class StartProblem {
+        kNone,
+        kBusy,          // another computation has the image
+        kCannotCreate,  // the image or the room for its context cannot be made (StartError)
+    };
+    StartProblem LastStartProblem() const { return m_startProblem; }
+    int LastStartError() const { return m_startError; }
     // Whether the job runs unseen (1) or the window shows it (0); the window changes it as it
     // shows another image or this one.
     void SetBackground(bool background) { m_job.background = background ? 1 : 0; }
@@ -124,9 +145,12 @@ class CComputation {
     EndReport Checkpoint();
     // Seconds between checkpoints made by Advance; 0 makes none.
     void SetCheckpointInterval(unsigned seconds) {
-        m_checkpointEvery = std::chrono::seconds(seconds);
+        SetCheckpointInterval(std::chrono::milliseconds(std::chrono::seconds(seconds)));
     }
-    void SetCheckpointInterval(std::chrono::milliseconds every) { m_checkpointEvery = every; }
+    void SetCheckpointInterval(std::chrono::milliseconds every) {
+        m_checkpointEvery = every;
+        m_nextCheckpoint = std::min(m_nextCheckpoint, std::chrono::steady_clock::now() + every);
+    }
     bool CheckpointsOn() const { return m_checkpointEvery.count() > 0; }
 
     // Takes up a job that was just stopped (EndJob) again where it stands, for when its context
@@ -147,11 +171,23 @@ class CComputation {
         Status status = Status::NoContext;
         std::string contextPath;
         std::string imagePath;
+        std::string problem;  // Invalid: what does not match, for the message
+        // Contexts passed over because their image is being computed by another computation.
+        std::vector<std::string> busy;
     };
-    // Continues the first context file found in drive and dir (or the one of the image named):
-    // reads the record and the row buffer, opens the image for update and runs the job (in the
-    // background) at the stored pixel. Nothing is created or deleted.
-    ResumeResult Resume(std::string_view drive, std::string_view dir, std::string_view name = {});
+    // Continues the first context file found in drive and dir, or the one of the image named (in
+    // name order, leaving out those in skip and those whose image another computation holds):
+    // reads the record and the row
+    // buffer, checks them against the image and the job's own arithmetic, opens the image for
+    // update and runs the job (in the background) at the stored pixel. Nothing is created or
+    // deleted; a context that fails a check is refused and kept.
+    ResumeResult Resume(std::string_view drive, std::string_view dir, std::string_view name = {},
+                        const std::vector<std::string>& skip = {});
+
+    // Images in drive and dir whose file is shorter than their header says, with no context to
+    // continue them and no computation holding them: what a computation killed before its first
+    // checkpoint leaves. DOS paths, in name order.
+    static std::vector<std::string> IncompleteImages(std::string_view drive, std::string_view dir);
 
     // The files a cancelled job leaves: context, image, colour file, in the order to delete them.
     std::array<std::string, 3> JobFilePaths() const;
@@ -162,7 +198,14 @@ class CComputation {
     // The job runs from here: workers start ahead of it and the checkpoint clock restarts.
     void Run();
     bool WriteHeader(EndReport& report);
-    bool WriteContext(EndReport& report);
+    // Saves the context; going on: the job runs on and wants room for its next save.
+    bool WriteContext(EndReport& report, bool goingOn);
+    // Room for the next context beside the image, taken before it is needed (false: none free).
+    bool ReserveContextSpace(int* osError);
+    void DropContextSpace();
+    void RemoveStaleTemporaries();
+    // The computation is over: its lock and reserved room go.
+    void Finish();
     void WriteRows(unsigned firstRow, unsigned rows);
     void UpdateTitle();
 
@@ -172,5 +215,10 @@ class CComputation {
     CImageFile m_jobimage;
     CComputeAhead* m_ahead = nullptr;
     std::chrono::milliseconds m_checkpointEvery{std::chrono::seconds(60)};
-    std::chrono::steady_clock::time_point m_lastCheckpoint;
+    std::chrono::steady_clock::time_point m_nextCheckpoint;
+    CImageLock m_lock;
+    platform::File m_spare;              // the reserved temporary of the next context
+    std::optional<unsigned> m_savedRow;  // row of the context this computation has on the disk
+    StartProblem m_startProblem = StartProblem::kNone;
+    int m_startError = 0;
 };

@@ -204,7 +204,10 @@ TEST_F(SessionTest, CancelComputeAsksThenDeletesExactlyTheJobsFiles) {
         }
         EXPECT_FALSE(win->Job().active);
         std::vector<std::string> left = files;
-        std::erase_if(left, [](const std::string& f) { return f == "NEW.ZIM" || f == "NEW.CLR"; });
+        // With them goes the room the job kept for its context (NEW~XXXXXX.$CT).
+        std::erase_if(left, [](const std::string& f) {
+            return f == "NEW.ZIM" || f == "NEW.CLR" || f.starts_with("NEW~");
+        });
         EXPECT_EQ(Files(), left);
         EXPECT_EQ(win->DisplayedImage().BaseName(), "MAIN") << "switched to MAIN before deleting";
         EXPECT_EQ(win->Title(), "MAIN");

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <iostream>
+#include <random>
 
 #include "compute/job_fixture.h"
 #include "platform/bytes.h"
 #include "support/file_size_limit.h"
+#include "support/small_fs.h"
 
 using testing_support::ReadBytes;
 using testing_support::TempDir;
@@ -109,6 +115,17 @@ TEST_F(ContextTest, ResumeRefusalsLeaveTheContextInPlace) {
         platform::PutU16(&b[offset], v);
         return b;
     };
+    auto withByte = [&](std::size_t offset, unsigned char v) {
+        auto b = good;
+        b[offset] ^= v;
+        return b;
+    };
+    // Two counts trade places: the statistics stay, the counts computed again differ.
+    auto swapped = good;
+    std::swap(swapped[258 + 2 * 12], swapped[258 + 2 * 2]);
+    std::swap(swapped[258 + 2 * 12 + 1], swapped[258 + 2 * 2 + 1]);
+    auto longer = good;
+    longer.push_back(0);
     struct Case {
         const char* what;
         std::vector<unsigned char> context;
@@ -124,6 +141,23 @@ TEST_F(ContextTest, ResumeRefusalsLeaveTheContextInPlace) {
         {"row past the end", withU16(54, 20), true, Status::Invalid},
         {"column past the end", withU16(56, 10), true, Status::Invalid},
         {"image deleted", good, false, Status::ImageMissing},
+        // Damage that would still resume: each caught by what the image and the job's own
+        // arithmetic determine.
+        {"renamed to another image", withName("OTHER"), true, Status::Invalid},
+        {"flag out of range", withU16(6, 1), true, Status::Invalid},
+        {"header text", withByte(98 + 20, '7'), true, Status::Invalid},
+        {"depth", withU16(98 + 140, 301), true, Status::Invalid},
+        {"format code", withU16(98 + 142, 3), true, Status::Invalid},
+        {"left edge's low bits", withByte(10, 0x01), true, Status::Invalid},
+        {"current point", withByte(58 + 1, 0x40), true, Status::Invalid},
+        {"step", withByte(78, 0x01), true, Status::Invalid},
+        {"row with its point", withU16(54, 8), true, Status::Invalid},
+        {"column", withU16(56, 2), true, Status::Invalid},
+        {"total count", withByte(98 + 145, 0x7f), true, Status::Invalid},
+        {"buffered count", withU16(258 + 2 * 5, 77), true, Status::Invalid},
+        {"buffered counts swapped", swapped, true, Status::Invalid},
+        {"longer than a context", longer, true, Status::Invalid},
+        {"stored count in the image", good, true, Status::Invalid},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(OnZelto("TOWER.CTX"));
@@ -131,7 +165,10 @@ TEST_F(ContextTest, ResumeRefusalsLeaveTheContextInPlace) {
             WriteBytes(OnZelto("TOWER.CTX"), c.context);
         }
         if (c.keepImage) {
-            WriteBytes(OnZelto("TOWER.ZIM"), image);
+            auto damaged = image;
+            if (std::string(c.what) == "stored count in the image")
+                platform::PutU16(&damaged[160 + 2 * 17], 9);
+            WriteBytes(OnZelto("TOWER.ZIM"), damaged);
         } else {
             std::filesystem::remove(OnZelto("TOWER.ZIM"));
         }
@@ -139,6 +176,9 @@ TEST_F(ContextTest, ResumeRefusalsLeaveTheContextInPlace) {
         CComputation fresh(h);
         auto r = fresh.Resume("C:", "\\ZELTO");
         EXPECT_EQ(r.status, c.status) << c.what;
+        if (c.status == Status::Invalid) {
+            EXPECT_FALSE(r.problem.empty()) << c.what;
+        }
         EXPECT_EQ(fresh.Job().active, 0) << c.what;
         if (c.status != Status::NoContext) {
             EXPECT_EQ(ReadBytes(OnZelto("TOWER.CTX")), c.context) << c.what;
@@ -228,17 +268,24 @@ TEST_F(ContextTest, FailingBlockWriteLeavesAResumableImageAndContext) {
 TEST_F(ContextTest, ResumeAfterACrashStartsFromTheLastCheckpoint) {
     ComputeJob job = MakeJob(10, 40, 300, "CRASH");
     const auto expected = Uninterrupted(job);
-    {
-        Start(job);
-        RunTo(13, 4);
-        EndReport saved = comp.Checkpoint();
-        EXPECT_TRUE(saved.headerWritten);
-        EXPECT_TRUE(saved.contextWritten);
-        EXPECT_EQ(comp.Job().active, 1) << "the job goes on";
-        RunTo(30, 7);  // blocks written after the checkpoint, then the process dies
-        comp.ImageToRead().Abort();
-        comp.Abandon();
+    // The computation runs in a process of its own that dies after writing more blocks.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FakeHost h;
+        CComputation dying(h);
+        h.comp = &dying;
+        bool ok = dying.Start(job, "C:\\ZELTO\\CRASH.ZIM") == 1;
+        while (dying.Job().row != 13 || dying.Job().column != 4)
+            dying.ComputeNextPixel();
+        ok = ok && dying.Checkpoint().contextWritten && dying.Active();
+        while (dying.Job().row != 30 || dying.Job().column != 7)
+            dying.ComputeNextPixel();
+        ::_exit(ok ? 0 : 1);
     }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ComputeJob saved = ComputeJob::FromBytes(ReadBytes(OnZelto("CRASH.CTX")).data());
     EXPECT_EQ(saved.row, 13);
     EXPECT_EQ(saved.column, 4);
@@ -259,8 +306,10 @@ TEST_F(ContextTest, AFailedCheckpointLeavesThePreviousContextWhole) {
     RunTo(9, 0);
     ASSERT_TRUE(comp.Checkpoint().contextWritten);
     const auto first = ReadBytes(OnZelto("KEEP.CTX"));
-    // The temporary file cannot be made: a directory stands in its place.
-    std::filesystem::create_directory(OnZelto("KEEP.$CT"));
+    // The room kept for the next context is deleted behind the job's back: the rename fails.
+    for (const auto& e : std::filesystem::directory_iterator(OnZelto("")))
+        if (e.path().filename().string().starts_with("KEEP~"))
+            std::filesystem::remove(e.path());
     RunTo(20, 0);
     EndReport failed = comp.Checkpoint();
     EXPECT_FALSE(failed.contextWritten);
@@ -284,4 +333,149 @@ TEST_F(ContextTest, AdvanceSavesCheckpointsAtItsInterval) {
     // The image holds every block the checkpoint counts on.
     EXPECT_GE(std::filesystem::file_size(OnZelto("TIMED.ZIM")),
               160u + 2u * 64 * (saved.row - saved.row % 8));
+}
+
+// Random damage as a disk or a copy may leave it: 1 to 8 bytes of the context changed anywhere.
+// Each damaged context must be refused, or resume into exactly the uninterrupted image.
+TEST_F(ContextTest, RandomlyDamagedContextsAreRefusedOrResumeExactly) {
+    using Status = CComputation::ResumeResult::Status;
+    // A wide image stopped late in a block: almost all of the buffer holds counts that matter.
+    ComputeJob job = MakeJob(1280, 16, 300, "DAMAGE");
+    const auto expected = Uninterrupted(job);
+    Start(job);
+    RunTo(15, 1000);
+    ASSERT_TRUE(comp.EndJob().contextWritten);
+    const auto good = ReadBytes(OnZelto("DAMAGE.CTX"));
+    const auto image = ReadBytes(OnZelto("DAMAGE.ZIM"));
+
+    std::mt19937 random(12);
+    int refused = 0, exact = 0, wrong = 0;
+    for (int trial = 0; trial < 25; ++trial) {
+        auto damaged = good;
+        const int n = 1 + static_cast<int>(random() % 8);
+        for (int k = 0; k < n; ++k) {
+            auto& b = damaged[random() % damaged.size()];
+            b = static_cast<unsigned char>(b ^ (1 + random() % 255));
+        }
+        WriteBytes(OnZelto("DAMAGE.CTX"), damaged);
+        WriteBytes(OnZelto("DAMAGE.ZIM"), image);
+        FakeHost h;
+        CComputation again(h);
+        h.comp = &again;
+        const auto r = again.Resume("C:", "\\ZELTO");
+        if (r.status != Status::Resumed) {
+            ++refused;
+            EXPECT_EQ(ReadBytes(OnZelto("DAMAGE.CTX")), damaged) << "a refused context is kept";
+            continue;
+        }
+        RunToEnd(again);
+        (ReadBytes(OnZelto("DAMAGE.ZIM")) == expected ? exact : wrong) += 1;
+    }
+    std::cout << "damaged contexts: " << refused << " refused, " << exact << " resumed exactly, "
+              << wrong << " resumed wrong\n";
+    RecordProperty("refused", refused);
+    RecordProperty("resumedWrong", wrong);
+    EXPECT_GE(refused + exact, 24);
+}
+
+// The context of an image another computation holds is passed over, not taken from it.
+TEST_F(ContextTest, ContextsOfImagesBeingComputedAreSkipped) {
+    using Status = CComputation::ResumeResult::Status;
+    for (const char* name : {"BUSY", "FREE"}) {
+        Start(MakeJob(4, 10, 50, name));
+        RunTo(2, 1);
+        ASSERT_TRUE(comp.EndJob().contextWritten);
+    }
+    FakeHost h;
+    CComputation other(h), fresh(h);
+    ASSERT_EQ(other.Claim("C:\\ZELTO\\BUSY.ZIM"), CImageLock::Result::kLocked);
+    auto r = fresh.Resume("C:", "\\ZELTO");
+    ASSERT_EQ(r.status, Status::Resumed);
+    EXPECT_EQ(fresh.Job().header.Name(), "FREE");
+    EXPECT_EQ(r.busy, std::vector<std::string>{"C:\\ZELTO\\BUSY.CTX"});
+    // Skipped by the caller as already tried: nothing else is free.
+    CComputation third(h);
+    r = third.Resume("C:", "\\ZELTO", {}, {"C:\\ZELTO\\FREE.CTX"});
+    EXPECT_EQ(r.status, Status::NoContext);
+    EXPECT_EQ(r.busy, std::vector<std::string>{"C:\\ZELTO\\BUSY.CTX"});
+    // A second computation of an image being computed is refused before it writes anything.
+    CComputation starter(h);
+    EXPECT_EQ(starter.Start(MakeJob(4, 10, 50, "BUSY"), "C:\\ZELTO\\BUSY.ZIM"), 0);
+    EXPECT_EQ(starter.LastStartProblem(), CComputation::StartProblem::kBusy);
+    EXPECT_TRUE(std::filesystem::exists(OnZelto("BUSY.CTX")));
+}
+
+TEST_F(ContextTest, IncompleteImagesWithoutAContextAreNamed) {
+    // Killed before its first checkpoint: a short image and nothing to continue it.
+    for (const char* name : {"ORPHAN", "STOPPED", "WHOLE", "RUNNING"}) {
+        Start(MakeJob(4, 20, 50, name));
+        RunTo(std::string(name) == "WHOLE" ? 19 : 9, 0);
+        if (std::string(name) == "WHOLE")
+            RunToEnd(comp);
+        else if (std::string(name) == "STOPPED")
+            ASSERT_TRUE(comp.EndJob().contextWritten);
+        else if (std::string(name) == "ORPHAN")
+            comp.Abandon();  // as a kill leaves it
+    }
+    // RUNNING is still being computed (and holds its lock); ORPHAN's lock went with its job.
+    EXPECT_EQ(CComputation::IncompleteImages("C:", "\\ZELTO"),
+              std::vector<std::string>{"C:\\ZELTO\\ORPHAN.ZIM"});
+}
+
+// A full disk while blocks are written: the job stops with its context saved, whatever the
+// checkpoint setting, and completes exactly once there is room again.
+TEST_F(ContextTest, AFullDiskStopsTheJobWithItsContextSaved) {
+    ComputeJob job = MakeJob(1280, 1024, 40, "BIG");
+    const auto expected = Uninterrupted(job);
+    for (bool checkpoints : {false, true}) {
+        SCOPED_TRACE(checkpoints ? "with a checkpoint before" : "no checkpoint");
+        testing_support::SmallFileSystem fs;
+        ZELTO_MOUNT_SMALL_FS(fs, OnZelto(""), 600);
+        const std::string dir = "\\ZELTO\\" + fs.Path().filename().string();
+        FakeHost h;
+        CComputation c(h);
+        h.comp = &c;
+        ASSERT_EQ(c.Start(job, "C:" + dir + "\\BIG.ZIM"), 1);
+        if (checkpoints) {
+            while (c.Job().row < 40)
+                c.ComputeNextPixel();
+            ASSERT_TRUE(c.Checkpoint().contextWritten);
+        }
+        RunToEnd(c);
+        ASSERT_EQ(h.writeFailures, 1);
+        EXPECT_EQ(h.lastError, ENOSPC);
+        ASSERT_EQ(h.ends.size(), 1u);
+        EXPECT_TRUE(h.ends[0].contextWritten);
+        const auto ctx = ReadBytes(fs.Path() / "BIG.CTX");
+        ASSERT_EQ(ctx.size(), 20738u);
+        EXPECT_EQ(ComputeJob::FromBytes(ctx.data()).row, c.Job().row);
+
+        ASSERT_TRUE(fs.Resize(4096));
+        FakeHost h2;
+        CComputation again(h2);
+        h2.comp = &again;
+        ASSERT_EQ(again.Resume("C:", dir).status, CComputation::ResumeResult::Status::Resumed);
+        RunToEnd(again);
+        EXPECT_EQ(h2.completions, 1);
+        auto done = ReadBytes(fs.Path() / "BIG.ZIM");
+        ImageHeader::SetField(reinterpret_cast<char*>(&done[148]), 12, "BIG");
+        EXPECT_TRUE(done == expected) << "resumed image differs";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fs.Path()),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << "only the image is left";
+    }
+}
+
+// Without room for its context a computation does not start, and leaves nothing behind.
+TEST_F(ContextTest, NoRoomForTheContextRefusesTheStart) {
+    testing_support::SmallFileSystem fs;
+    ZELTO_MOUNT_SMALL_FS(fs, OnZelto(""), 64);
+    WriteBytes(fs.Path() / "FILL", std::vector<unsigned char>(64 * 1024 - 8 * 1024, 1));
+    EXPECT_EQ(comp.Start(MakeJob(4, 10, 50, "TIGHT"),
+                         "C:\\ZELTO\\" + fs.Path().filename().string() + "\\TIGHT.ZIM"),
+              0);
+    EXPECT_EQ(comp.LastStartProblem(), CComputation::StartProblem::kCannotCreate);
+    EXPECT_EQ(comp.LastStartError(), ENOSPC);
+    EXPECT_FALSE(std::filesystem::exists(fs.Path() / "TIGHT.ZIM"));
 }

@@ -1,0 +1,66 @@
+// A small real file system for tests of a full disk: a tmpfs of a given size mounted on a fresh
+// directory, unmounted and removed at the end. Needs root (CI runs as root); elsewhere the test
+// skips with the reason.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace testing_support {
+
+class SmallFileSystem {
+  public:
+    SmallFileSystem() = default;
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    ~SmallFileSystem() {
+        if (m_mounted)
+            ::umount2(m_path.c_str(), MNT_DETACH);
+        std::error_code ec;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ec);
+    }
+
+    // Mounts kib KiB on a new directory below parent; an empty text when mounted, else why not.
+    std::string Mount(const std::filesystem::path& parent, unsigned kib) {
+        if (::geteuid() != 0)
+            return "mounting a small tmpfs needs root";
+        std::filesystem::create_directories(parent);
+        std::string tmpl = (parent / "smallfs-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data()))
+            return std::string("mkdtemp: ") + std::strerror(errno);
+        m_path = tmpl;
+        if (::mount("tmpfs", m_path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    ("size=" + std::to_string(kib) + "k").c_str()) != 0)
+            return std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+        m_mounted = true;
+        return {};
+    }
+    // Makes it kib KiB large, keeping what it holds (to free space without deleting anything).
+    bool Resize(unsigned kib) {
+        return ::mount("tmpfs", m_path.c_str(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV,
+                       ("size=" + std::to_string(kib) + "k").c_str()) == 0;
+    }
+    const std::filesystem::path& Path() const { return m_path; }
+
+  private:
+    std::filesystem::path m_path;
+    bool m_mounted = false;
+};
+
+// Mounts one in a test body, or skips the test with the reason.
+#define ZELTO_MOUNT_SMALL_FS(fs, parent, kib)                \
+    do {                                                     \
+        const std::string why = (fs).Mount((parent), (kib)); \
+        if (!why.empty())                                    \
+            GTEST_SKIP() << why;                             \
+    } while (0)
+
+}  // namespace testing_support
