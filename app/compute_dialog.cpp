@@ -1,5 +1,8 @@
 #include "app/compute_dialog.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/gui/message_box.h"
 #include "resources/dialogs.h"
 #include "workflow/setup_check.h"
@@ -56,6 +59,24 @@ constexpr BoxField kBoxes[] = {
     {IDC_ZOOMOUT, &ComputeSetup::zoomOutBox},
 };
 
+// Whether 80-bit numbers still tell neighbouring pixels apart along an axis: its step is at
+// least the spacing of the numbers at the axis's largest coordinate. Below it a pixel's point
+// moves by one number at most, or not at all, and the image comes out in blocks.
+bool StepResolvable(long double from, long double to, long double step) {
+    const long double m = std::max(std::fabs(from), std::fabs(to));
+    return std::fabs(step) >= std::nextafter(m, HUGE_VALL) - m;
+}
+
+// The job these (checked) texts start, as far as its bounds and steps.
+bool PixelsApart(const ComputeSetup& setup) {
+    ComputeJob job;
+    ConvertSetup(setup, job);
+    FitToAspect(job);
+    SetStartValues(job);
+    return StepResolvable(job.minX, job.maxX, job.stepX) &&
+           StepResolvable(job.minY, job.maxY, job.stepY);
+}
+
 }  // namespace
 
 CComputeDlg::CComputeDlg(platform::Window* owner, ComputeSetup& setup)
@@ -82,6 +103,17 @@ void CComputeDlg::OnOK() {
         const int id = ControlOf(*bad);
         SetFocus(id);
         SelectAll(id);
+        return;
+    }
+    if (!PixelsApart(entered) &&
+        platform::MessageBox(this,
+                             "This region is too small for the precision of the computation: "
+                             "neighbouring pixels fall on the same number, so the image will "
+                             "come out in blocks. Compute it anyway?",
+                             ComputeBoxTemplate().caption,
+                             platform::MbButtons::okCancel) != platform::kIdOk) {
+        SetFocus(IDC_MINX);
+        SelectAll(IDC_MINX);
         return;
     }
     m_setup = entered;

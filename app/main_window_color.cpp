@@ -71,6 +71,16 @@ void CMainWindow::OnEditColors() {
     platform::FreeModule(lib);
 }
 
+namespace {
+// Said where the user asks for animation that a direct-colour display cannot give.
+void SayNoPaletteToTurn(platform::Window* owner) {
+    platform::MessageBox(owner,
+                         "Palette animation cannot run on this display: it shows colors directly, "
+                         "without a palette to turn.",
+                         "Palette Animation");
+}
+}  // namespace
+
 void CMainWindow::OnSetupAnimation() {
     AnimationSettings settings{static_cast<std::int16_t>(m_anim.animspeed), m_anim.animdir,
                                m_anim.animating};
@@ -78,6 +88,9 @@ void CMainWindow::OnSetupAnimation() {
     const bool hideCursor = ShowCursorForDialog();
     const platform::ModuleHandle lib = platform::LoadModule("MUSCROLL.DLL");
     if (lib >= 32) {
+        // The speed and direction may still be set; the box that starts it stays greyed.
+        if (!m_display.palettedev)
+            SayNoPaletteToTurn(this);
         const int result = dlg.DoModal();
         if (result == -1) {
             platform::MessageBox(this, "Cannot create animation dialog");
@@ -136,6 +149,8 @@ void CMainWindow::StopAnimation() {
 void CMainWindow::ToggleAnimation() {
     if (m_anim.animating)
         StopAnimation();
+    else if (!m_display.palettedev)
+        SayNoPaletteToTurn(this);
     else
         StartAnimation();
 }

@@ -3,14 +3,24 @@
 
 #include "platform/file.h"
 
-bool ReadColorFile(std::string_view dosPath, CColorTable& table) {
+bool ReadColorFile(std::string_view dosPath, CColorTable& table, bool* damaged) {
+    if (damaged)
+        *damaged = false;
     platform::File file;
     if (!file.Open(dosPath, platform::File::modeRead))
         return false;
     CColorTable::FileBytes bytes{};
     const std::size_t got = file.Read(bytes.data(), bytes.size());
     file.Close();
-    table.FromFileBytes(std::span(bytes.data(), got));
+    // A damaged file would leave the model half overwritten or out of its bounds: none of it is
+    // taken.
+    const std::span<const std::uint8_t> read(bytes.data(), got);
+    if (!CColorTable::FileBytesFit(read)) {
+        if (damaged)
+            *damaged = true;
+        return false;
+    }
+    table.FromFileBytes(read);
     return true;
 }
 

@@ -34,6 +34,10 @@ UserMessage MessageFor(const ColorLoadResult& result) {
             return {OpenErrorText(result.path, result.osError), "File Open Error"};
         case S::kMemoryError:
             return {"Memory error", "Out of Memory"};
+        case S::kDamaged:
+            return {result.path.substr(0, 300) +
+                        " is damaged and was not loaded. The colors stay as they were.",
+                    "Damaged Color File"};
     }
     return {};
 }
@@ -90,12 +94,16 @@ ColorLoadResult LoadColorFile(CColorTable& table, std::string_view path, unsigne
     ColorLoadResult result;
     result.path = std::string(path);
     try {
-        if (!ReadColorFile(path, table)) {
+        bool damaged = false;
+        bool read = ReadColorFile(path, table, &damaged);
+        if (!read && !damaged) {
             result.path = DefaultColorPath(path);
-            if (!ReadColorFile(result.path, table)) {
-                result.status = ColorLoadResult::Status::kCannotOpen;
-                return result;
-            }
+            read = ReadColorFile(result.path, table, &damaged);
+        }
+        if (!read) {
+            result.status =
+                damaged ? ColorLoadResult::Status::kDamaged : ColorLoadResult::Status::kCannotOpen;
+            return result;
         }
         ApplyColorTable(table, count, palette);
     } catch (const platform::FileException& e) {

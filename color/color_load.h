@@ -38,6 +38,7 @@ struct ColorLoadResult {
         kCannotOpen,   // neither the file nor DEFAULT.CLR beside it opens
         kFileError,    // reading failed: osError and path say how and where
         kMemoryError,  // an allocation failed
+        kDamaged,      // the file (path) opened but is no colour file the model can hold
     };
     Status status = Status::kOk;
     std::string path;  // the file read (kOk) or the one that failed
@@ -60,7 +61,7 @@ struct ColorCopyResult {
 };
 
 // "Can't open file" / "Error", "Opening %s returned a 0x%lx." / "File Open Error", "Memory error"
-// / "Out of Memory"; empty for success.
+// / "Out of Memory", a damaged file named with "Damaged Color File"; empty for success.
 UserMessage MessageFor(const ColorLoadResult& result);
 // "Cannot open coloring infile" or "Cannot open coloring outfile" with the path as caption; a file
 // error as the set-up reports one, "Computation open error" / "Compute"; empty otherwise.
@@ -78,8 +79,9 @@ void PushToPalette(const CColorTable& table, PaletteSink& palette);
 // allocate its path.
 std::uint16_t ApplyColorTable(CColorTable& table, unsigned count, PaletteSink* palette);
 
-// Reads the colour file at path (or DEFAULT.CLR beside it) and applies it for counts up to count.
-// On failure the table and the palette are unchanged.
+// Reads the colour file at path (or DEFAULT.CLR beside it, when path does not open) and applies
+// it for counts up to count. On failure, a damaged file included, the table and the palette are
+// unchanged.
 ColorLoadResult LoadColorFile(CColorTable& table, std::string_view path, unsigned count,
                               PaletteSink* palette);
 

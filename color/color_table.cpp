@@ -90,6 +90,32 @@ void CColorTable::FromFileBytes(std::span<const std::uint8_t> bytes) {
     m_niter = GetU16(all.data() + kNIterOffset);
 }
 
+bool CColorTable::FileBytesFit(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < kFileSize)
+        return false;
+    const auto count = [&](std::size_t at) {
+        return static_cast<std::int16_t>(GetU16(&bytes[at]));
+    };
+    const int nranges = count(0);
+    const int nbands = count(kNBandsOffset);
+    if (nranges < 0 || nranges > kMaxRanges || nbands < 0 || nbands > kMaxBands)
+        return false;
+    for (int i = 0; i < nranges; ++i) {
+        if (ColorRange::FromBytes(&bytes[kRangesOffset + i * ColorRange::kSize]).length < 0)
+            return false;
+    }
+    for (int j = 0; j < nbands; ++j) {
+        const ColorBand band = ColorBand::FromBytes(&bytes[kBandsOffset + j * ColorBand::kSize]);
+        if (band.nranges < 0 || band.nranges > ColorBand::kMaxRanges)
+            return false;
+        for (int p = 0; p < band.nranges; ++p) {
+            if (band.ranges[p] >= kMaxRanges)
+                return false;
+        }
+    }
+    return true;
+}
+
 // --- Construction and access ----------------------------------------------------------------
 
 CColorTable::CColorTable(unsigned maxIterations)

@@ -168,6 +168,10 @@ class CColorTable {
     FileBytes ToFileBytes() const;
     // Takes the model from the bytes given; a short read (fewer than 256) leaves the rest as is.
     void FromFileBytes(std::span<const std::uint8_t> bytes);
+    // Whether bytes are a whole colour file the model can hold: all 256 bytes; 0..8 ranges and
+    // 0..4 bands; no range in use of negative length; every band in use with 0..8 list entries,
+    // each naming one of the 8 range slots.
+    static bool FileBytesFit(std::span<const std::uint8_t> bytes);
 
   private:
     int RangesInUse() const;
@@ -187,9 +191,10 @@ class CColorTable {
     std::unique_ptr<PaletteEntry[]> m_entries;
 };
 
-// Reads a colour file into the table. False when it cannot be opened (the table is unchanged);
-// raises platform::FileException when reading fails.
-bool ReadColorFile(std::string_view dosPath, CColorTable& table);
+// Reads a colour file into the table. False when it cannot be opened or is damaged (see
+// FileBytesFit); the table is unchanged then and *damaged says which. Raises
+// platform::FileException when reading fails.
+bool ReadColorFile(std::string_view dosPath, CColorTable& table, bool* damaged = nullptr);
 // Creates or truncates the file and writes the table's 256 bytes. False when the file cannot be
 // created or written.
 bool WriteColorFile(std::string_view dosPath, const CColorTable& table);

@@ -36,6 +36,9 @@ TEST_F(AppTest, DamagedImagesAndColourFiles) {
     auto band99 = colours;
     platform::PutU16(&band99[0x96 + 8], 99);  // band 0 names range 99
 
+    const Msgs damagedColours{
+        {"C:\\ZELTO\\X.CLR is damaged and was not loaded. The colors stay as they were.",
+         "Damaged Color File"}};
     struct Case {
         const char* what;
         std::vector<unsigned char> image;
@@ -60,10 +63,12 @@ TEST_F(AppTest, DamagedImagesAndColourFiles) {
          colours,
          {},
          true},
-        {"colour file of 10 bytes", good, Cut(colours, 10), {}, true},
-        {"range length 65535", good, longRange, {}, true},
-        {"band list naming range 99", good, band99, {}, true},
-        {"binary junk as colours", good, std::vector<unsigned char>(256, 0xFF), {}, true},
+        // The image opens in the colours shown before; the damaged file is not taken.
+        {"colour file of 10 bytes", good, Cut(colours, 10), damagedColours, true},
+        {"range length 65535", good, longRange, damagedColours, true},
+        {"band list naming range 99", good, band99, damagedColours, true},
+        {"binary junk as colours", good, std::vector<unsigned char>(256, 0xFF), damagedColours,
+         true},
     };
     const auto before = FilesUnder(tmp.Path());
     for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <vector>
@@ -13,6 +14,11 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+void SetWord(Bytes& b, std::size_t at, std::uint16_t v) {
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
 
 class RecordingPalette : public PaletteSink {
   public:
@@ -74,6 +80,9 @@ TEST_F(ColorFiles, WrittenAndReadBackGivesTheSameBytes) {
     Bytes bytes(256);
     for (auto& b : bytes)
         b = static_cast<std::uint8_t>(rng());
+    // No range or band in use, so that any bytes in their slots make a file the model holds.
+    SetWord(bytes, 0, 0);
+    SetWord(bytes, 0x94, 0);
     CColorTable t;
     t.FromFileBytes(bytes);
     ASSERT_TRUE(WriteColorFile("C:\\ZELTO\\ROUND.CLR", t));
@@ -108,15 +117,78 @@ TEST_F(ColorFiles, FieldsSitAtTheirOffsetsLittleEndian) {
     EXPECT_EQ(word(0xFE), 0x4000);
 }
 
-TEST_F(ColorFiles, ShortFileFillsOnlyWhatItHolds) {
-    CColorTable t;
-    SampleModel(t);
-    Bytes expect = BytesOf(t);
-    const Bytes head = {0x05, 0x00, 0x02};
-    std::copy(head.begin(), head.end(), expect.begin());
-    Put("ZELTO/SHORT.CLR", head);
-    ASSERT_TRUE(ReadColorFile("C:\\ZELTO\\SHORT.CLR", t));
-    EXPECT_EQ(BytesOf(t), expect);
+TEST_F(ColorFiles, DamagedFilesAreRefusedAndChangeNothing) {
+    // Offsets of the fields a damage touches: range i's length, band j's entry count and its
+    // list entry p.
+    auto length = [](int i) { return 0x02 + 18 * i + 2; };
+    auto entries = [](int j) { return 0x96 + 26 * j + 6; };
+    auto entry = [](int j, int p) { return 0x96 + 26 * j + 8 + 2 * p; };
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> change;
+        bool damaged;
+    } cases[] = {
+        {"empty", [](Bytes& b) { b.clear(); }, true},
+        {"three bytes", [](Bytes& b) { b.resize(3); }, true},
+        {"one byte short", [](Bytes& b) { b.resize(255); }, true},
+        {"nine ranges", [](Bytes& b) { SetWord(b, 0, 9); }, true},
+        {"a negative range count", [](Bytes& b) { SetWord(b, 0, 0xFFFF); }, true},
+        {"five bands", [](Bytes& b) { SetWord(b, 0x94, 5); }, true},
+        {"a negative band count", [](Bytes& b) { SetWord(b, 0x94, 0x8000); }, true},
+        {"a range in use of negative length", [&](Bytes& b) { SetWord(b, length(2), 0xFFFF); },
+         true},
+        {"a band of nine entries", [&](Bytes& b) { SetWord(b, entries(1), 9); }, true},
+        {"a band of negative entries", [&](Bytes& b) { SetWord(b, entries(0), 0xFFFE); }, true},
+        {"an entry past the eighth range", [&](Bytes& b) { SetWord(b, entry(1, 1), 8); }, true},
+        // What the model holds as it is: the edges, and slots not in use.
+        {"eight ranges and four bands",
+         [&](Bytes& b) {
+             SetWord(b, 0, 8);
+             SetWord(b, 0x94, 4);
+             SetWord(b, entries(3), 8);
+         },
+         false},
+        {"an entry naming the eighth range", [&](Bytes& b) { SetWord(b, entry(1, 1), 7); }, false},
+        {"a range of length 0", [&](Bytes& b) { SetWord(b, length(0), 0); }, false},
+        {"a slot past the ranges in use", [&](Bytes& b) { SetWord(b, length(5), 0x8000); }, false},
+        {"an entry past the band's count", [&](Bytes& b) { SetWord(b, entry(0, 4), 300); }, false},
+        {"a band past those in use",
+         [&](Bytes& b) {
+             SetWord(b, 0x94, 3);
+             SetWord(b, entries(3), 0xFFFF);
+         },
+         false},
+        {"a longer file", [](Bytes& b) { b.resize(300, 0xEE); }, false},
+    };
+    CColorTable file;
+    SampleModel(file);
+    const Bytes good = BytesOf(file);
+    for (const Case& c : cases) {
+        Bytes bytes = good;
+        c.change(bytes);
+        Put("ZELTO/HURT.CLR", bytes);
+        // DEFAULT.CLR beside it is no stand-in for a file that is there.
+        Put("ZELTO/DEFAULT.CLR", good);
+        CColorTable t;
+        SetModel(t, {MakeRange(HIS, 5, {9, 9, 9}, {7, 7, 7})}, {MakeBand(0, {0})});
+        RecordingPalette palette;
+        ApplyColorTable(t, 300, &palette);
+        const Bytes before = BytesOf(t);
+        const auto shown = palette.entries;
+        const ColorLoadResult r = LoadColorFile(t, "C:\\ZELTO\\HURT.CLR", 500, &palette);
+        if (!c.damaged) {
+            EXPECT_TRUE(r) << c.what << ": " << MessageFor(r).text;
+            continue;
+        }
+        EXPECT_EQ(r.status, ColorLoadResult::Status::kDamaged) << c.what;
+        EXPECT_EQ(r.path, "C:\\ZELTO\\HURT.CLR") << c.what;
+        EXPECT_EQ(BytesOf(t), before) << c.what;
+        EXPECT_EQ(t.NIter(), 300) << c.what;
+        EXPECT_EQ(palette.entries, shown) << c.what;
+        const UserMessage m = MessageFor(r);
+        EXPECT_NE(m.text.find("C:\\ZELTO\\HURT.CLR"), std::string::npos) << m.text;
+        EXPECT_EQ(m.caption, "Damaged Color File");
+    }
 }
 
 TEST_F(ColorFiles, WriteFailsWhenTheFileCannotBeCreated) {

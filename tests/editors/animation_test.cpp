@@ -280,6 +280,14 @@ TEST_F(AnimationTest, NoPaletteToTurnOnADirectDisplay) {
     driver.PressKey(*win, Key::f9);
     EXPECT_FALSE(win->Animation().animating);
     EXPECT_FALSE(platform::Application::Instance()->AnimationPacing());
+    // F9 and the dialog each say why nothing turns.
+    auto said = [&] {
+        return !driver.Messages().empty() &&
+               driver.Messages().back().caption == "Palette Animation" &&
+               driver.Messages().back().text.find("cannot run") != std::string::npos;
+    };
+    EXPECT_TRUE(said());
+    EXPECT_EQ(driver.Messages().size(), 1u);
     bool enabled = true;
     driver.AnswerDialog(
         DialogScript()
@@ -288,6 +296,8 @@ TEST_F(AnimationTest, NoPaletteToTurnOnADirectDisplay) {
     Command(IDM_SETUPANIM);
     EXPECT_FALSE(enabled);
     EXPECT_FALSE(win->Animation().animating);
+    EXPECT_TRUE(said());
+    EXPECT_EQ(driver.Messages().size(), 2u);
 }
 
 TEST_F(AnimationTest, AColourFileLoadedWhileTurningIsWhatAStopRestores) {
