@@ -5,15 +5,12 @@
 #include <cstdio>
 
 #include "app/main_window.h"
+#include "platform/format.h"
 #include "platform/gui/palette.h"
 
 namespace {
 
-std::string Format(const char* format, auto... args) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, format, args...);
-    return buf;
-}
+using platform::Format;
 
 std::string Text(const char* field) {
     return ImageHeader::FieldText(field, ImageHeader::kTextSize);

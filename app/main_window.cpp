@@ -23,11 +23,7 @@ void PaletteAdapter::Resize(std::size_t entries) {
 }
 
 void PaletteAdapter::SetEntries(std::size_t first, std::span<const PaletteEntry> entries) {
-    std::vector<platform::PaletteEntry> out(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        out[i] = {entries[i].red, entries[i].green, entries[i].blue, entries[i].flags};
-    }
-    m_palette.SetEntries(static_cast<int>(first), out);
+    m_palette.SetEntries(static_cast<int>(first), entries);
 }
 
 CMainWindow::CMainWindow()

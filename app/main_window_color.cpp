@@ -14,15 +14,6 @@ namespace {
 
 constexpr int kPaletteEntries = CColorTable::kPaletteEntries;
 
-// Shows the cursor for a dialog, also where it was hidden (the zoom view); true when it has to be
-// hidden again afterwards.
-bool ShowCursorForDialog() {
-    const bool hideAfter = platform::ShowCursor(true) <= 0;
-    if (!hideAfter)
-        platform::ShowCursor(false);
-    return hideAfter;
-}
-
 }  // namespace
 
 void CMainWindow::SetAnimating(bool on) {
@@ -39,7 +30,7 @@ void CMainWindow::OnEditColors() {
     CColorEditDlg dlg(
         ColorDisplay{m_display.palettedev ? &m_colors.palette : nullptr, this, m_image.MaxCount()});
     backup.CopyFrom(m_colors.colortable);
-    const bool hideCursor = ShowCursorForDialog();
+    const platform::VisibleCursor cursor;
     dlg.SetTable(&m_colors.colortable);
     const int result = dlg.DoModal();
     if (result == platform::kIdOk) {
@@ -66,8 +57,6 @@ void CMainWindow::OnEditColors() {
     } else {
         platform::MessageBox(this, "Cannot create color dialog");
     }
-    if (hideCursor)
-        platform::ShowCursor(false);
     platform::FreeModule(lib);
 }
 
@@ -85,7 +74,7 @@ void CMainWindow::OnSetupAnimation() {
     AnimationSettings settings{static_cast<std::int16_t>(m_anim.animspeed), m_anim.animdir,
                                m_anim.animating};
     CAnimationDlg dlg(this, &settings, m_display.palettedev);
-    const bool hideCursor = ShowCursorForDialog();
+    const platform::VisibleCursor cursor;
     const platform::ModuleHandle lib = platform::LoadModule("MUSCROLL.DLL");
     if (lib >= 32) {
         // The speed and direction may still be set; the box that starts it stays greyed.
@@ -103,8 +92,6 @@ void CMainWindow::OnSetupAnimation() {
         }
         platform::FreeModule(lib);
     }
-    if (hideCursor)
-        platform::ShowCursor(false);
 }
 
 void CMainWindow::StartAnimation() {
@@ -115,10 +102,8 @@ void CMainWindow::StartAnimation() {
         return;
     DrawSelection(platform::Rect{});
     const auto entries = m_colors.colortable.Entries();
-    for (int e = 0; e < kPaletteEntries; ++e) {
-        m_anim.base[e] = entries[e];
-        m_anim.saved[e] = {entries[e].red, entries[e].green, entries[e].blue, entries[e].flags};
-    }
+    std::copy_n(entries.begin(), kPaletteEntries, m_anim.base.begin());
+    m_anim.saved = m_anim.base;
     const int n = std::min<int>(m_colors.npalentries, kPaletteEntries);
     m_colors.palette.GetEntries(0, std::span(m_anim.saved.data(), static_cast<std::size_t>(n)));
     m_anim.captured = true;
@@ -130,8 +115,7 @@ std::array<platform::PaletteEntry, 236> CMainWindow::AnimationRestoreColors() co
     if (m_anim.captured && std::equal(m_anim.base.begin(), m_anim.base.end(), entries.begin()))
         return m_anim.saved;
     std::array<platform::PaletteEntry, 236> out{};
-    for (int e = 0; e < kPaletteEntries; ++e)
-        out[e] = {entries[e].red, entries[e].green, entries[e].blue, entries[e].flags};
+    std::copy_n(entries.begin(), kPaletteEntries, out.begin());
     return out;
 }
 

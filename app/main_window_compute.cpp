@@ -7,6 +7,7 @@
 #include "app/job_band.h"
 #include "app/main_window.h"
 #include "image/paths.h"
+#include "platform/format.h"
 #include "platform/gui/application.h"
 #include "platform/gui/message_box.h"
 #include "workflow/describe.h"
@@ -14,29 +15,6 @@
 #include "workflow/start_job.h"
 
 using platform::Rect;
-
-namespace {
-
-// The cursor stays visible while a set-up runs (the zoom view hides it) and gets its old state
-// back on every way out.
-class VisibleCursor {
-  public:
-    VisibleCursor() : m_restore(platform::ShowCursor(true) <= 0) {
-        if (!m_restore)
-            platform::ShowCursor(false);
-    }
-    ~VisibleCursor() {
-        if (m_restore)
-            platform::ShowCursor(false);
-    }
-    VisibleCursor(const VisibleCursor&) = delete;
-    VisibleCursor& operator=(const VisibleCursor&) = delete;
-
-  private:
-    bool m_restore;
-};
-
-}  // namespace
 
 void CMainWindow::OpenDefaultImage() {
     DrawSelection(Rect{});
@@ -60,10 +38,7 @@ void CMainWindow::OpenDefaultImage() {
             RecomputeScrollRanges();
         }
     } catch (const platform::FileException& e) {
-        char buf[400];
-        std::snprintf(buf, sizeof buf, "Opening %s returned a 0x%lx.", path.substr(0, 300).c_str(),
-                      static_cast<unsigned long>(static_cast<std::uint32_t>(e.OsError())));
-        Message(buf, "File Open Error");
+        Message(platform::OpeningErrorText(path, e.OsError()), "File Open Error");
     } catch (const std::bad_alloc&) {
         Message("Memory error", "Out of Memory");
         OnClose();
@@ -241,7 +216,7 @@ int CMainWindow::SetUpComputation() {
         DrawSelection(Rect{});
     }
 
-    VisibleCursor cursor;
+    const platform::VisibleCursor cursor;
     bool confirmed;
     if (m_desc.descpending) {
         const bool colourOnly = m_desc.desconly;

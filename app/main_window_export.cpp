@@ -42,13 +42,10 @@ void CMainWindow::OnWriteBmp() {
     ExportPalette colors{};
     if (IsIndexed(format)) {
         // The palette as it stands, rotated colours included.
-        std::array<platform::PaletteEntry, kExportPaletteColors> entries{};
-        if (m_colors.palette.GetEntries(0, entries) == 0) {
+        if (m_colors.palette.GetEntries(0, colors) == 0) {
             Message("Cannot read palette", "Error");
             return;
         }
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            colors[i] = {entries[i].red, entries[i].green, entries[i].blue, entries[i].flags};
     }
     if (!ExportPicture(format, name, m_image, m_colors.colortable, colors))
         Message("Cannot write BMP file", InCurrentDirectory(name));

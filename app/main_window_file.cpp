@@ -8,6 +8,7 @@
 #include "interchange/bmp.h"
 #include "interchange/description.h"
 #include "platform/dos_path.h"
+#include "platform/format.h"
 #include "platform/gui/application.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/file_dialog.h"
@@ -17,13 +18,6 @@
 using platform::Rect;
 
 namespace {
-
-std::string OpenErrorText(const std::string& path, int osError) {
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "Opening %s returned a 0x%lx.", path.substr(0, 300).c_str(),
-                  static_cast<unsigned long>(static_cast<std::uint32_t>(osError)));
-    return buf;
-}
 
 // Dialog 700: the image directory as drive and directory.
 class CImagePathDlg : public platform::Dialog {
@@ -95,7 +89,7 @@ void CMainWindow::OnOpenImage() {
         if (RunFileDialog(this, true, 1, file, title))
             OpenDisplayedImage(file);
     } catch (const platform::FileException& e) {
-        Message(OpenErrorText(file, e.OsError()), "File Open Error");
+        Message(platform::OpeningErrorText(file, e.OsError()), "File Open Error");
         ShowImageTitle();
         RecomputeScrollRanges();
         Invalidate(true);

@@ -17,11 +17,6 @@ void CMainWindow::OnHelpOnHelp() {
 
 void CMainWindow::OnAbout() {
     platform::Dialog about(AboutBoxTemplate(), this);
-    // Visible while the box is up, also over the zoom view; as it was afterwards.
-    const bool hideAfter = platform::ShowCursor(true) <= 0;
-    if (!hideAfter)
-        platform::ShowCursor(false);
+    const platform::VisibleCursor cursor;
     about.DoModal();
-    if (hideAfter)
-        platform::ShowCursor(false);
 }

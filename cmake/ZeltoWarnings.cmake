@@ -1,6 +1,6 @@
 # Every target of the project builds warning-free with these.
 function(zelto_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wno-psabi)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wno-psabi)
     if(ZELTO_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()

@@ -5,15 +5,9 @@
 #include <new>
 
 #include "platform/file.h"
+#include "platform/format.h"
 
 namespace {
-
-std::string OpenErrorText(const std::string& path, int osError) {
-    char text[64 + 512];
-    std::snprintf(text, sizeof text, "Opening %.512s returned a 0x%lx.", path.c_str(),
-                  static_cast<unsigned long>(osError));
-    return text;
-}
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -31,7 +25,7 @@ UserMessage MessageFor(const ColorLoadResult& result) {
         case S::kCannotOpen:
             return {"Can't open file", "Error"};
         case S::kFileError:
-            return {OpenErrorText(result.path, result.osError), "File Open Error"};
+            return {platform::OpeningErrorText(result.path, result.osError), "File Open Error"};
         case S::kMemoryError:
             return {"Memory error", "Out of Memory"};
         case S::kDamaged:

@@ -11,6 +11,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/palette_entry.h"
+
 // Range styles, as the Color Editor and description files name them.
 inline constexpr std::uint16_t HIS = 0;
 inline constexpr std::uint16_t HISSYM = 1;
@@ -65,18 +67,11 @@ struct ColorBand {
     bool operator==(const ColorBand&) const = default;
 };
 
-// A palette entry in the display's layout: red, green, blue, flags.
-struct PaletteEntry {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-    std::uint8_t flags = 0;
-    bool operator==(const PaletteEntry&) const = default;
-};
+// The table's generated entries are in the display's layout.
+using platform::PaletteEntry;
 
 static_assert(sizeof(ColorTriple) == 6 && sizeof(ColorRange) == ColorRange::kSize);
 static_assert(sizeof(ColorBand) == ColorBand::kSize);
-static_assert(sizeof(PaletteEntry) == 4);
 
 // What a lookup cell holds; one choice for the whole program, made from the display type.
 enum class LookupLayout {

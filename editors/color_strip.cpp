@@ -13,7 +13,7 @@ void SetPaletteFromTable(platform::LogicalPalette& palette, const CColorTable& t
     for (int i = 0; i < count; ++i) {
         const std::size_t e = static_cast<std::size_t>(first + i);
         if (e < entries.size())
-            out[i] = {entries[e].red, entries[e].green, entries[e].blue, entries[e].flags};
+            out[i] = entries[e];
     }
     palette.SetEntries(first, out);
 }

@@ -7,8 +7,11 @@
 
 #include "image/paths.h"
 #include "platform/file.h"
+#include "platform/format.h"
 
 namespace {
+
+using platform::Format;
 
 // Fields of a 255-character piece never exceed it, so these buffers cannot overflow.
 constexpr std::size_t kField = 256;
@@ -68,13 +71,6 @@ std::string ToUpper(std::string_view s) {
             c = static_cast<char>(c - 'a' + 'A');
     }
     return out;
-}
-
-template <typename... Args>
-void Append(std::string& out, const char* format, Args... args) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, format, args...);
-    out += buf;
 }
 
 }  // namespace
@@ -338,17 +334,17 @@ std::string FormatDescription(const ImageHeader& header, std::string_view baseNa
     out += "ULY " + text(header.maxYText) + "\n";
     out += "LRX " + text(header.maxXText) + "\n";
     out += "LRY " + text(header.minYText) + "\n";
-    Append(out, "ITER %u\n", unsigned{header.limit});
-    Append(out, "WIDTH %u\n", header.Width());
-    Append(out, "HEIGHT %u\n", header.Height());
+    out += Format("ITER %u\n", unsigned{header.limit});
+    out += Format("WIDTH %u\n", header.Width());
+    out += Format("HEIGHT %u\n", header.Height());
 
     const int nranges = std::clamp<int>(table.NRanges(), 0, CColorTable::kMaxRanges);
     for (int r = 0; r < nranges; ++r) {
         const ColorRange& c = table.Range(r);
-        Append(out, "RANGE %d %d %s %s (%d,%d,%d)-(%d,%d,%d)\n", r, int{c.length},
-               StyleWord(c.style), c.dir == REDTOGREEN ? "REDTOGREEN" : "REDTOBLUE",
-               int{c.start.red}, int{c.start.green}, int{c.start.blue}, int{c.end.red},
-               int{c.end.green}, int{c.end.blue});
+        out += Format("RANGE %d %d %s %s (%d,%d,%d)-(%d,%d,%d)\n", r, int{c.length},
+                      StyleWord(c.style), c.dir == REDTOGREEN ? "REDTOGREEN" : "REDTOBLUE",
+                      int{c.start.red}, int{c.start.green}, int{c.start.blue}, int{c.end.red},
+                      int{c.end.green}, int{c.end.blue});
     }
 
     const int nbands = std::clamp<int>(table.NBands(), 0, CColorTable::kMaxBands);
@@ -357,10 +353,10 @@ std::string FormatDescription(const ImageHeader& header, std::string_view baseNa
         // The counts are 16-bit: a next band at 0, or a limit of 0, gives 65535.
         const std::uint16_t next = b + 1 < nbands ? table.Band(b + 1).start : header.limit;
         const auto last = static_cast<std::uint16_t>(next - 1);
-        Append(out, "BAND %u %u %u %u (", unsigned{band.start}, unsigned{last},
-               unsigned{band.width}, unsigned{band.offset});
+        out += Format("BAND %u %u %u %u (", unsigned{band.start}, unsigned{last},
+                      unsigned{band.width}, unsigned{band.offset});
         for (int i = 0; i < band.ListLength(); ++i) {
-            Append(out, i == 0 ? "%d" : ",%d", int{band.ranges[static_cast<std::size_t>(i)]});
+            out += Format(i == 0 ? "%d" : ",%d", int{band.ranges[static_cast<std::size_t>(i)]});
         }
         out += ")";
         out += band.alternate == 1 ? " ALTERNATE\n" : " CONCATENATE\n";

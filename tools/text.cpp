@@ -1,17 +1,5 @@
 #include "tools/text.h"
 
-#include <cstdarg>
-#include <cstdio>
-
-std::string Format(const char* format, ...) {
-    char buf[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    return buf;
-}
-
 std::string Printable(std::string_view text) {
     std::string out;
     for (unsigned char c : text.substr(0, 64)) {

@@ -109,6 +109,25 @@ int ShowCursor(bool show);
 int CursorShowCount();
 bool CursorVisible();
 
+// Keeps the cursor visible while a dialog the user must see is up, also where it was hidden (the
+// zoom view): a count above 0 is undone at once, else the count goes back at the end of the scope.
+class VisibleCursor {
+  public:
+    VisibleCursor() : m_restore(ShowCursor(true) <= 0) {
+        if (!m_restore)
+            ShowCursor(false);
+    }
+    ~VisibleCursor() {
+        if (m_restore)
+            ShowCursor(false);
+    }
+    VisibleCursor(const VisibleCursor&) = delete;
+    VisibleCursor& operator=(const VisibleCursor&) = delete;
+
+  private:
+    bool m_restore;
+};
+
 enum class CursorShape { arrow, wait };
 // Returns the shape set before.
 CursorShape SetCursorShape(CursorShape shape);

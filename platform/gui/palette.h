@@ -13,21 +13,9 @@
 #include <vector>
 
 #include "platform/gui/types.h"
+#include "platform/palette_entry.h"
 
 namespace platform {
-
-struct PaletteEntry {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-    std::uint8_t flags = 0;
-    constexpr bool operator==(const PaletteEntry&) const = default;
-};
-
-// Entry flags. Only reserved entries change when a palette is animated.
-inline constexpr std::uint8_t kPcReserved = 0x01;
-inline constexpr std::uint8_t kPcExplicit = 0x02;
-inline constexpr std::uint8_t kPcNoCollapse = 0x04;
 
 inline constexpr int kSystemPaletteSize = 256;
 inline constexpr int kStaticColorsLow = 10;   // indices 0..9

@@ -220,9 +220,7 @@ bool DemoWindow::OnIdle(long count) {
 
 void DemoWindow::RunDialog() {
     // The cursor is shown for the dialog, also where it was hidden (full screen).
-    bool hideAfter = ShowCursor(true) <= 0;
-    if (!hideAfter)
-        ShowCursor(false);
+    const VisibleCursor cursor;
     ModuleHandle lib = LoadModule("MUSCROLL.DLL");
     if (lib >= 32) {
         bool animate = m_animating;
@@ -234,8 +232,6 @@ void DemoWindow::RunDialog() {
             SetAnimating(animate);
         FreeModule(lib);
     }
-    if (hideAfter)
-        ShowCursor(false);
 }
 
 }  // namespace demo
