@@ -50,6 +50,26 @@ void BM_DeepEscaping(benchmark::State& state) {
 BENCHMARK(BM_DeepEscaping<true>)->Name("BM_DeepEscaping/reference");
 BENCHMARK(BM_DeepEscaping<false>)->Name("BM_DeepEscaping/kernel");
 
+// The same points, 16 at a time through the interleaved kernel.
+void BM_DeepEscapingInterleaved(benchmark::State& state) {
+    const long double cr = -0.743643887037158704752L, ci = 0.131825904205311970493L;
+    std::uint64_t passes = 0;
+    int i = 0;
+    long double xs[16], ys[16];
+    std::uint16_t counts[16];
+    for (auto _ : state) {
+        for (int k = 0; k < 16; ++k, ++i) {
+            xs[k] = cr + 1e-14L * (i % 64);
+            ys[k] = ci + 1e-14L * (i / 64 % 64);
+        }
+        EscapeCounts(xs, ys, 16, 20000, 0, counts);
+        for (std::uint16_t n : counts)
+            passes += n;
+    }
+    state.counters["passes/s"] = benchmark::Counter(double(passes), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DeepEscapingInterleaved)->Name("BM_DeepEscaping/interleaved");
+
 void BM_JobWholeImage(benchmark::State& state) {
     const auto dir = std::filesystem::temp_directory_path() / "zelto-bench";
     std::filesystem::create_directories(dir);

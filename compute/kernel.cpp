@@ -1,6 +1,11 @@
 #include "compute/kernel.h"
 
 #include <algorithm>
+#include <cstring>
+
+#ifndef ZELTO_X87_ASM
+#define ZELTO_X87_ASM 0
+#endif
 
 // The groupings below are part of the results: every image ever computed depends on them, so
 // they must not be "simplified" (and the project never builds with -ffast-math).
@@ -78,6 +83,380 @@ std::uint16_t EscapeCount(const long double& cr, const long double& ci, std::uin
     if (periodic || rest == total - plain)
         return n;
     return static_cast<std::uint16_t>(plain + rest);
+}
+
+namespace {
+
+// One orbit of EscapeCounts: the state of Passes kept between its stretches of passes.
+struct Orbit {
+    long double x, y, cr, ci;
+    long double savedX, savedY;  // NaN during the plain passes: no point compares equal
+    std::uint32_t done;          // points tested inside so far; (x, y) is the next one
+    std::uint32_t total;         // points to test
+    std::uint32_t event;         // value of `done` at which the next bookkeeping is due
+    std::uint32_t window;        // 0 during the plain passes
+    std::size_t pixel;
+};
+
+// One pass of Passes for one orbit: whether (x, y) is outside, and the next point.
+template <bool kSquare>
+[[gnu::always_inline]] inline bool Pass(long double x, long double y, long double cr,
+                                        long double ci, long double four, long double& nx,
+                                        long double& ny) {
+    const long double yx = y * x;
+    ny = (yx + yx) + ci;
+    const long double x2 = x * x;
+    const long double y2 = y * y;
+    const bool outside = kSquare ? ((x2 > four) | (y2 > four)) : ((y2 + x2) > four);
+    nx = x2 - (y2 - cr);
+    return outside;
+}
+
+// Up to k passes (k >= 1) of two orbits side by side; stops early when either tested point is
+// outside (that orbit's `out` is set and its `done` is its count), and with kDetect when an x
+// comes back to its saved value. The other orbit keeps the pass it made.
+template <bool kSquare, bool kDetect>
+[[gnu::always_inline]] inline void RunTwo(Orbit& a, Orbit& b, std::uint32_t k, bool& outA,
+                                          bool& outB) {
+    const long double two = 1.0L + 1.0L;
+    const long double four = two + two;
+    long double xa = a.x, ya = a.y, xb = b.x, yb = b.y;
+    const long double cra = a.cr, cia = a.ci, crb = b.cr, cib = b.ci;
+    const long double sxa = a.savedX, sxb = b.savedX;
+    long double nxa, nya, nxb, nyb;
+    bool oa, ob;
+    std::uint32_t i = 0;
+    for (;;) {
+        oa = Pass<kSquare>(xa, ya, cra, cia, four, nxa, nya);
+        ob = Pass<kSquare>(xb, yb, crb, cib, four, nxb, nyb);
+        if (oa | ob)
+            break;
+        xa = nxa;
+        ya = nya;
+        xb = nxb;
+        yb = nyb;
+        if (++i == k)
+            break;
+        if constexpr (kDetect) {
+            if (__builtin_expect((xa == sxa) | (xb == sxb), 0))
+                break;
+        }
+    }
+    const bool stopped = oa | ob;
+    a.done += i;
+    b.done += i;
+    if (stopped && !oa) {
+        xa = nxa;
+        ya = nya;
+        ++a.done;
+    }
+    if (stopped && !ob) {
+        xb = nxb;
+        yb = nyb;
+        ++b.done;
+    }
+    a.x = xa;
+    a.y = ya;
+    b.x = xb;
+    b.y = yb;
+    outA = oa;
+    outB = ob;
+}
+
+#if ZELTO_X87_ASM
+// RunTwo in x87 assembly, for two orbits of one row (the same ci). The compiler keeps
+// constants on the eight-value register stack and spills the points to memory in 80 bits, and
+// an 80-bit store and reload then sits on the critical path of every pass. Here the stack holds
+// both points and ci, [xa ya xb yb ci]; cr and the saved points are loaded at each use, which
+// nothing waits for, and the bailout 4 as a float. Each pass forms exactly Pass's values (the
+// operands of a sum or product may be swapped: that changes no bit).
+struct TwoOrbits {
+    long double ci, cra, crb, sxa, sxb, xa, ya, xb, yb;
+    float four;
+};
+
+// clang-format off
+// Offsets in TwoOrbits (16 bytes a long double).
+#define ZELTO_CI   "0"
+#define ZELTO_CRA  "16"
+#define ZELTO_CRB  "32"
+#define ZELTO_SXA  "48"
+#define ZELTO_SXB  "64"
+#define ZELTO_XA   "80"
+#define ZELTO_YA   "96"
+#define ZELTO_XB   "112"
+#define ZELTO_YB   "128"
+#define ZELTO_FOUR "144"
+
+// One orbit's pass, the orbit at st(X) and st(X+1) of the five values (XK is X + k, YK is
+// X + 1 + k): ny waits on top while x and y become x^2 and y^2 in their slots, then nx and ny
+// take the slots. Only st(0) is ever the destination of a subtraction, so fsubr means what it
+// says in both syntaxes.
+#define ZELTO_PASS_HEAD(X, X1, X2, Y1, Y2)   \
+    "fld %%st(" X ")\n\t"                    \
+    "fmul %%st(" Y1 "), %%st\n\t"            \
+    "fadd %%st(0), %%st\n\t"                 \
+    "fadd %%st(5), %%st\n\t"                 \
+    "fld %%st(" X1 ")\n\t"                   \
+    "fmul %%st(0), %%st\n\t"                 \
+    "fstp %%st(" X2 ")\n\t"                  \
+    "fld %%st(" Y1 ")\n\t"                   \
+    "fmul %%st(0), %%st\n\t"                 \
+    "fstp %%st(" Y2 ")\n\t"
+#define ZELTO_PASS_CIRCLE(X2, Y3, OUT)       \
+    "flds " ZELTO_FOUR "(%[m])\n\t"          \
+    "fld %%st(" X2 ")\n\t"                   \
+    "fadd %%st(" Y3 "), %%st\n\t"            \
+    "fcomip %%st(1), %%st\n\t"               \
+    "seta %b[" OUT "]\n\t"                   \
+    "fstp %%st(0)\n\t"
+#define ZELTO_PASS_SQUARE(X2, Y2, OUT)       \
+    "flds " ZELTO_FOUR "(%[m])\n\t"          \
+    "fld %%st(" X2 ")\n\t"                   \
+    "fcomip %%st(1), %%st\n\t"               \
+    "seta %b[" OUT "]\n\t"                   \
+    "fld %%st(" Y2 ")\n\t"                   \
+    "fcomip %%st(1), %%st\n\t"               \
+    "seta %b[t]\n\t"                         \
+    "orb %b[t], %b[" OUT "]\n\t"             \
+    "fstp %%st(0)\n\t"
+#define ZELTO_PASS_TAIL(X2, Y1, Y2, CR)      \
+    "fldt " CR "(%[m])\n\t"                  \
+    "fsubr %%st(" Y2 "), %%st\n\t"           \
+    "fsubr %%st(" X2 "), %%st\n\t"           \
+    "fstp %%st(" X2 ")\n\t"                  \
+    "fstp %%st(" Y1 ")\n\t"
+
+#define ZELTO_LOAD                           \
+    "fldt " ZELTO_CI "(%[m])\n\t"            \
+    "fldt " ZELTO_YB "(%[m])\n\t"            \
+    "fldt " ZELTO_XB "(%[m])\n\t"            \
+    "fldt " ZELTO_YA "(%[m])\n\t"            \
+    "fldt " ZELTO_XA "(%[m])\n\t"
+#define ZELTO_STORE                          \
+    "fstpt " ZELTO_XA "(%[m])\n\t"           \
+    "fstpt " ZELTO_YA "(%[m])\n\t"           \
+    "fstpt " ZELTO_XB "(%[m])\n\t"           \
+    "fstpt " ZELTO_YB "(%[m])\n\t"           \
+    "fstp %%st(0)\n\t"
+#define ZELTO_LANE_A(TEST)                                                                   \
+    ZELTO_PASS_HEAD("0", "1", "2", "2", "3") TEST ZELTO_PASS_TAIL("2", "2", "3", ZELTO_CRA)
+#define ZELTO_LANE_B(TEST)                                                                   \
+    ZELTO_PASS_HEAD("2", "3", "4", "4", "5") TEST ZELTO_PASS_TAIL("4", "4", "5", ZELTO_CRB)
+#define ZELTO_STEP                           \
+    "movb %b[oa], %b[t]\n\t"                 \
+    "orb %b[ob], %b[t]\n\t"                  \
+    "jnz 9f\n\t"                             \
+    "incl %[i]\n\t"                          \
+    "cmpl %[k], %[i]\n\t"                    \
+    "je 9f\n\t"
+// An x equal to its saved value ends the stretch (an unordered compare sets ZF and PF).
+#define ZELTO_DETECT                         \
+    "fldt " ZELTO_SXA "(%[m])\n\t"           \
+    "fucomip %%st(1), %%st\n\t"              \
+    "jne 1f\n\t"                             \
+    "jnp 9f\n"                               \
+    "1:\n\t"                                 \
+    "fldt " ZELTO_SXB "(%[m])\n\t"           \
+    "fucomip %%st(3), %%st\n\t"              \
+    "jne 2f\n\t"                             \
+    "jnp 9f\n"                               \
+    "2:\n\t"
+#define ZELTO_ASM(TEST_A, TEST_B, DETECT)                                                    \
+    asm(ZELTO_LOAD "0:\n\t" ZELTO_LANE_A(TEST_A) ZELTO_LANE_B(TEST_B) ZELTO_STEP DETECT      \
+        "jmp 0b\n"                                                                         \
+        "9:\n\t" ZELTO_STORE                                                               \
+        : [i] "+r"(i), [oa] "=&q"(oa), [ob] "=&q"(ob), [t] "=&q"(t)                        \
+        : [m] "r"(&m), [k] "r"(k)                                                          \
+        : "memory", "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)",      \
+          "st(7)")
+// clang-format on
+
+template <bool kSquare, bool kDetect>
+[[gnu::always_inline]] inline void RunTwoAsm(Orbit& a, Orbit& b, std::uint32_t k, bool& outA,
+                                             bool& outB) {
+    TwoOrbits m{a.ci, a.cr, b.cr, a.savedX, b.savedX, a.x, a.y, b.x, b.y, 4.0f};
+    std::uint32_t i = 0;
+    unsigned char oa, ob, t;
+    if constexpr (kSquare && kDetect)
+        ZELTO_ASM(ZELTO_PASS_SQUARE("2", "3", "oa"), ZELTO_PASS_SQUARE("4", "5", "ob"),
+                  ZELTO_DETECT);
+    else if constexpr (kSquare)
+        ZELTO_ASM(ZELTO_PASS_SQUARE("2", "3", "oa"), ZELTO_PASS_SQUARE("4", "5", "ob"), "");
+    else if constexpr (kDetect)
+        ZELTO_ASM(ZELTO_PASS_CIRCLE("2", "4", "oa"), ZELTO_PASS_CIRCLE("4", "6", "ob"),
+                  ZELTO_DETECT);
+    else
+        ZELTO_ASM(ZELTO_PASS_CIRCLE("2", "4", "oa"), ZELTO_PASS_CIRCLE("4", "6", "ob"), "");
+    const bool stopped = (oa | ob) != 0;
+    a.done += i + (stopped && !oa);
+    b.done += i + (stopped && !ob);
+    a.x = m.xa;
+    a.y = m.ya;
+    b.x = m.xb;
+    b.y = m.yb;
+    outA = oa;
+    outB = ob;
+}
+constexpr bool kHaveAsm = true;
+#else
+template <bool kSquare, bool kDetect>
+inline void RunTwoAsm(Orbit& a, Orbit& b, std::uint32_t k, bool& outA, bool& outB) {
+    RunTwo<kSquare, kDetect>(a, b, k, outA, outB);
+}
+constexpr bool kHaveAsm = false;
+#endif
+
+// Whether two orbits share their ci to the last bit.
+bool SameRow(const Orbit& a, const Orbit& b) {
+    return std::memcmp(&a.ci, &b.ci, 10) == 0;
+}
+
+// RunTwo for an orbit on its own.
+template <bool kSquare, bool kDetect>
+inline void RunOne(Orbit& a, std::uint32_t k, bool& outA) {
+    const long double two = 1.0L + 1.0L;
+    const long double four = two + two;
+    long double x = a.x, y = a.y;
+    const long double cr = a.cr, ci = a.ci, sx = a.savedX;
+    long double nx, ny;
+    bool out;
+    std::uint32_t i = 0;
+    for (;;) {
+        out = Pass<kSquare>(x, y, cr, ci, four, nx, ny);
+        if (out)
+            break;
+        x = nx;
+        y = ny;
+        if (++i == k)
+            break;
+        if constexpr (kDetect) {
+            if (__builtin_expect(x == sx, 0))
+                break;
+        }
+    }
+    a.done += i;
+    a.x = x;
+    a.y = y;
+    outA = out;
+}
+
+// Starts the orbit of pixel `pixel`.
+void Begin(Orbit& o, long double cr, long double ci, std::uint32_t total, std::size_t pixel) {
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    o = Orbit{0.0L, 0.0L, cr, ci, nan, nan, 0, total, std::min(total, kPlainPasses), 0, pixel};
+}
+
+// The bookkeeping of Passes after a stretch: true when the orbit's count is known (and stored).
+bool Settle(Orbit& o, bool out, std::uint16_t limit, std::uint16_t* counts) {
+    if (out) {
+        counts[o.pixel] = static_cast<std::uint16_t>(o.done);
+        return true;
+    }
+    // Exact return to the saved point (NaN before the first save never compares equal).
+    if (o.done == o.total || (o.x == o.savedX && o.y == o.savedY)) {
+        counts[o.pixel] = limit;
+        return true;
+    }
+    if (o.done == o.event) {  // the plain passes or a window end: save the point
+        o.savedX = o.x;
+        o.savedY = o.y;
+        o.window = o.window ? o.window << 1 : 8;
+        o.event = o.done + std::min(o.window, o.total - o.done);
+    }
+    return false;
+}
+
+template <bool kSquare, bool kAsm>
+void Interleaved(const long double* cr, const long double* ci, std::size_t n, std::uint16_t limit,
+                 std::uint16_t* counts) {
+    const std::uint32_t total = limit == 0 ? 65536u : limit;
+    if (n == 0)
+        return;
+    Orbit o[2];
+    bool live[2] = {true, n > 1};
+    Begin(o[0], cr[0], ci[0], total, 0);
+    std::size_t next = 1;
+    if (live[1]) {
+        Begin(o[1], cr[1], ci[1], total, 1);
+        next = 2;
+    }
+    while (live[0] && live[1]) {
+        const std::uint32_t k = std::min(o[0].event - o[0].done, o[1].event - o[1].done);
+        bool out[2];
+        const bool asmLoop = kAsm && SameRow(o[0], o[1]);
+        if (o[0].window | o[1].window)
+            asmLoop ? RunTwoAsm<kSquare, true>(o[0], o[1], k, out[0], out[1])
+                    : RunTwo<kSquare, true>(o[0], o[1], k, out[0], out[1]);
+        else
+            asmLoop ? RunTwoAsm<kSquare, false>(o[0], o[1], k, out[0], out[1])
+                    : RunTwo<kSquare, false>(o[0], o[1], k, out[0], out[1]);
+        for (int l = 0; l < 2; ++l) {
+            if (Settle(o[l], out[l], limit, counts)) {
+                if (next < n) {
+                    Begin(o[l], cr[next], ci[next], total, next);
+                    ++next;
+                } else {
+                    live[l] = false;
+                }
+            }
+        }
+    }
+    // The last orbit finishes alone.
+    for (int l = 0; l < 2; ++l) {
+        while (live[l]) {
+            bool out;
+            if (o[l].window)
+                RunOne<kSquare, true>(o[l], o[l].event - o[l].done, out);
+            else
+                RunOne<kSquare, false>(o[l], o[l].event - o[l].done, out);
+            live[l] = !Settle(o[l], out, limit, counts);
+        }
+    }
+}
+
+}  // namespace
+
+void EscapeCounts(const long double* cr, const long double* ci, std::size_t n, std::uint16_t limit,
+                  std::uint16_t squareCutoff, std::uint16_t* counts) {
+    constexpr bool kAsm = kHaveAsm;
+    if (squareCutoff)
+        Interleaved<true, kAsm>(cr, ci, n, limit, counts);
+    else
+        Interleaved<false, kAsm>(cr, ci, n, limit, counts);
+}
+
+void EscapeCountsPortable(const long double* cr, const long double* ci, std::size_t n,
+                          std::uint16_t limit, std::uint16_t squareCutoff, std::uint16_t* counts) {
+    if (squareCutoff)
+        Interleaved<true, false>(cr, ci, n, limit, counts);
+    else
+        Interleaved<false, false>(cr, ci, n, limit, counts);
+}
+
+void RowCounts(const long double* cr, const long double& ci, std::size_t n, std::uint16_t limit,
+               std::uint16_t squareCutoff, std::uint16_t* counts) {
+    // The points the closed forms leave to the kernel, gathered.
+    long double xs[kRowPixelsMax], ys[kRowPixelsMax];
+    std::size_t where[kRowPixelsMax];
+    std::uint16_t got[kRowPixelsMax];
+    const long double y = ci;
+    for (std::size_t first = 0; first < n; first += kRowPixelsMax) {
+        const std::size_t last = std::min(n, first + kRowPixelsMax);
+        std::size_t m = 0;
+        for (std::size_t k = first; k < last; ++k) {
+            if (InMainCardioid(cr[k], y) || InPeriod2Bulb(cr[k], y)) {
+                counts[k] = limit;
+            } else {
+                xs[m] = cr[k];
+                ys[m] = y;
+                where[m++] = k;
+            }
+        }
+        EscapeCounts(xs, ys, m, limit, squareCutoff, got);
+        for (std::size_t j = 0; j < m; ++j)
+            counts[where[j]] = got[j];
+    }
 }
 
 int InMainCardioid(long double x, long double y) {

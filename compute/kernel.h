@@ -1,6 +1,7 @@
 // The escape-time kernel and the two closed-form tests for the largest components of the set.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -13,6 +14,23 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 // Callers pass n >= 1 (a limit of 0 wraps the 16-bit counter and runs 65536 passes).
 std::uint16_t EscapeCount(const long double& cr, const long double& ci, std::uint16_t n,
                           std::uint16_t squareCutoff);
+
+// EscapeCount of n points (cr[k], ci[k]) into counts[k], two orbits at a time: each keeps its own
+// count, escape test and periodicity detection, and an orbit that ends hands its place to the
+// next point at once. Every count is EscapeCount's, bit for bit; the two orbits only hide each
+// other's arithmetic latency.
+void EscapeCounts(const long double* cr, const long double* ci, std::size_t n, std::uint16_t limit,
+                  std::uint16_t squareCutoff, std::uint16_t* counts);
+
+// EscapeCounts without the x87 assembly loop that builds which take it use (the same counts).
+void EscapeCountsPortable(const long double* cr, const long double* ci, std::size_t n,
+                          std::uint16_t limit, std::uint16_t squareCutoff, std::uint16_t* counts);
+
+// The counts of n pixels of one row, points (cr[k], ci), as the job counts a pixel: the limit
+// inside the main cardioid or the period-2 disc, otherwise EscapeCount. n <= kRowPixelsMax.
+constexpr std::size_t kRowPixelsMax = 64;
+void RowCounts(const long double* cr, const long double& ci, std::size_t n, std::uint16_t limit,
+               std::uint16_t squareCutoff, std::uint16_t* counts);
 
 // 1 when (x, y) lies strictly inside the main cardioid, else 0.
 int InMainCardioid(long double x, long double y);

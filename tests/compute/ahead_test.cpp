@@ -11,7 +11,8 @@ using testing_support::TempDir;
 
 TEST(Periodicity, CountsEqualThePlainLoopOnAGrid) {
     // A grid over the whole set and a boundary zoom, in both modes, at depths that make the
-    // orbits of interior points settle into exact cycles.
+    // orbits of interior points settle into exact cycles; the scalar kernel and the rows of the
+    // interleaved one.
     struct Area {
         long double x0, y0, size;
         std::uint16_t depth;
@@ -25,6 +26,22 @@ TEST(Periodicity, CountsEqualThePlainLoopOnAGrid) {
                     ASSERT_EQ(EscapeCount(cr, ci, a.depth, square),
                               reference::EscapeCount(cr, ci, a.depth, square))
                         << double(cr) << " " << double(ci);
+                }
+            }
+            // Rows longer than RowCounts takes at once, through the cardioid and the disc.
+            for (int k = 0; k < 48; ++k) {
+                constexpr int kWide = 100;
+                long double cr[kWide];
+                std::uint16_t counts[kWide];
+                const long double ci = a.y0 + a.size * k / 48;
+                for (int i = 0; i < kWide; ++i)
+                    cr[i] = a.x0 + a.size * i / kWide;
+                RowCounts(cr, ci, kWide, a.depth, square, counts);
+                for (int i = 0; i < kWide; ++i) {
+                    const bool inside = InMainCardioid(cr[i], ci) || InPeriod2Bulb(cr[i], ci);
+                    ASSERT_EQ(counts[i],
+                              inside ? a.depth : reference::EscapeCount(cr[i], ci, a.depth, square))
+                        << double(cr[i]) << " " << double(ci);
                 }
             }
         }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "compute/kernel.h"
 
@@ -45,6 +46,75 @@ TEST(EscapeCount, KeepsExtendedPrecisionThroughTheLoop) {
     const std::uint16_t count = EscapeCount(cr, 0.0L, 60000, 0);
     EXPECT_LT(count, 60000) << "in double precision this point would never escape";
     EXPECT_EQ(EscapeCount(-2.0L, 0.0L, 60000, 0), 60000);
+}
+
+TEST(EscapeCounts, TwoOrbitsGiveTheScalarCounts) {
+    struct P {
+        long double cr, ci;
+    };
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    const long double inf = std::numeric_limits<long double>::infinity();
+    const P first{3, 0}, c63{0.25232L, 0}, c64{0.25226L, 0}, c65{0.2522L, 0}, c312{0.2501L, 0},
+        c4965{0.2500004L, 0}, nearLimit{0.25L + 2.4e-9L, 0},
+        period3{-0.1225611668766536L, 0.7448617666197442L}, slowInside{-0.7499L, 0.0001L},
+        square{1.5L, 1.5L};
+    // The fixtures are what their names say.
+    EXPECT_EQ(EscapeCount(first.cr, first.ci, 100, 0), 1);
+    EXPECT_EQ(EscapeCount(c63.cr, c63.ci, 100, 0), 63);
+    EXPECT_EQ(EscapeCount(c64.cr, c64.ci, 100, 0), 64);
+    EXPECT_EQ(EscapeCount(c65.cr, c65.ci, 100, 0), 65);
+    EXPECT_EQ(EscapeCount(c4965.cr, c4965.ci, 20000, 0), 4965);
+    EXPECT_GT(EscapeCount(nearLimit.cr, nearLimit.ci, 0, 0), 60000);
+    EXPECT_LT(EscapeCount(nearLimit.cr, nearLimit.ci, 0, 0), 65535);
+    EXPECT_EQ(EscapeCount(square.cr, square.ci, 100, 0), 1);
+    EXPECT_EQ(EscapeCount(square.cr, square.ci, 100, 1), 2);
+
+    struct Case {
+        const char* what;
+        std::vector<std::uint16_t> limits;
+        std::vector<P> points;
+    } cases[] = {
+        {"no point and one point", {100}, {}},
+        {"one point", {100}, {c65}},
+        {"escape at the first pass, a refill every pass",
+         {1, 2, 500},
+         {first, first, {-3, 0}, {0, 3}, first}},
+        {"63, 64, 65 around the plain passes, limits at and past them",
+         {63, 64, 65, 66, 1000},
+         {c63, c64, c65, c64, c63, c65}},
+        {"inside points stopped by periodicity", {5000}, {period3, {0, 0}, {-1, 0}, slowInside}},
+        {"the largest limits", {65535, 0}, {nearLimit, period3, {-2, 0}, nearLimit, c4965}},
+        {"square cutoff", {2, 100}, {square, c64, square, {1.9L, -1.9L}, {-2, 2}}},
+        {"unequal lengths: refills while the other orbit is mid-orbit",
+         {20000},
+         {c4965, first, c63, c65, first, c312, period3, first, c64, c4965, first, first, c312}},
+        {"one row: the same ci, mixed lengths",
+         {3000},
+         {{-0.75L, 0.1L}, {0.3L, 0.1L}, {-0.7L, 0.1L}, {-0.1L, 0.1L}, {0.26L, 0.1L}, {0.2L, 0.1L}}},
+        {"NaN and infinity", {50}, {{nan, 0}, {inf, 0}, {0, nan}, c63}},
+    };
+    for (const auto& c : cases) {
+        std::vector<long double> cr, ci;
+        for (const P& p : c.points) {
+            cr.push_back(p.cr);
+            ci.push_back(p.ci);
+        }
+        for (std::uint16_t limit : c.limits) {
+            for (std::uint16_t mode : {0, 1}) {
+                for (auto* kernel : {EscapeCounts, EscapeCountsPortable}) {
+                    std::vector<std::uint16_t> counts(c.points.size() + 1, 12345);
+                    kernel(cr.data(), ci.data(), c.points.size(), limit, mode, counts.data());
+                    const char* which = kernel == EscapeCounts ? "" : " (portable)";
+                    for (std::size_t k = 0; k < c.points.size(); ++k) {
+                        EXPECT_EQ(counts[k], EscapeCount(cr[k], ci[k], limit, mode))
+                            << c.what << which << ": point " << k << ", limit " << limit
+                            << ", mode " << mode;
+                    }
+                    EXPECT_EQ(counts.back(), 12345) << c.what << ": wrote past the last point";
+                }
+            }
+        }
+    }
 }
 
 TEST(ClosedFormTests, CardioidAndDiscBoundaries) {
