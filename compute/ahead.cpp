@@ -1,6 +1,7 @@
 #include "compute/ahead.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "compute/kernel.h"
 
@@ -55,10 +56,17 @@ void CComputeAhead::Begin(const ComputeJob& job) {
     }
     m_cursor.store(std::uint64_t{job.row} * m_chunks + job.column / kChunk);
     m_endRow.store(end);
+    m_rowWork = 0;
+    // The workers stay parked until a row shows there is work worth sharing (RowDone).
+    m_engaged.store(false);
+    m_active.store(true);
+}
+
+void CComputeAhead::Engage() {
     {
         std::lock_guard lock(m_mutex);
+        m_engaged.store(true);
         ++m_generation;
-        m_active.store(true);
     }
     m_wake.notify_all();
 }
@@ -66,11 +74,50 @@ void CComputeAhead::Begin(const ComputeJob& job) {
 void CComputeAhead::Stop() {
     if (!m_active.exchange(false))
         return;
+    m_engaged.store(false);
     m_endRow.store(0);
-    m_endRow.notify_all();
+    std::unique_lock lock(m_mutex);
+    m_resume.notify_all();
     // A worker finishes at most the chunk it is in; nothing it writes after this is read.
-    while (m_busy.load() != 0)
-        std::this_thread::yield();
+    m_idle.wait(lock, [&] { return m_busy.load() == 0; });
+}
+
+namespace {
+
+bool SameBits(const long double& a, const long double& b) {
+    return std::memcmp(&a, &b, 10) == 0;
+}
+
+}  // namespace
+
+std::uint16_t CComputeAhead::Count(const ComputeJob& j) {
+    std::uint16_t count;
+    const bool engaged = m_engaged.load(std::memory_order_relaxed);
+    if (engaged && Take(j.row, j.column, count))
+        return count;
+    const unsigned k = j.column - m_own.first;
+    if (j.column < m_own.first || k >= m_own.n || !SameBits(m_own.cx[k], j.cx) ||
+        !SameBits(m_own.cy, j.cy) || m_own.limit != j.header.limit ||
+        m_own.squareCutoff != j.squareCutoff) {
+        // The rest of the chunk, from the points the job will form; only this pixel when a
+        // worker is on the chunk and merely late.
+        const unsigned chunkEnd = (j.column / kChunk + 1) * kChunk;
+        unsigned n = std::min<unsigned>(chunkEnd, j.width) - j.column;
+        if (engaged && State(j.row, j.column / kChunk).load() != Pack(j.row, kMain))
+            n = 1;
+        m_own.first = j.column;
+        m_own.n = n;
+        m_own.cy = j.cy;
+        m_own.limit = j.header.limit;
+        m_own.squareCutoff = j.squareCutoff;
+        m_own.cx[0] = j.cx;
+        for (unsigned i = 1; i < n; ++i)
+            m_own.cx[i] = m_own.cx[i - 1] + j.stepX;
+        RowCounts(m_own.cx, m_own.cy, n, m_own.limit, m_own.squareCutoff, m_own.counts);
+    }
+    count = m_own.counts[j.column - m_own.first];
+    m_rowWork += count + 16u;
+    return count;
 }
 
 bool CComputeAhead::Take(unsigned row, unsigned column, std::uint16_t& count) {
@@ -128,8 +175,18 @@ void CComputeAhead::RowDone(unsigned row) {
     std::uint64_t cur = m_cursor.load();
     while (cur < ahead && !m_cursor.compare_exchange_weak(cur, ahead)) {
     }
-    m_endRow.store(std::min<unsigned>(m_height, next + 1));
-    m_endRow.notify_all();
+    const unsigned end = std::min<unsigned>(m_height, next + 1);
+    m_endRow.store(end);
+    // Parked workers are woken for a stretch of rows at a time, never for each row.
+    if (m_parked.load() > 0 && (end % kWakeRows == 0 || end == m_height)) {
+        { std::lock_guard lock(m_mutex); }
+        m_resume.notify_all();
+    }
+    if (!m_engaged.load(std::memory_order_relaxed)) {
+        if (m_rowWork >= kEngageWork)
+            Engage();
+        m_rowWork = 0;
+    }
 }
 
 void CComputeAhead::ComputeChunk(unsigned row, unsigned chunk) {
@@ -140,13 +197,7 @@ void CComputeAhead::ComputeChunk(unsigned row, unsigned chunk) {
     const unsigned first = chunk * kChunk;
     const unsigned last = std::min(first + kChunk, m_width);
     std::uint16_t local[kChunk];
-    const long double cy = m_cy[row];
-    for (unsigned c = first; c < last; ++c) {
-        const long double& cx = m_cx[c];
-        local[c - first] = (InMainCardioid(cx, cy) || InPeriod2Bulb(cx, cy))
-                               ? m_limit
-                               : EscapeCount(cx, cy, m_limit, m_squareCutoff);
-    }
+    RowCounts(&m_cx[first], m_cy[row], last - first, m_limit, m_squareCutoff, local);
     expected = Pack(row, kWorker);
     if (!state.compare_exchange_strong(expected, Pack(row, kWriting)))
         return;  // row dropped
@@ -159,7 +210,9 @@ void CComputeAhead::WorkerLoop() {
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] { return m_quit || (m_active.load() && m_generation != seen); });
+            m_wake.wait(lock, [&] {
+                return m_quit || (m_active.load() && m_engaged.load() && m_generation != seen);
+            });
             if (m_quit)
                 return;
             seen = m_generation;
@@ -172,15 +225,19 @@ void CComputeAhead::WorkerLoop() {
             const auto chunk = static_cast<unsigned>(i % m_chunks);
             if (row >= m_height)
                 break;
-            std::uint32_t end = m_endRow.load();
-            while (row >= end && m_active.load()) {
-                m_endRow.wait(end);
-                end = m_endRow.load();
+            if (row >= m_endRow.load()) {
+                // Parked, not spinning, until the window has moved on or the job stops.
+                std::unique_lock lock(m_mutex);
+                m_parked.fetch_add(1);
+                m_resume.wait(lock, [&] { return row < m_endRow.load() || !m_active.load(); });
+                m_parked.fetch_sub(1);
             }
             if (!m_active.load())
                 break;
             ComputeChunk(row, chunk);
         }
-        m_busy.fetch_sub(1);
+        std::lock_guard lock(m_mutex);
+        if (m_busy.fetch_sub(1) == 1)
+            m_idle.notify_all();
     }
 }

@@ -39,6 +39,11 @@ class CComputeAhead {
     // Drops every row and waits until no worker computes (the job thread only).
     void Stop();
 
+    // The count of the job's next pixel (the job thread only): a worker's, or else computed on
+    // the job's thread with the rest of its chunk, two orbits at a time, and kept for the
+    // pixels that follow. Works without workers and without Begin.
+    std::uint16_t Count(const ComputeJob& job);
+
     // The count of the job's next pixel when a worker has it. Otherwise false, and the job
     // computes it itself; a chunk nobody has started is then left to the job.
     bool Take(unsigned row, unsigned column, std::uint16_t& count);
@@ -49,6 +54,14 @@ class CComputeAhead {
                             std::chrono::steady_clock::time_point deadline);
     // The job has left `row`: its slot takes the row kWindowRows further on.
     void RowDone(unsigned row);
+
+    // Workers join a job once one of its rows has cost the job this much work (counts plus 16
+    // a pixel, about 7 ns each): below it, waking them costs more than they save.
+    static constexpr std::uint64_t kEngageWork = 16384;
+    // Workers waiting for the window to move are woken once it has moved this many rows.
+    static constexpr unsigned kWakeRows = 16;
+    // Whether the workers have joined the running job.
+    bool Engaged() const { return m_engaged.load(); }
 
   private:
     enum Status : std::uint32_t { kFree = 0, kWorker = 1, kWriting = 2, kDone = 3, kMain = 4 };
@@ -61,6 +74,18 @@ class CComputeAhead {
     }
     void WorkerLoop();
     void ComputeChunk(unsigned row, unsigned chunk);
+    void Engage();
+
+    // The job thread's own counts: pixels first .. first + n - 1 of the row at cy, from the
+    // points cx. Kept by their exact points, so that no other pixel or job can reuse them.
+    struct Own {
+        long double cx[kChunk];
+        long double cy = 0.0L;
+        std::uint16_t counts[kChunk];
+        unsigned first = 0, n = 0;
+        std::uint16_t limit = 0, squareCutoff = 0;
+    } m_own;
+    std::uint64_t m_rowWork = 0;  // the job's work on its current row, before the workers join
 
     std::vector<std::uint16_t> m_counts;
     std::unique_ptr<std::atomic<std::uint32_t>[]> m_states;
@@ -73,10 +98,14 @@ class CComputeAhead {
     std::atomic<std::uint64_t> m_cursor{0};  // next chunk, row-major over the image
     std::atomic<std::uint32_t> m_endRow{0};  // rows below this may be computed
     std::atomic<bool> m_active{false};
+    std::atomic<bool> m_engaged{false};
     std::atomic<int> m_busy{0};
+    std::atomic<int> m_parked{0};  // workers waiting for the window to move
     bool m_quit = false;
     std::mutex m_mutex;
-    std::condition_variable m_wake;
+    std::condition_variable m_wake;    // the workers joined a job, or quit
+    std::condition_variable m_resume;  // the window moved, or the job stopped
+    std::condition_variable m_idle;    // the last busy worker left its job
     std::uint64_t m_generation = 0;
     std::vector<std::thread> m_threads;
 };

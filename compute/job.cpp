@@ -174,8 +174,8 @@ std::uint16_t CComputation::ComputeNextPixel() {
         before.emplace(j);
 
     std::uint16_t count;
-    if (m_ahead && m_ahead->Take(j.row, j.column, count)) {
-        // computed ahead from the same point
+    if (m_ahead) {
+        count = m_ahead->Count(j);  // a worker's, or its chunk's computed here in pairs
     } else if (InMainCardioid(j.cx, j.cy) || InPeriod2Bulb(j.cx, j.cy)) {
         count = j.header.limit;
     } else {

@@ -106,11 +106,16 @@ struct AheadTest : ::testing::Test {
 
 TEST_F(AheadTest, ImagesAreByteIdenticalAtEveryThreadCount) {
     const Region boundary{-0.7500L, 0.1000L, -0.7400L, 0.1100L};
+    enum Workers { kEither, kJoin, kStayParked };
     struct Scene {
         unsigned w, h;
         std::uint16_t depth;
         Region r;
-    } scenes[] = {{97, 61, 256, Region{}}, {130, 140, 2000, boundary}, {1280, 9, 100, Region{}}};
+        Workers workers;  // whether a row is worth sharing
+    } scenes[] = {{97, 61, 256, Region{}, kEither},
+                  {130, 140, 2000, boundary, kJoin},
+                  {1280, 9, 100, Region{}, kEither},
+                  {300, 40, 16, Region{}, kStayParked}};
     for (const auto& s : scenes) {
         ComputeJob job = MakeJob(s.w, s.h, s.depth, "SCENE", s.r);
         const auto plain = Compute(job, 1);
@@ -119,8 +124,10 @@ TEST_F(AheadTest, ImagesAreByteIdenticalAtEveryThreadCount) {
             << s.w << "x" << s.h << ": one thread against the one-pixel loop";
         for (unsigned threads : {2u, 3u, 8u, 15u}) {
             EXPECT_EQ(Compute(job, threads), plain) << s.w << "x" << s.h << " at " << threads;
-            if (s.depth == 2000) {
+            if (s.workers == kJoin) {
                 EXPECT_GT(taken, 0u) << "the workers computed nothing at " << threads;
+            } else if (s.workers == kStayParked) {
+                EXPECT_EQ(taken, 0u) << "rows too cheap to share were shared at " << threads;
             }
         }
         // Stopped in the middle of a block and resumed by a fresh window.
@@ -129,26 +136,36 @@ TEST_F(AheadTest, ImagesAreByteIdenticalAtEveryThreadCount) {
 }
 
 TEST_F(AheadTest, LookAheadSlidesWithTheJob) {
-    // With the job standing still, workers fill the window; each row the job leaves lets them
-    // take one row more.
+    // The job computes a first row worth sharing (inside the cardioid, every pixel at the limit)
+    // and leaves it: the workers join and fill the window, and while the job stands still they
+    // go no further. They are woken again for a stretch of rows, not for each.
     CComputeAhead ahead(4);
-    ComputeJob job = MakeJob(64, 1000, 50, "STILL");
+    ComputeJob job = MakeJob(64, 1000, 1000, "STILL", Region{-0.5L, -0.2L, 0.0L, 0.2L});
     job.active = 1;
     ahead.Begin(job);
+    EXPECT_FALSE(ahead.Engaged());
+    for (; job.column < job.width; ++job.column) {
+        EXPECT_EQ(ahead.Count(job), 1000);
+        job.cx = job.cx + job.stepX;
+    }
+    ahead.RowDone(0);
+    ASSERT_TRUE(ahead.Engaged());
     auto waitFor = [&](unsigned row) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!ahead.Ready(row, 63) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return ahead.Ready(row, 63);
     };
-    const unsigned last = CComputeAhead::kWindowRows - 1;
+    const unsigned last = CComputeAhead::kWindowRows;  // rows 1 .. kWindowRows
     ASSERT_TRUE(waitFor(last));
     EXPECT_FALSE(ahead.Ready(last + 1, 0)) << "the row past the window has no slot yet";
-    ahead.RowDone(0);
-    EXPECT_TRUE(waitFor(last + 1));
+    for (unsigned row = 1; row < CComputeAhead::kWakeRows; ++row)
+        ahead.RowDone(row);
+    EXPECT_TRUE(waitFor(last + CComputeAhead::kWakeRows - 1));
     std::uint16_t count = 0;
     EXPECT_TRUE(ahead.Take(last, 63, count));
+    EXPECT_EQ(count, 1000);
     ahead.Stop();
     EXPECT_FALSE(ahead.Take(last, 63, count)) << "nothing is taken after a stop";
 }
