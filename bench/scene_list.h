@@ -1,4 +1,4 @@
-// The four scenes the engine is measured on.
+// The scenes the engine is measured on.
 #pragma once
 
 #include <cstdio>
@@ -19,6 +19,8 @@ inline const Scene kScenes[] = {
     {"boundary zoom 1280x1024 depth 5000", 1280, 1024, 5000, -0.745L, 0.105L, 0.01L},
     {"deep zoom 1024x768 depth 20000", 1024, 768, 20000, -0.743643887037158704752L,
      0.131825904205311970493L, 1e-13L},
+    // Cheap rows, many of them: where sharing out must not cost (the window bench leaves it out).
+    {"cheap tall 1280x32768 depth 64", 1280, 32768, 64, -0.75L, 0.0L, 2.5L},
 };
 
 inline ComputeJob SceneJob(const Scene& s, unsigned scale) {

@@ -1,11 +1,14 @@
-// Four scenes computed by the plain reference loop, by the engine on one thread and on all
-// threads, side by side; every image must be byte-identical to the reference's.
+// The scenes computed by the plain reference loop, by the engine on one thread and on all
+// threads, side by side; every image must be byte-identical to the reference's. Passes are the
+// loop passes really made: the reference runs every point not inside the cardioid or the disc to
+// its escape or the limit; the engine stops a periodic point when its orbit comes back.
 //
-//   zelto_scenes [--threads N] [--scene 1..4] [--quick]
+//   zelto_scenes [--threads N] [--scene 1..5] [--quick]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -80,11 +83,31 @@ std::vector<unsigned char> EngineImage(const ComputeJob& job, unsigned threads,
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-double Iterations(const std::vector<unsigned char>& image) {
-    double sum = 0;
-    for (std::size_t i = 160; i + 1 < image.size(); i += 2)
-        sum += platform::GetU16(&image[i]);
-    return sum;
+// The reference loop's passes (an escaping point's last pass included) and the share of the
+// image's pixels at the limit.
+struct Work {
+    double passes = 0, inside = 0;
+};
+Work ReferenceWork(ComputeJob job, const std::vector<unsigned char>& image) {
+    Work w;
+    std::size_t at = ImageHeader::kSize;
+    for (unsigned r = 0; r < job.height; ++r, job.cy = job.cy + job.stepY) {
+        job.cx = job.minX;
+        for (unsigned c = 0; c < job.width; ++c, at += 2, job.cx = job.cx + job.stepX) {
+            const unsigned n = platform::GetU16(&image[at]);
+            const unsigned limit = job.header.limit;
+            if (n == limit)
+                w.inside += 1;
+            if (!InMainCardioid(job.cx, job.cy) && !InPeriod2Bulb(job.cx, job.cy))
+                w.passes += n < limit ? n + 1 : limit;
+        }
+    }
+    w.inside /= double(job.width) * job.height;
+    return w;
+}
+
+double CpuSeconds() {
+    return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
 }  // namespace
@@ -101,7 +124,7 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(argv[i], "--quick")) {
             scale = 4;  // a sixteenth of the pixels, for a first look
         } else {
-            std::fprintf(stderr, "usage: zelto_scenes [--threads N] [--scene 1..4] [--quick]\n");
+            std::fprintf(stderr, "usage: zelto_scenes [--threads N] [--scene 1..5] [--quick]\n");
             return 2;
         }
     }
@@ -110,17 +133,17 @@ int main(int argc, char** argv) {
     platform::SetDriveRoot('C', dir.string());
 
     std::printf("threads: %u; look-ahead bound %zu bytes\n", threads, CComputeAhead::kMemoryBound);
-    std::printf("%-36s %-12s %9s %12s %12s %8s %s\n", "scene", "engine", "wall s", "pixels/s",
-                "iter/s", "speed-up", "image");
+    std::printf("%-34s %-11s %8s %8s %10s %12s %7s %8s %s\n", "scene", "engine", "wall s", "cpu s",
+                "passes", "passes/s/c", "inside", "speed-up", "image");
     bool allSame = true;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < int(std::size(kScenes)); ++k) {
         if (only && only != k + 1)
             continue;
         const Scene& s = kScenes[k];
         const ComputeJob job = SceneJob(s, scale);
-        const double pixels = double(job.width) * job.height;
 
         auto t0 = std::chrono::steady_clock::now();
+        double c0 = CpuSeconds();
         const auto ref = reference::Image(job, "C:\\REF.ZIM");
         if (ref.empty()) {
             std::fprintf(stderr, "cannot write %s\n", (dir / "REF.ZIM").c_str());
@@ -128,9 +151,10 @@ int main(int argc, char** argv) {
         }
         const double tRef =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        const double iters = Iterations(ref);
-        std::printf("%-36s %-12s %9.3f %12.0f %12.4g %8s %s\n", s.name, "reference", tRef,
-                    pixels / tRef, iters / tRef, "1.00", "-");
+        const double cRef = CpuSeconds() - c0;
+        const Work work = ReferenceWork(job, ref);
+        std::printf("%-34s %-11s %8.3f %8.3f %10.4g %12.4g %6.1f%% %8s %s\n", s.name, "reference",
+                    tRef, cRef, work.passes, work.passes / tRef, 100 * work.inside, "1.00", "-");
         std::fflush(stdout);
 
         std::vector<unsigned> counts = {1u};
@@ -140,21 +164,26 @@ int main(int argc, char** argv) {
             counts.push_back(threads);
         for (unsigned n : counts) {
             t0 = std::chrono::steady_clock::now();
+            c0 = CpuSeconds();
+            const std::uint64_t p0 = InterleavedPasses();
             const auto img = EngineImage(job, n, dir);
             const double t =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            const double cpu = CpuSeconds() - c0;
+            const double passes = double(InterleavedPasses() - p0);
             const bool same = img == ref;
             allSame = allSame && same;
             const std::string label = "engine x" + std::to_string(n);
-            std::printf("%-36s %-12s %9.3f %12.0f %12.4g %8.2f %s\n", "", label.c_str(), t,
-                        pixels / t, iters / t, tRef / t, same ? "identical" : "DIFFERENT");
+            std::printf("%-34s %-11s %8.3f %8.3f %10.4g %12.4g %7s %8.2f %s\n", "", label.c_str(),
+                        t, cpu, passes, passes / t / n, "", tRef / t,
+                        same ? "identical" : "DIFFERENT");
             std::fflush(stdout);
         }
         // Stopped in the middle of a block and resumed, on all threads.
         const bool same = EngineImage(job, threads, dir, true) == ref;
         allSame = allSame && same;
-        std::printf("%-36s %-12s %9s %12s %12s %8s %s\n", "", "stop+resume", "-", "-", "-", "-",
-                    same ? "identical" : "DIFFERENT");
+        std::printf("%-34s %-11s %8s %8s %10s %12s %7s %8s %s\n", "", "stop+resume", "-", "-", "-",
+                    "-", "", "-", same ? "identical" : "DIFFERENT");
         std::fflush(stdout);
     }
     std::filesystem::remove_all(dir);

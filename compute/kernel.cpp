@@ -1,6 +1,7 @@
 #include "compute/kernel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #ifndef ZELTO_X87_ASM
@@ -347,15 +348,19 @@ void Begin(Orbit& o, long double cr, long double ci, std::uint32_t total, std::s
     o = Orbit{0.0L, 0.0L, cr, ci, nan, nan, 0, total, std::min(total, kPlainPasses), 0, pixel};
 }
 
+std::atomic<std::uint64_t> g_passes{0};
+
 // The bookkeeping of Passes after a stretch: true when the orbit's count is known (and stored).
-bool Settle(Orbit& o, bool out, std::uint16_t limit, std::uint16_t* counts) {
+bool Settle(Orbit& o, bool out, std::uint16_t limit, std::uint16_t* counts, std::uint64_t& passes) {
     if (out) {
         counts[o.pixel] = static_cast<std::uint16_t>(o.done);
+        passes += o.done + 1u;
         return true;
     }
     // Exact return to the saved point (NaN before the first save never compares equal).
     if (o.done == o.total || (o.x == o.savedX && o.y == o.savedY)) {
         counts[o.pixel] = limit;
+        passes += o.done;
         return true;
     }
     if (o.done == o.event) {  // the plain passes or a window end: save the point
@@ -373,6 +378,7 @@ void Interleaved(const long double* cr, const long double* ci, std::size_t n, st
     const std::uint32_t total = limit == 0 ? 65536u : limit;
     if (n == 0)
         return;
+    std::uint64_t passes = 0;
     Orbit o[2];
     bool live[2] = {true, n > 1};
     Begin(o[0], cr[0], ci[0], total, 0);
@@ -392,7 +398,7 @@ void Interleaved(const long double* cr, const long double* ci, std::size_t n, st
             asmLoop ? RunTwoAsm<kSquare, false>(o[0], o[1], k, out[0], out[1])
                     : RunTwo<kSquare, false>(o[0], o[1], k, out[0], out[1]);
         for (int l = 0; l < 2; ++l) {
-            if (Settle(o[l], out[l], limit, counts)) {
+            if (Settle(o[l], out[l], limit, counts, passes)) {
                 if (next < n) {
                     Begin(o[l], cr[next], ci[next], total, next);
                     ++next;
@@ -410,9 +416,10 @@ void Interleaved(const long double* cr, const long double* ci, std::size_t n, st
                 RunOne<kSquare, true>(o[l], o[l].event - o[l].done, out);
             else
                 RunOne<kSquare, false>(o[l], o[l].event - o[l].done, out);
-            live[l] = !Settle(o[l], out, limit, counts);
+            live[l] = !Settle(o[l], out, limit, counts, passes);
         }
     }
+    g_passes.fetch_add(passes, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -424,6 +431,10 @@ void EscapeCounts(const long double* cr, const long double* ci, std::size_t n, s
         Interleaved<true, kAsm>(cr, ci, n, limit, counts);
     else
         Interleaved<false, kAsm>(cr, ci, n, limit, counts);
+}
+
+std::uint64_t InterleavedPasses() {
+    return g_passes.load(std::memory_order_relaxed);
 }
 
 void EscapeCountsPortable(const long double* cr, const long double* ci, std::size_t n,

@@ -22,6 +22,10 @@ std::uint16_t EscapeCount(const long double& cr, const long double& ci, std::uin
 void EscapeCounts(const long double* cr, const long double* ci, std::size_t n, std::uint16_t limit,
                   std::uint16_t squareCutoff, std::uint16_t* counts);
 
+// Passes EscapeCounts has made on all threads since the program started (an escaping point's
+// pass that finds it outside included), for the benchmarks.
+std::uint64_t InterleavedPasses();
+
 // EscapeCounts without the x87 assembly loop that builds which take it use (the same counts).
 void EscapeCountsPortable(const long double* cr, const long double* ci, std::size_t n,
                           std::uint16_t limit, std::uint16_t squareCutoff, std::uint16_t* counts);
