@@ -1,13 +1,18 @@
 #include "platform/gui/file_dialog.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 
 #include "platform/dos_path.h"
 #include "platform/gui/application.h"
 #include "platform/gui/internal.h"
+#include "platform/gui/message_box.h"
 
 namespace platform {
 
@@ -36,10 +41,33 @@ bool IsAbsoluteDos(std::string_view p) {
     return p.size() >= 3 && p[1] == ':' && p[2] == '\\';
 }
 
+// The directory the dialog opens in: the initial one, or where it is missing (which the user is
+// told), the nearest directory above it that exists.
+std::optional<std::string> StartDirectory(const FileDialogParams& params, Window* owner,
+                                          bool open) {
+    const std::string dos = params.initialDir.empty() ? CurrentDirectory() : params.initialDir;
+    std::optional<std::string> host = HostPathOf(dos);
+    if (!host)
+        return std::nullopt;
+    if (QFileInfo(Latin1(*host)).isDir())
+        return host;
+    MessageBox(owner, "The directory " + dos.substr(0, 300) + " does not exist.",
+               open ? "Open" : "Save As");
+    QString up = QDir::cleanPath(Latin1(*host));
+    while (!QFileInfo(up).isDir()) {
+        const QString parent = QFileInfo(up).path();
+        if (parent == up)
+            return std::nullopt;
+        up = parent;
+    }
+    return up.toStdString();
+}
+
 bool Run(FileDialogParams& params, Window* owner, bool open) {
     params.files.clear();
     params.title.clear();
     bool multi = open && params.allowMultiSelect;
+    const std::optional<std::string> startDir = StartDirectory(params, owner, open);
     Application::ModalScope modal;
     if (auto& hook = internal::GetHooks().fileDialog) {
         internal::FileDialogAnswer answer;
@@ -68,10 +96,18 @@ bool Run(FileDialogParams& params, Window* owner, bool open) {
         int index = std::clamp(params.filterIndex, 1, int(filters.size())) - 1;
         dlg.selectNameFilter(filters[index]);
     }
-    if (auto host = HostPathOf(params.initialDir.empty() ? CurrentDirectory() : params.initialDir))
-        dlg.setDirectory(Latin1(*host));
+    if (startDir)
+        dlg.setDirectory(Latin1(*startDir));
     if (!params.file.empty())
         dlg.selectFile(Latin1(NamePart(params.file)));
+    // The list with its columns (name, size, type, date), all of them in view.
+    dlg.setViewMode(QFileDialog::Detail);
+    QSize size = dlg.sizeHint().expandedTo(QSize(800, 500));
+    QWidget* near = owner ? owner->Widget() : nullptr;
+    if (QScreen* screen =
+            near && near->screen() ? near->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    dlg.resize(size);
     if (dlg.exec() != QDialog::Accepted)
         return false;
     QStringList chosen = dlg.selectedFiles();

@@ -1,8 +1,12 @@
 #include "platform/gui/help.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
+#include <algorithm>
 #include <cctype>
 #include <memory>
 
@@ -18,10 +22,45 @@ namespace {
 constexpr const char* kHelpOnHelp =
     "<html><head><title>Using Help</title></head><body>"
     "<h1>Using Help</h1>"
-    "<p>The contents page lists the topics of the program's help. Click an underlined topic to "
-    "read it; use the links at the end of a topic to come back to the contents.</p>"
-    "<p>Keep the help window open beside the program while you work; it closes when the "
-    "program ends.</p></body></html>";
+    "<p>The help window shows the program's help, one page with a list of topics at its top "
+    "(Help Contents, F1 in the program). Click a topic to go to it; the Contents link after "
+    "each topic brings you back to the list.</p>"
+    "<p>Alt+Left goes back to where you were, Alt+Right forward again. The mouse wheel, the "
+    "scroll bar and the Page Up and Page Down keys scroll the page.</p>"
+    "<p>Esc closes the help window. It opens beside the program's window, stays open while you "
+    "work, and closes when the program ends.</p></body></html>";
+
+// The help window: Esc closes it, as it closes a dialog.
+class HelpBrowser : public QTextBrowser {
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QTextBrowser::keyPressEvent(e);
+    }
+};
+
+// Beside the owner: to its right where the screen has room, else to its left, else as near as
+// the screen allows.
+void PlaceBeside(QWidget& viewer, QWidget* owner) {
+    if (!owner)
+        return;
+    QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect free = screen->availableGeometry();
+    const QRect o = owner->frameGeometry();
+    const QSize size = viewer.frameGeometry().size();
+    int x = o.right() + 1;
+    if (x + size.width() > free.right() + 1)
+        x = o.left() - size.width() >= free.left() ? o.left() - size.width()
+                                                   : free.right() + 1 - size.width();
+    const int y =
+        std::clamp(o.top(), free.top(), std::max(free.top(), free.bottom() + 1 - size.height()));
+    viewer.move(std::max(free.left(), x), y);
+}
 
 std::unique_ptr<QTextBrowser>& Viewer() {
     static std::unique_ptr<QTextBrowser> viewer;
@@ -53,11 +92,13 @@ bool ShowHelp(Window* owner, std::string_view helpFile, HelpCommand command) {
     }
     if (!viewer) {
         // A window of its own, as the help engine's was: it stays while the program runs on.
-        viewer = std::make_unique<QTextBrowser>();
+        viewer = std::make_unique<HelpBrowser>();
         viewer->setOpenLinks(true);
         viewer->resize(560, 480);
-        (void)owner;
     }
+    // Where the user put it while it shows; beside the owner each time it opens.
+    if (!viewer->isVisible())
+        PlaceBeside(*viewer, owner ? owner->Widget() : nullptr);
     if (command == HelpCommand::contents) {
         std::string path = HostHelpPath(helpFile);
         if (!path.empty() && QFileInfo::exists(QString::fromStdString(path))) {

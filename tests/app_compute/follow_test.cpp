@@ -128,3 +128,15 @@ TEST_F(FollowTest, TheWheelScrollsAsTheArrowsDo) {
     EXPECT_EQ(win->Scroll().ypos, 0);
     EXPECT_EQ(Screen(), zoomed);
 }
+
+TEST_F(FollowTest, FileDialogsSayWhenTheImageDirectoryIsGone) {
+    OpenMain(64, 48);
+    theImageDir = "\\GONE";
+    driver.AnswerFileDialog({false, "", {}});
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_OPENIMAGE));
+    ASSERT_FALSE(driver.FileDialogs().empty());
+    EXPECT_EQ(driver.FileDialogs().back().params.initialDir, "C:\\GONE");
+    ASSERT_FALSE(driver.Messages().empty());
+    EXPECT_EQ(driver.Messages().back().text, "The directory C:\\GONE does not exist.");
+    theImageDir = "\\ZELTO";
+}

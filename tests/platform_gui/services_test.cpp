@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QMessageBox>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 #include <filesystem>
 
@@ -114,6 +118,62 @@ TEST_F(FileDialogTest, SaveAppendsTheDefaultExtensionAndCancelChangesNothing) {
     EXPECT_EQ(CurrentDirectory(), "C:\\IMAGES");
     EXPECT_FALSE(driver.FileDialogs().back().open);
     EXPECT_EQ(driver.FileDialogs().back().params.file, "C:\\IMAGES\\X.CLR");
+}
+
+TEST_F(FileDialogTest, AMissingDirectoryIsNamedBeforeTheDialog) {
+    TestDriver driver;
+    struct Case {
+        std::string dir;
+        bool missing;
+    } cases[] = {{"C:\\ZELTO", false}, {"C:\\NOWHERE\\DEEP", true}, {"C:\\IMAGES", false}};
+    for (const Case& c : cases) {
+        params.initialDir = c.dir;
+        const std::size_t before = driver.Messages().size();
+        driver.AnswerFileDialog({false, "", {}});
+        EXPECT_FALSE(GetOpenFileName(params, nullptr));
+        ASSERT_EQ(driver.Messages().size(), before + (c.missing ? 1 : 0)) << c.dir;
+        if (c.missing) {
+            EXPECT_EQ(driver.Messages().back().text, "The directory " + c.dir + " does not exist.");
+            EXPECT_EQ(driver.Messages().back().caption, "Open");
+        }
+    }
+}
+
+// No driver: the real dialogs, looked at once they show and then closed.
+TEST_F(FileDialogTest, OpensInItsDirectoryWithEveryColumnInView) {
+    fs::create_directories(root / "IMAGES" / "SUB");
+    struct Case {
+        std::string dir;
+        fs::path shown;
+        bool said;
+    } cases[] = {{"C:\\IMAGES", root / "IMAGES", false},
+                 {"C:\\IMAGES\\SUB\\GONE\\DEEPER", root / "IMAGES" / "SUB", true}};
+    for (const Case& c : cases) {
+        params.initialDir = c.dir;
+        bool said = false, looked = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                said = box->text().contains(QString::fromStdString(c.dir));
+                box->accept();
+            } else if (auto* dlg = qobject_cast<QFileDialog*>(w)) {
+                looked = true;
+                EXPECT_EQ(fs::path(dlg->directory().absolutePath().toStdString()), c.shown);
+                auto* list = dlg->findChild<QTreeView*>();
+                ASSERT_NE(list, nullptr);
+                EXPECT_TRUE(list->isVisible()) << "the list with its columns";
+                EXPECT_GE(list->header()->count() - list->header()->hiddenSectionCount(), 4);
+                EXPECT_LE(list->header()->length(), list->viewport()->width())
+                    << "every column in view";
+                dlg->reject();
+            }
+        });
+        poll.start(20);
+        EXPECT_FALSE(GetOpenFileName(params, nullptr));
+        EXPECT_TRUE(looked) << c.dir;
+        EXPECT_EQ(said, c.said) << c.dir;
+    }
 }
 
 TEST(HelpTest, ContentsHelpOnHelpAndQuit) {

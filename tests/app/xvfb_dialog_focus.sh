@@ -1,0 +1,100 @@
+#!/bin/sh
+# Under a real X server and window manager: the main window maps and takes the focus; Computation
+# Setup (Compute > Redo) maps above it, takes the focus and names it as its owner; Esc closes the
+# dialog and gives the focus back; the window manager's close ends the program.
+# Usage: xvfb_dialog_focus.sh <zelto executable>. Exits 77 (skipped) where no X server, window
+# manager or X tool is there to run it.
+set -u
+zelto=$1
+for tool in Xvfb openbox xdotool xprop xwininfo; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "no $tool: skipped"; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+wm_pid=
+zelto_pid=
+cleanup() {
+    [ -n "$zelto_pid" ] && kill "$zelto_pid" 2>/dev/null
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "$*"; [ -f "$work/zelto.log" ] && cat "$work/zelto.log"; exit 1; }
+
+# The server picks a free display itself and writes its number: tests running side by side
+# cannot take the same one.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+i=0
+until [ -s "$work/display" ]; do
+    i=$((i + 1))
+    [ $i -gt 100 ] && { echo "Xvfb did not start: skipped"; cat "$work/xvfb.log"; exit 77; }
+    sleep 0.1
+done
+export DISPLAY=":$(cat "$work/display")"
+until xdotool getdisplaygeometry >/dev/null 2>&1; do
+    i=$((i + 1))
+    [ $i -gt 100 ] && { echo "Xvfb did not answer: skipped"; cat "$work/xvfb.log"; exit 77; }
+    sleep 0.1
+done
+openbox >"$work/wm.log" 2>&1 &
+wm_pid=$!
+# The window manager has taken over once it names itself on the root window.
+i=0
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    i=$((i + 1))
+    [ $i -gt 100 ] && { echo "openbox did not start: skipped"; cat "$work/wm.log"; exit 77; }
+    sleep 0.1
+done
+
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset ZELTO_DISPLAY
+QT_QPA_PLATFORM=xcb "$zelto" >"$work/zelto.log" 2>&1 &
+zelto_pid=$!
+
+active() { xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//'; }
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+# Waits for a condition (a shell command) for up to 10 seconds.
+wait_for() {
+    i=0
+    until eval "$1"; do
+        i=$((i + 1)); [ $i -gt 100 ] && return 1
+        sleep 0.1
+    done
+}
+same() { [ "$(printf '%d' "$1")" = "$(printf '%d' "$2")" ]; }
+
+main=$(xdotool search --sync --onlyvisible --name '^MAIN$' 2>/dev/null | head -n 1)
+[ -n "$main" ] || fail "no window titled MAIN"
+viewable "$main" || fail "the main window is not mapped"
+wait_for 'same "$(active)" "$main"' || fail "the main window did not take the focus"
+
+# Compute > Redo, by the menu's mnemonics as a user types them.
+xdotool key --window "$main" alt+p 2>/dev/null
+sleep 0.3
+xdotool key r 2>/dev/null
+dialog=$(xdotool search --sync --onlyvisible --name '^Computation Setup$' 2>/dev/null | head -n 1)
+[ -n "$dialog" ] || fail "Computation Setup did not open"
+viewable "$dialog" || fail "the dialog is not mapped"
+wait_for 'same "$(active)" "$dialog"' || fail "the dialog did not take the focus"
+owner=$(xprop -id "$dialog" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
+[ -n "$owner" ] && same "$owner" "$main" || fail "the dialog is not owned by the main window"
+viewable "$main" || fail "the main window went away under its dialog"
+
+xdotool key --window "$dialog" Escape 2>/dev/null
+wait_for '! viewable "$dialog"' || fail "Esc did not close the dialog"
+wait_for 'same "$(active)" "$main"' || fail "the main window did not get the focus back"
+
+# The close button's request, as the window manager sends it.
+xdotool key --window "$main" alt+F4 2>/dev/null
+i=0
+while kill -0 "$zelto_pid" 2>/dev/null; do
+    i=$((i + 1)); [ $i -gt 100 ] && fail "closing the main window did not end the program"
+    sleep 0.1
+done
+zelto_pid=
+echo "the main window and its dialog mapped, took the focus and closed"
