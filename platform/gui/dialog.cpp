@@ -72,6 +72,9 @@ QFont DialogFont(int pointSize, std::string_view face) {
     QFont f(face == "MS Sans Serif" || face.empty() ? QString::fromLatin1(kDialogFace)
                                                     : Latin1(face));
     f.setStyleHint(QFont::SansSerif);
+    // Texts as typed: no ligatures ("->" stays two characters) and no kerning, as the old
+    // dialogs drew them.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(pointSize * 96.0 / 72.0))));
     return f;
 }
@@ -97,16 +100,22 @@ class DialogStyle : public QProxyStyle {
 };
 
 // What a text control needs beyond its text's width: the indicator of a button.
-int TextWidthNeeded(QWidget* w) {
-    if (auto* l = qobject_cast<QLabel*>(w))
-        return QFontMetrics(l->font()).horizontalAdvance(l->text());
-    return w->sizeHint().width();
+// Whether a control's text shows whole on one line in `width` pixels. A static's text wraps at
+// blanks, so its wrapped layout must stay one line (ink included, not only the advances).
+bool TextFits(QWidget* w, int width) {
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        const QFontMetrics fm(l->font());
+        const QRect r = fm.boundingRect(QRect(0, 0, width, 10 * fm.height()),
+                                        int(l->alignment()) | Qt::TextWordWrap, l->text());
+        return r.height() <= fm.height() && fm.horizontalAdvance(l->text()) <= width;
+    }
+    return w->sizeHint().width() <= width;
 }
 
 // A text wider than its place is drawn narrower, not cut: the face is condensed just enough.
 void FitText(QWidget* w, int width) {
     QFont f = w->font();
-    for (int stretch = 99; TextWidthNeeded(w) > width && stretch >= 60; --stretch) {
+    for (int stretch = 99; !TextFits(w, width) && stretch >= 60; --stretch) {
         f.setStretch(stretch);
         w->setFont(f);
     }
@@ -173,9 +182,10 @@ int internal::CaptionWidth(const std::string& caption) {
     QFont f = QApplication::font();
     f.setBold(true);
     const QFontMetrics fm(f);
-    // Close, maximise and minimise buttons, an icon, and the bar's margins.
-    return fm.horizontalAdvance(QString::fromLatin1(caption.data(), int(caption.size()))) +
-           5 * fm.height() + 16;
+    // Close, maximise and minimise buttons, an icon, and the bar's margins, with room to spare
+    // for a window manager's wider title face.
+    return fm.horizontalAdvance(QString::fromLatin1(caption.data(), int(caption.size()))) * 6 / 5 +
+           6 * fm.height() + 24;
 }
 
 bool RegisterControlClass(const ControlClass* cls) {

@@ -4,8 +4,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
 #include <QStringList>
+#include <QTreeView>
 #include <algorithm>
 #include <optional>
 
@@ -102,6 +104,14 @@ bool Run(FileDialogParams& params, Window* owner, bool open) {
         dlg.selectFile(Latin1(NamePart(params.file)));
     // The list with its columns (name, size, type, date), all of them in view.
     dlg.setViewMode(QFileDialog::Detail);
+    if (auto* list = dlg.findChild<QTreeView*>()) {
+        // Size, type and date as wide as what they show; the name takes the rest.
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int i = 1; i < header->count(); ++i)
+            header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+    }
     QSize size = dlg.sizeHint().expandedTo(QSize(800, 500));
     QWidget* near = owner ? owner->Widget() : nullptr;
     if (QScreen* screen =

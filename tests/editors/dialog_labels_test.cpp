@@ -53,7 +53,11 @@ std::vector<Misfit> Misfits(platform::Dialog& d) {
         const QFontMetrics fm(l->font());
         const QRect room = l->contentsRect();
         const int needed = fm.horizontalAdvance(l->text());
-        if (needed > room.width() || fm.height() > room.height() || Stretch(l) < kLeastStretch)
+        // A static wraps at blanks: its text must lay out as one line, ink included.
+        const QRect laid = fm.boundingRect(QRect(0, 0, room.width(), 10 * fm.height()),
+                                           int(l->alignment()) | Qt::TextWordWrap, l->text());
+        if (needed > room.width() || laid.height() > fm.height() || fm.height() > room.height() ||
+            Stretch(l) < kLeastStretch)
             out.push_back({l->text().toStdString(), needed, room.width(), fm.height(),
                            room.height(), Stretch(l)});
     }
