@@ -342,6 +342,9 @@ inline void RunOne(Orbit& a, std::uint32_t k, bool& outA) {
     outA = out;
 }
 
+// Passes an orbit makes on its own before it takes a lane.
+constexpr std::uint32_t kAlonePasses = 8;
+
 // Starts the orbit of pixel `pixel`.
 void Begin(Orbit& o, long double cr, long double ci, std::uint32_t total, std::size_t pixel) {
     const long double nan = std::numeric_limits<long double>::quiet_NaN();
@@ -380,13 +383,23 @@ void Interleaved(const long double* cr, const long double* ci, std::size_t n, st
         return;
     std::uint64_t passes = 0;
     Orbit o[2];
-    bool live[2] = {true, n > 1};
-    Begin(o[0], cr[0], ci[0], total, 0);
-    std::size_t next = 1;
-    if (live[1]) {
-        Begin(o[1], cr[1], ci[1], total, 1);
-        next = 2;
-    }
+    std::size_t next = 0;
+    // Starts the next pixel's orbit that does not end within its first few passes: those are
+    // cheaper alone than through a lane's set-up. False when no pixel is left.
+    auto start = [&](Orbit& orbit) {
+        while (next < n) {
+            Begin(orbit, cr[next], ci[next], total, next);
+            ++next;
+            bool out;
+            RunOne<kSquare, false>(orbit, std::min(kAlonePasses, orbit.event), out);
+            if (!Settle(orbit, out, limit, counts, passes))
+                return true;
+        }
+        return false;
+    };
+    bool live[2];
+    live[0] = start(o[0]);
+    live[1] = live[0] && start(o[1]);
     while (live[0] && live[1]) {
         const std::uint32_t k = std::min(o[0].event - o[0].done, o[1].event - o[1].done);
         bool out[2];
@@ -398,14 +411,8 @@ void Interleaved(const long double* cr, const long double* ci, std::size_t n, st
             asmLoop ? RunTwoAsm<kSquare, false>(o[0], o[1], k, out[0], out[1])
                     : RunTwo<kSquare, false>(o[0], o[1], k, out[0], out[1]);
         for (int l = 0; l < 2; ++l) {
-            if (Settle(o[l], out[l], limit, counts, passes)) {
-                if (next < n) {
-                    Begin(o[l], cr[next], ci[next], total, next);
-                    ++next;
-                } else {
-                    live[l] = false;
-                }
-            }
+            if (Settle(o[l], out[l], limit, counts, passes))
+                live[l] = start(o[l]);
         }
     }
     // The last orbit finishes alone.
