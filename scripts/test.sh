@@ -10,10 +10,10 @@ bash scripts/check-format.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-cmake --preset dev
+cmake --preset dev -DZELTO_BUILD_EXAMPLES=ON
 cmake --build --preset dev
 ctest --preset dev -j "$jobs"
 
-cmake --preset asan
+cmake --preset asan -DZELTO_BUILD_EXAMPLES=ON
 cmake --build --preset asan
 ctest --preset asan -j "$jobs"

@@ -1,6 +1,6 @@
 // zelto-platform-demo: shows what the platform layer does, without the application.
+#include "examples/platform_demo/demo_window.h"
 #include "platform/gui/application.h"
-#include "platform/gui/demo/demo_window.h"
 
 int main(int argc, char** argv) {
     platform::Application app(argc, argv);

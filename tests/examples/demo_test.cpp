@@ -2,7 +2,7 @@
 // MicroScroll arrows, full screen and the cursor.
 #include <gtest/gtest.h>
 
-#include "platform/gui/demo/demo_window.h"
+#include "examples/platform_demo/demo_window.h"
 #include "platform/gui/display.h"
 #include "platform/gui/module.h"
 #include "platform/gui/palette.h"

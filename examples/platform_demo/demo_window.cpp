@@ -1,4 +1,4 @@
-#include "platform/gui/demo/demo_window.h"
+#include "examples/platform_demo/demo_window.h"
 
 #include <array>
 #include <cmath>
