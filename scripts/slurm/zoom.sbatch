@@ -14,7 +14,7 @@
 #SBATCH --cpus-per-task=4
 #SBATCH --output=zelto-zoom-%A_%a.out
 #SBATCH --open-mode=append
-#SBATCH --signal=TERM@60
+#SBATCH --signal=B:TERM@60
 set -euo pipefail
 
 if (($# < 4)); then
