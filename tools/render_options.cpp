@@ -121,6 +121,9 @@ ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
     if (o.zoomFrames) {
         if (o.files.size() != 2)
             return usage("--zoom-frames needs two description files: FROM.DSC TO.DSC");
+        // The zoom continues its own stopped frames; other contexts belong to other work.
+        if (o.resume)
+            return usage("--resume does not go with --zoom-frames, which continues its frames");
         if (framePrefixGiven && !IsValidFramePrefix(o.framePrefix, o.zoomFrames)) {
             return usage(
                 "--frame-prefix must be letters, digits, '_' or '-', short enough that "

@@ -302,6 +302,7 @@ TEST_F(ZoomTest, BadPairsAreRefused) {
         {{"--zoom-frames", "7", "--frame-prefix", "A.B", from, to}, 2, "--frame-prefix"},
         {{"--zoom-frames", "7", "--shard", "3/3", from, to}, 2, "--shard needs I/N"},
         {{"--shard", "0/2", from}, 2, "go with --zoom-frames"},
+        {{"--zoom-frames", "7", "--resume", from, to}, 2, "--resume does not go with"},
     };
     for (const auto& c : cases) {
         const fs::path dir = Dir("refused");
