@@ -37,6 +37,107 @@ unsigned NumberDigits(unsigned frames) {
     return std::max(kFrameDigits, DigitsOf(frames > 0 ? frames - 1 : 0));
 }
 
+// The powers of the factor per frame and the bounds between the ends are taken in two-part
+// numbers (hi + lo, lo below half a unit of hi's last bit) made of +, -, * and / on 80-bit
+// values, which every machine rounds alike: each bound is then right to its last bit, and every
+// node of a cluster writes the same digits whatever its maths library.
+struct Wide {
+    long double hi = 0.0L, lo = 0.0L;
+};
+
+// |a| not below |b|.
+Wide QuickSum(long double a, long double b) {
+    const long double s = a + b;
+    return {s, b - (s - a)};
+}
+
+Wide Sum(long double a, long double b) {
+    const long double s = a + b;
+    const long double bb = s - a;
+    return {s, (a - (s - bb)) + (b - bb)};
+}
+
+// a * b exactly: Dekker's product, the 64-bit significands split in halves of 32 bits.
+Wide Product(long double a, long double b) {
+    auto split = [](long double x, long double& hi, long double& lo) {
+        const long double c = 4294967297.0L * x;  // 2^32 + 1
+        hi = c - (c - x);
+        lo = x - hi;
+    };
+    long double ah, al, bh, bl;
+    split(a, ah, al);
+    split(b, bh, bl);
+    const long double p = a * b;
+    return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+Wide Times(const Wide& x, const Wide& y) {
+    Wide p = Product(x.hi, y.hi);
+    p.lo += x.hi * y.lo + x.lo * y.hi;
+    return QuickSum(p.hi, p.lo);
+}
+
+Wide Minus(const Wide& x, long double b) {
+    const Wide s = Sum(x.hi, -b);
+    return QuickSum(s.hi, s.lo + x.lo);
+}
+
+Wide Divide(const Wide& n, long double d) {
+    const long double h = n.hi / d;
+    const Wide p = Product(h, d);
+    return QuickSum(h, ((n.hi - p.hi) - p.lo + n.lo) / d);
+}
+
+Wide Power(const Wide& x, unsigned n) {
+    Wide result{1.0L, 0.0L};
+    for (Wide square = x; n; n >>= 1) {
+        if (n & 1)
+            result = Times(result, square);
+        if (n > 1)
+            square = Times(square, square);
+    }
+    return result;
+}
+
+long double Power(long double x, unsigned n) {
+    const Wide p = Power(Wide{x, 0.0L}, n);
+    return p.hi + p.lo;
+}
+
+// The s with s^n = r, for r above 0. Newton's method from 1 + (r - 1) / n, where x^n - r is not
+// below 0 (Bernoulli's inequality) and convex: the steps fall monotonically to the root, and the
+// first that does not fall ends it. Below 1, so that no power overflows (above, through 1 / r);
+// then two steps in two parts.
+Wide Root(long double r, unsigned n) {
+    if (n <= 1)
+        return {r, 0.0L};
+    const long double below = r <= 1.0L ? r : 1.0L / r;
+    long double x = 1.0L + (below - 1.0L) / n;
+    for (int i = 0; i < 400; ++i) {
+        const long double p = Power(x, n - 1);
+        const long double next = x - (p * x - below) / (n * p);
+        if (!(next < x))
+            break;
+        x = next;
+    }
+    Wide s{r <= 1.0L ? x : 1.0L / x, 0.0L};
+    for (int i = 0; i < 2; ++i) {
+        const Wide p = Power(s, n - 1);
+        const Wide f = Minus(Times(p, s), r);
+        s = QuickSum(s.hi, s.lo - (f.hi + f.lo) / (n * p.hi));
+    }
+    return s;
+}
+
+// a + (b - a) * g, rounded once.
+long double Between(long double a, long double b, const Wide& g) {
+    const Wide d = Sum(b, -a);
+    Wide p = Product(d.hi, g.hi);
+    p.lo += d.hi * g.lo + d.lo * g.hi;
+    const Wide s = Sum(a, p.hi);
+    return s.hi + (s.lo + p.lo);
+}
+
 bool IsNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '-';
@@ -71,6 +172,10 @@ std::optional<std::string> ZoomPairProblem(const ComputeSetup& from, const Compu
                    " image has no width, so no zoom can start or end there";
         }
     }
+    // A similarity that turns one picture over is no zoom.
+    const ZoomRegion a = FittedRegion(from), b = FittedRegion(to);
+    if ((a.maxX > a.minX) != (b.maxX > b.minX) || (a.maxY > a.minY) != (b.maxY > b.minY))
+        return std::string("one region is the other's mirror image (its bounds run the other way)");
     return std::nullopt;
 }
 
@@ -102,9 +207,9 @@ unsigned ZoomDepth(unsigned k, unsigned frames, unsigned fromDepth, unsigned toD
         return fromDepth;
     if (k >= frames - 1)
         return toDepth;
-    const long double t = static_cast<long double>(k) / (frames - 1);
-    const long double d =
-        fromDepth * std::exp(t * std::log(static_cast<long double>(toDepth) / fromDepth));
+    const Wide step = Root(static_cast<long double>(toDepth) / fromDepth, frames - 1);
+    const Wide power = Power(step, k);
+    const long double d = fromDepth * (power.hi + power.lo);
     return static_cast<unsigned>(std::clamp(std::lround(d), 1L, 65535L));
 }
 
@@ -160,21 +265,13 @@ ZoomSequence::ZoomSequence(const ComputeSetup& from, const ComputeSetup& to,
       m_prefix(std::move(prefix)),
       m_a(FittedRegion(from)),
       m_b(FittedRegion(to)),
-      m_logRatio(std::log((m_b.maxX - m_b.minX) / (m_a.maxX - m_a.minX))),
+      m_ratio((m_b.maxX - m_b.minX) / (m_a.maxX - m_a.minX)),
       m_fromDepth(ScanUnsigned(from.iterationDepth)),
       m_toDepth(ScanUnsigned(to.iterationDepth)) {}
 
 long double ZoomSequence::FactorPerFrame() const {
-    return std::exp(m_logRatio / (m_frames - 1));
-}
-
-long double ZoomSequence::Weight(unsigned k) const {
-    const long double t = static_cast<long double>(k) / (m_frames - 1);
-    // (s^k - 1) / (s^(N-1) - 1) with s^k = exp(t L); expm1 keeps it exact for s near 1, where it
-    // tends to t.
-    if (m_logRatio == 0.0L)
-        return t;
-    return std::expm1(t * m_logRatio) / std::expm1(m_logRatio);
+    const Wide s = Root(m_ratio, m_frames - 1);
+    return s.hi + s.lo;
 }
 
 ZoomRegion ZoomSequence::Region(unsigned k) const {
@@ -182,8 +279,12 @@ ZoomRegion ZoomSequence::Region(unsigned k) const {
         return m_a;
     if (k >= m_frames - 1)
         return m_b;
-    const long double g = Weight(k);
-    auto at = [g](long double a, long double b) { return a + (b - a) * g; };
+    // The same weight (s^k - 1) / (s^(N-1) - 1) for every bound; it tends to k / (N-1) as s
+    // nears 1, where the difference from 1 is kept whole by the two parts.
+    const Wide g = m_ratio == 1.0L
+                       ? Divide(Wide{static_cast<long double>(k), 0.0L}, m_frames - 1)
+                       : Divide(Minus(Power(Root(m_ratio, m_frames - 1), k), 1.0L), m_ratio - 1.0L);
+    auto at = [&g](long double a, long double b) { return Between(a, b, g); };
     return {at(m_a.minX, m_b.minX), at(m_a.minY, m_b.minY), at(m_a.maxX, m_b.maxX),
             at(m_a.maxY, m_b.maxY)};
 }

@@ -81,13 +81,11 @@ class ZoomSequence {
     std::string DescriptionText(unsigned k) const;
 
   private:
-    long double Weight(unsigned k) const;
-
     ComputeSetup m_from, m_to;
     Description m_colors;
     unsigned m_frames;
     std::string m_prefix;
     ZoomRegion m_a, m_b;
-    long double m_logRatio;  // log of the last width over the first
+    long double m_ratio;  // the last width over the first
     unsigned m_fromDepth, m_toDepth;
 };

@@ -27,6 +27,10 @@ ComputeSetup Region(const char* ulx, const char* uly, const char* lrx, const cha
 const ComputeSetup kWide = Region("-2", "1.125", "1", "-1.125");
 const ComputeSetup kDeep = Region("-0.748046875", "0.12939453125", "-0.736328125", "0.12060546875");
 const ComputeSetup kBeside = Region("-1", "2.125", "2", "-0.125");
+const ComputeSetup kNearer = Region("-1.625", "0.84375", "0.625", "-0.84375");
+// 2^-30 of the first width, to 21 decimals.
+const ComputeSetup kDeeper = Region("-0.746093751396983861923", "0.109375001047737896442",
+                                    "-0.746093748603016138077", "0.109374998952262103558");
 
 long double Scan(const std::string& text) {
     long double v = 0;
@@ -69,16 +73,15 @@ TEST_P(ZoomPath, EndsAreTheDescriptionsOwnAndTheFactorIsConstantToTheLastDigitWr
     const long double last = r.back().maxX - r.back().minX;
     const long double s = std::pow(last / first, 1.0L / (c.frames - 1));
     EXPECT_NEAR(static_cast<double>(z.FactorPerFrame()), static_cast<double>(s), 1e-15);
+    // Each bound is its 80-bit value to the last written digit, and that value is the exact one
+    // to its last bit: the widths agree with the factor to what those allow, and no more.
+    auto slack = [](long double lo0, long double hi0, long double lo1, long double hi1) {
+        return std::ldexp(std::fabs(lo0) + std::fabs(hi0) + std::fabs(lo1) + std::fabs(hi1), -63) +
+               2e-21L;
+    };
     for (unsigned k = 0; k + 1 < c.frames; ++k) {
         const ZoomRegion& a = r[k];
         const ZoomRegion& b = r[k + 1];
-        // Each bound is exact to its last bit (and to its last written digit): the widths agree
-        // to what those allow.
-        auto slack = [](long double lo0, long double hi0, long double lo1, long double hi1) {
-            return std::ldexp(std::fabs(lo0) + std::fabs(hi0) + std::fabs(lo1) + std::fabs(hi1),
-                              -62) +
-                   4e-21L;
-        };
         EXPECT_LE(std::fabs((b.maxX - b.minX) - s * (a.maxX - a.minX)),
                   slack(a.minX, a.maxX, b.minX, b.maxX))
             << c.what << ", width of frame " << k + 1;
@@ -106,25 +109,32 @@ TEST_P(ZoomPath, OnePointKeepsItsPlaceInThePicture) {
     const long double py = (b.maxY - S * a.maxY) / (1 - S);
     for (unsigned k = 0; k < c.frames; ++k) {
         const ZoomRegion f = z.Region(k);
+        // To the last bits of the bounds, seen through the smaller picture.
+        const double tolerance =
+            static_cast<double>(std::ldexp(std::fabs(px) + std::fabs(py) + 4, -58) /
+                                std::min(f.maxY - f.minY, a.maxY - a.minY)) +
+            1e-15;
         EXPECT_NEAR(static_cast<double>((px - f.minX) / (f.maxX - f.minX)),
-                    static_cast<double>((px - a.minX) / (a.maxX - a.minX)), 1e-12)
+                    static_cast<double>((px - a.minX) / (a.maxX - a.minX)), tolerance)
             << c.what << ", frame " << k;
         EXPECT_NEAR(static_cast<double>((f.maxY - py) / (f.maxY - f.minY)),
-                    static_cast<double>((a.maxY - py) / (a.maxY - a.minY)), 1e-12)
+                    static_cast<double>((a.maxY - py) / (a.maxY - a.minY)), tolerance)
             << c.what << ", frame " << k;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Zoom, ZoomPath,
-                         testing::Values(ZoomCase{"in", kWide, kDeep, 9},
-                                         ZoomCase{"out", kDeep, kWide, 5},
-                                         ZoomCase{"two frames", kWide, kDeep, 2},
-                                         ZoomCase{"pan", kWide, kBeside, 4}),
-                         [](const testing::TestParamInfo<ZoomCase>& i) {
-                             std::string name = i.param.what;
-                             std::replace(name.begin(), name.end(), ' ', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Zoom, ZoomPath,
+    testing::Values(ZoomCase{"in", kWide, kDeep, 9}, ZoomCase{"out", kDeep, kWide, 5},
+                    ZoomCase{"two frames", kWide, kDeep, 2}, ZoomCase{"pan", kWide, kBeside, 4},
+                    ZoomCase{"slow", kWide, kNearer, 6}, ZoomCase{"slow out", kNearer, kWide, 6},
+                    ZoomCase{"deep", kWide, kDeeper, 120},
+                    ZoomCase{"deep out", kDeeper, kWide, 120}),
+    [](const testing::TestParamInfo<ZoomCase>& i) {
+        std::string name = i.param.what;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 TEST(Zoom, DepthIsGeometricAndBandsScaleWithIt) {
     struct {
@@ -258,6 +268,10 @@ TEST(Zoom, PairsThatMakeNoZoomAreNamed) {
     const auto flat = ZoomPairProblem(kWide, point);
     ASSERT_TRUE(flat);
     EXPECT_NE(flat->find("last image has no width"), std::string::npos) << *flat;
+    const ComputeSetup mirrored = Region("1", "1.125", "-2", "-1.125");
+    const auto turned = ZoomPairProblem(kWide, mirrored);
+    ASSERT_TRUE(turned);
+    EXPECT_NE(turned->find("mirror"), std::string::npos) << *turned;
 }
 
 }  // namespace
