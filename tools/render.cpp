@@ -128,7 +128,8 @@ class Renderer : public JobHost {
     void ComputeFrame(const ZoomSequence& zoom, unsigned k);
     Outcome RunJob();
     void Finish(const std::string& label, Outcome outcome);
-    void WriteBmps(const std::string& label, const std::string& name);
+    // onlyMissing: the pictures whose files do not exist yet.
+    void WriteBmps(const std::string& label, const std::string& name, bool onlyMissing = false);
     void Fail(const std::string& what, const std::string& reason) {
         m_progress.ClearLine();
         m_env.err << "zelto-render: " << what << ": " << reason << '\n' << std::flush;
@@ -413,7 +414,7 @@ void Renderer::Finish(const std::string& name, Outcome outcome) {
     }
 }
 
-void Renderer::WriteBmps(const std::string& label, const std::string& name) {
+void Renderer::WriteBmps(const std::string& label, const std::string& name, bool onlyMissing) {
     struct Wanted {
         bool on;
         PictureFormat format;
@@ -430,6 +431,8 @@ void Renderer::WriteBmps(const std::string& label, const std::string& name) {
         if (!w.on)
             continue;
         const std::string bmpPath = ImagePath(w.base, PictureExtension(w.format));
+        if (onlyMissing && platform::File::Exists(bmpPath))
+            continue;
         const ExportAsOpenedResult r =
             ExportAsOpened(w.format, bmpPath, ImagePath(name, theImageExt));
         switch (r.status) {
@@ -524,15 +527,25 @@ void Renderer::RunZoom() {
 void Renderer::ComputeFrame(const ZoomSequence& zoom, unsigned k) {
     const ComputeSetup frame = zoom.Setup(k);
     const std::string& name = frame.newImageName;
-    const std::string image = HostOf(ImagePath(name, theImageExt));
-    switch (ProbeFrame(m_drive, m_dir, frame)) {
+    const std::string imagePath = ImagePath(name, theImageExt);
+    const std::string image = HostOf(imagePath);
+    auto leftToOther = [&] {
+        ++m_zoom->busy;
+        Note(name + ": being computed by another process; left to it");
+    };
+    auto alreadyComplete = [&] {
+        ++m_zoom->complete;
+        ++m_sequence.done;
+        // Pictures a stopped run did not get to.
+        WriteBmps(name, name, true);
+    };
+    const FrameState state = ProbeFrame(m_drive, m_dir, frame);
+    switch (state) {
         case FrameState::kComplete:
-            ++m_zoom->complete;
-            ++m_sequence.done;
+            alreadyComplete();
             return;
         case FrameState::kBusy:
-            ++m_zoom->busy;
-            Note(name + ": being computed by another process; left to it");
+            leftToOther();
             return;
         case FrameState::kOther:
             Fail(image, "holds another image (region, depth or size) than this zoom's frame " +
@@ -543,36 +556,91 @@ void Renderer::ComputeFrame(const ZoomSequence& zoom, unsigned k) {
         case FrameState::kToCompute:
             break;
     }
-    // Written before the image, so that every frame on the disk can be computed again alone.
+    // Every frame on the disk comes with its description, so that it can be computed again alone.
     const std::string dscPath = ImagePath(name, "DSC");
-    if (!WriteFileWhole(dscPath, zoom.DescriptionText(k))) {
+    auto writeDescription = [&] {
+        if (WriteFileWhole(dscPath, zoom.DescriptionText(k)))
+            return true;
         Fail(HostOf(dscPath), "cannot write the frame's description");
-        return;
-    }
+        return false;
+    };
     const bool failedBefore = m_failed;
     m_failed = false;
     m_completed = false;
     m_progress.SetSequence(m_sequence);
     const auto start = std::chrono::steady_clock::now();
-    using Status = CComputation::ResumeResult::Status;
-    const CComputation::ResumeResult resumed = m_comp.Resume(m_drive, m_dir, name);
-    if (resumed.status == Status::Resumed) {
-        Note(Format("%s: resuming at row %u of %u", name.c_str(), unsigned{m_comp.Job().row},
-                    unsigned{m_comp.Job().height}));
-        Finish(name, RunJob());
-    } else
-        ComputeDescription(HostOf(dscPath));
-    const bool done = m_completed && !m_failed;
-    m_failed = m_failed || failedBefore;
-    if (!done)
+    auto account = [&] {
+        const bool done = m_completed && !m_failed;
+        m_failed = m_failed || failedBefore;
+        if (!done)
+            return;
+        m_sequence.workBefore +=
+            zoom.Depth(k) * static_cast<double>(m_comp.Job().width) * m_comp.Job().height;
+        m_sequence.secondsBefore +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++m_sequence.done;
+        ++m_zoom->computed;
+    };
+
+    if (state == FrameState::kStopped) {
+        // The resume takes the image's lock itself.
+        using Status = CComputation::ResumeResult::Status;
+        if (!writeDescription()) {
+            account();
+            return;
+        }
+        const CComputation::ResumeResult resumed = m_comp.Resume(m_drive, m_dir, name);
+        switch (resumed.status) {
+            case Status::Resumed:
+                Note(Format("%s: resuming at row %u of %u", name.c_str(),
+                            unsigned{m_comp.Job().row}, unsigned{m_comp.Job().height}));
+                Finish(name, RunJob());
+                account();
+                return;
+            case Status::CannotOpen:
+                Fail(HostOf(resumed.contextPath), "cannot read the context file");
+                account();
+                return;
+            case Status::Invalid:
+                // The frame's own description computes it again.
+                Note(name + ": its context cannot be continued (" + resumed.problem +
+                     "); computing the frame anew");
+                break;
+            case Status::NoContext:
+                if (!resumed.busy.empty()) {
+                    m_failed = failedBefore;
+                    leftToOther();
+                    return;
+                }
+                break;  // another process completed it meanwhile: the look below finds it
+            case Status::ImageMissing:
+                break;
+        }
+    }
+    // The lock before anything of the frame is written, so that two processes never meet in it;
+    // then a second look, since another may have completed it since the first.
+    const CImageLock::Result claimed = m_comp.Claim(imagePath);
+    if (claimed == CImageLock::Result::kBusy) {
+        m_failed = failedBefore;
+        leftToOther();
         return;
-    const double work =
-        zoom.Depth(k) * static_cast<double>(m_comp.Job().width) * m_comp.Job().height;
-    m_sequence.workBefore += work;
-    m_sequence.secondsBefore +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++m_sequence.done;
-    ++m_zoom->computed;
+    }
+    if (claimed != CImageLock::Result::kLocked) {
+        Fail(image, Format("cannot lock the image: %s", std::strerror(m_comp.LastStartError())));
+        account();
+        return;
+    }
+    if (ProbeFrame(m_drive, m_dir, frame, false) == FrameState::kComplete) {
+        m_comp.Abandon();
+        m_failed = failedBefore;
+        alreadyComplete();
+        return;
+    }
+    if (writeDescription())
+        ComputeDescription(HostOf(dscPath));
+    else
+        m_comp.Abandon();
+    account();
 }
 
 }  // namespace

@@ -50,14 +50,15 @@ ImageHeader FrameHeader(const ComputeSetup& frame) {
     return job.header;
 }
 
-FrameState ProbeFrame(std::string_view drive, std::string_view dir, const ComputeSetup& frame) {
+FrameState ProbeFrame(std::string_view drive, std::string_view dir, const ComputeSetup& frame,
+                      bool withLock) {
     const ImageHeader want = FrameHeader(frame);
     const std::string name = frame.newImageName;
     const std::string contextPath = MakePath(drive, dir, name, theContextExt);
     const bool hasContext = platform::File::Exists(contextPath);
 
     const std::string imagePath = MakePath(drive, dir, name, theImageExt);
-    if (CImageLock::IsLocked(imagePath))
+    if (withLock && CImageLock::IsLocked(imagePath))
         return FrameState::kBusy;
     CImageFile image;
     image.SetPath(imagePath);

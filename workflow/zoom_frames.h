@@ -20,8 +20,10 @@ enum class FrameState {
 // The header the image of a frame's set-up gets: its texts fitted as the job fits them.
 ImageHeader FrameHeader(const ComputeSetup& frame);
 
-// What the image directory holds for the frame (newImageName names it).
-FrameState ProbeFrame(std::string_view drive, std::string_view dir, const ComputeSetup& frame);
+// What the image directory holds for the frame (newImageName names it). withLock: a lock on the
+// image reads as kBusy (off for a caller that holds the lock itself).
+FrameState ProbeFrame(std::string_view drive, std::string_view dir, const ComputeSetup& frame,
+                      bool withLock = true);
 
 // Writes text to the file a DOS path names through a temporary file of this process renamed
 // over it; nothing is written when the file already holds exactly that text. False on failure.

@@ -160,7 +160,14 @@ TEST_F(ZoomTest, AnyFrameComputedAloneFromItsDescriptionIsTheSame) {
     EXPECT_EQ(ReadBytes(alone / "WIDE0003.CLR"), frames.at("WIDE0003.CLR"));
 }
 
-enum class Runs { kInTurn, kAtOnce, kArrayTasks, kKilledAfterCheckpoint, kKilledWithout };
+enum class Runs {
+    kInTurn,
+    kAtOnce,
+    kWholeRunsAtOnce,
+    kArrayTasks,
+    kKilledAfterCheckpoint,
+    kKilledWithout
+};
 
 class ZoomShards : public ZoomTest, public testing::WithParamInterface<Runs> {};
 
@@ -184,6 +191,27 @@ TEST_P(ZoomShards, GiveTheFilesOfOneRun) {
                 const RunResult r = c->Wait();
                 EXPECT_EQ(r.exitCode, 0) << r.err;
             }
+            break;
+        }
+        case Runs::kWholeRunsAtOnce: {
+            // Every process wants every frame: the locks give each frame to one of them.
+            std::vector<std::unique_ptr<Child>> running;
+            for (unsigned i = 0; i < kShards; ++i) {
+                std::vector<std::string> all = Zoom(dir);
+                all.erase(all.begin());
+                running.push_back(std::make_unique<Child>(all));
+            }
+            unsigned computed = 0;
+            for (auto& c : running) {
+                const RunResult r = c->Wait();
+                EXPECT_EQ(r.exitCode, 0) << r.err;
+                unsigned n = 0;
+                const auto at = r.err.find("frames computed");
+                ASSERT_NE(at, std::string::npos) << r.err;
+                ASSERT_EQ(std::sscanf(r.err.c_str() + r.err.rfind(": ", at) + 2, "%u", &n), 1);
+                computed += n;
+            }
+            EXPECT_EQ(computed, kFrames);
             break;
         }
         case Runs::kArrayTasks:
@@ -231,14 +259,16 @@ TEST_P(ZoomShards, GiveTheFilesOfOneRun) {
 }
 
 std::string RunsName(const testing::TestParamInfo<Runs>& info) {
-    const char* const names[] = {"InTurn", "AtOnce", "ArrayTasks", "KilledAfterCheckpoint",
-                                 "KilledWithout"};
+    const char* const names[] = {
+        "InTurn",       "AtOnce", "WholeRunsAtOnce", "ArrayTasks", "KilledAfterCheckpoint",
+        "KilledWithout"};
     return names[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Zoom, ZoomShards,
-                         testing::Values(Runs::kInTurn, Runs::kAtOnce, Runs::kArrayTasks,
-                                         Runs::kKilledAfterCheckpoint, Runs::kKilledWithout),
+                         testing::Values(Runs::kInTurn, Runs::kAtOnce, Runs::kWholeRunsAtOnce,
+                                         Runs::kArrayTasks, Runs::kKilledAfterCheckpoint,
+                                         Runs::kKilledWithout),
                          RunsName);
 
 TEST_F(ZoomTest, ACompleteRunOnlyChecks) {
