@@ -2,6 +2,7 @@
 // computation, cancelling, and the Compute menu.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "app/compute_dialog.h"
 #include "app/job_band.h"
@@ -47,6 +48,12 @@ void CMainWindow::OpenDefaultImage() {
 
 int CMainWindow::ResumeFromContext() {
     using Status = CComputation::ResumeResult::Status;
+    // What an earlier run killed before its first checkpoint left is named, once, at the start.
+    std::string orphans;
+    for (const std::string& m : OrphanMessages(m_image.Drive(), m_image.Directory()))
+        orphans += (orphans.empty() ? "" : "\n") + m;
+    if (!orphans.empty())
+        Message(orphans, "Incomplete images");
     const CComputation::ResumeResult r = m_comp.Resume(m_image.Drive(), m_image.Directory());
     switch (r.status) {
         case Status::NoContext:
@@ -56,7 +63,9 @@ int CMainWindow::ResumeFromContext() {
             return 0;
         case Status::Invalid:
             // Damaged, or naming a file outside this directory: left as it is.
-            Message("Cannot resume context", r.contextPath);
+            Message(r.problem.empty() ? "Cannot resume context"
+                                      : "Cannot resume context: " + r.problem + "; it is kept",
+                    r.contextPath);
             UpdateMenus();
             DrawMenuBar();
             return 0;
@@ -126,9 +135,27 @@ void CMainWindow::BlocksWritten(unsigned firstRow, unsigned rows) {
 }
 
 void CMainWindow::BlockWriteFailed(const platform::FileException& error, const EndReport& stopped) {
-    // The job has stopped as on closing the window: what was computed is in the two files.
-    Message("Cannot write image", error.Path());
-    if (!stopped.contextWritten)
+    // The job has stopped as on closing the window: what was computed is in the two files. The
+    // message says what was saved, where, and from which row.
+    char text[800];
+    const std::string ctx = stopped.contextPath.substr(0, 300);
+    if (stopped.contextWritten) {
+        std::snprintf(text, sizeof text,
+                      "Cannot write image: %s.\nThe computation is stopped at row %u of %u; its "
+                      "context is saved in %s, and it goes on at the next start.",
+                      std::strerror(error.OsError()), unsigned{m_job.row}, unsigned{m_job.height},
+                      ctx.c_str());
+    } else if (stopped.earlierContext) {
+        std::snprintf(text, sizeof text,
+                      "Cannot write image: %s.\nThe computation is stopped; its context could not "
+                      "be saved, but the one of row %u is kept in %s, and it goes on from there "
+                      "at the next start.",
+                      std::strerror(error.OsError()), stopped.earlierRow, ctx.c_str());
+    } else {
+        std::snprintf(text, sizeof text, "Cannot write image: %s.", std::strerror(error.OsError()));
+    }
+    Message(text, error.Path());
+    if (!stopped.contextWritten && !stopped.earlierContext)
         Message(stopped.contextPath, "Can't create context");
     ShowImageTitle();
     Invalidate(false);
@@ -174,8 +201,15 @@ bool CMainWindow::ApplyPendingDescription(bool colourOnly) {
     using Status = DescriptionOutcome::Status;
     const PathParts dir = SplitPath(NewImagePath("", ""));
     const DescriptionOutcome o =
-        ApplyDescriptionFile(m_desc.descpath, m_setup, dir.drive, dir.dir, {.fields = !colourOnly});
+        ApplyDescriptionFile(m_desc.descpath, m_setup, dir.drive, dir.dir,
+                             {.fields = !colourOnly, .claimFor = colourOnly ? nullptr : &m_comp});
     switch (o.status) {
+        case Status::kBusy:
+            Message(BusyImageMessage(o.imagePath), "Compute");
+            return false;
+        case Status::kCannotClaim:
+            Message("Cannot create image", "File error");
+            return false;
         case Status::kCannotRead:
             return false;  // as a cancelled dialog, without a message
         case Status::kUnsafeName:
@@ -241,10 +275,13 @@ int CMainWindow::SetUpComputation() {
                 RecomputeScrollRanges();
             }
             Invalidate(false);
+        } else if (start.busy) {
+            Message(BusyImageMessage(start.imagePath), "Compute");
         } else {
             Message("Cannot create image", "File error");
         }
     }
+    m_comp.ReleaseClaim();
     UpdateMenus();
     DrawMenuBar();
     return m_job.active;

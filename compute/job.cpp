@@ -88,11 +88,9 @@ int CComputation::Start(const ComputeJob& job, std::string_view imagePath) {
         return 0;
     m_jobimage.Close();
     m_jobimage.SetPath(imagePath);
-    if (!m_lock.Held() || !EqualsIgnoringCase(m_lock.Path(), m_jobimage.Path())) {
-        if (Claim(m_jobimage.Path()) != CImageLock::Result::kLocked)
-            return 0;
-        m_startProblem = StartProblem::kCannotCreate;
-    }
+    if (Claim(m_jobimage.Path()) != CImageLock::Result::kLocked)
+        return 0;
+    m_startProblem = StartProblem::kCannotCreate;
     m_savedRow.reset();
     RemoveStaleTemporaries();
     if (!ReserveContextSpace(&m_startError) || !m_jobimage.Create(m_job.header) ||
@@ -117,6 +115,16 @@ void CComputation::Abandon() {
 }
 
 CImageLock::Result CComputation::Claim(std::string_view imagePath) {
+    if (m_lock.Held() && EqualsIgnoringCase(m_lock.Path(), imagePath)) {
+        m_startProblem = StartProblem::kNone;
+        return CImageLock::Result::kLocked;
+    }
+    // The running job keeps its own image.
+    if (m_job.active) {
+        m_startProblem = StartProblem::kCannotCreate;
+        m_startError = EBUSY;
+        return CImageLock::Result::kFailed;
+    }
     DropContextSpace();
     const CImageLock::Result r = m_lock.Acquire(imagePath, true);
     m_startProblem = r == CImageLock::Result::kBusy     ? StartProblem::kBusy

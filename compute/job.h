@@ -106,6 +106,11 @@ class CComputation {
     // of the image is written; Start takes it itself when it was not claimed. kBusy: another
     // computation (of this process or another) has the image.
     CImageLock::Result Claim(std::string_view imagePath);
+    // Gives up a claim that no job followed (a set-up refused after it); nothing while a job runs.
+    void ReleaseClaim() {
+        if (!m_job.active)
+            Finish();
+    }
 
     // Takes the record (which must have its start values), creates the image file at imagePath
     // with its header and starts the job. From here the job holds the image's lock and the room

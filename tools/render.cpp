@@ -240,43 +240,56 @@ int Renderer::Run() {
 
 void Renderer::ResumeContexts() {
     using Status = CComputation::ResumeResult::Status;
-    std::set<std::string> seen;
+    // Every context is tried once: one that cannot be continued is named and kept, and the
+    // others are still resumed.
+    std::vector<std::string> tried;
+    std::set<std::string> busy;
     while (!m_interrupted) {
         if (Stopping()) {
             m_interrupted = true;
             return;
         }
-        CComputation::ResumeResult r = m_comp.Resume(m_drive, m_dir);
+        CComputation::ResumeResult r = m_comp.Resume(m_drive, m_dir, {}, tried);
+        for (const std::string& b : r.busy) {
+            if (busy.insert(b).second) {
+                Note(HostOf(b) + ": its image is being computed by another process; left to it");
+            }
+        }
+        tried.push_back(r.contextPath);
         switch (r.status) {
             case Status::NoContext:
-                return;
+                break;
             case Status::CannotOpen:
                 Fail(HostOf(r.contextPath), "cannot read the context file");
-                return;
+                continue;
             case Status::Invalid:
                 Fail(HostOf(r.contextPath),
-                     "the context file cannot be continued (cut short, or it does not match its "
-                     "image)");
-                return;
+                     "the context file cannot be continued: " + r.problem + "; it is kept");
+                continue;
             case Status::ImageMissing:
                 Fail(HostOf(r.contextPath), "Cannot find image for context " + HostOf(r.imagePath));
-                return;
-            case Status::Resumed:
-                break;
+                continue;
+            case Status::Resumed: {
+                const std::string name = m_comp.Job().header.Name();
+                Note(Format("%s: resuming at row %u of %u", name.c_str(),
+                            unsigned{m_comp.Job().row}, unsigned{m_comp.Job().height}));
+                Outcome outcome = RunJob();
+                Finish(name, outcome);
+                if (outcome != Outcome::kCompleted)
+                    return;
+                if (platform::File::Exists(r.contextPath))
+                    Fail(HostOf(r.contextPath),
+                         "the context file of a completed image cannot be deleted");
+                continue;
+            }
         }
-        // A context file that survives its completion would be found again and again.
-        if (!seen.insert(r.contextPath).second) {
-            m_comp.Abandon();
-            Fail(HostOf(r.contextPath), "the context file of a completed image cannot be deleted");
-            return;
-        }
-        const std::string name = m_comp.Job().header.Name();
-        Note(Format("%s: resuming at row %u of %u", name.c_str(), unsigned{m_comp.Job().row},
-                    unsigned{m_comp.Job().height}));
-        Outcome outcome = RunJob();
-        Finish(name, outcome);
-        if (outcome != Outcome::kCompleted)
-            return;
+        break;
+    }
+    // What a computation killed before its first checkpoint left cannot be resumed: named.
+    for (const std::string& m : OrphanMessages(m_drive, m_dir)) {
+        m_progress.ClearLine();
+        m_env.err << "zelto-render: " << m << '\n' << std::flush;
+        m_failed = true;
     }
 }
 
@@ -290,8 +303,18 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply) {
     using Status = DescriptionOutcome::Status;
     const DescriptionOutcome o =
         ApplyDescriptionFile(platform::DosPathOf(hostPath), s, m_drive, m_dir,
-                             {.fields = true, .complete = !haveMain, .apply = apply});
+                             {.fields = true,
+                              .complete = !haveMain,
+                              .apply = apply,
+                              .claimFor = apply ? &m_comp : nullptr});
     switch (o.status) {
+        case Status::kBusy:
+            Fail(hostPath, BusyImageMessage(o.imagePath));
+            return false;
+        case Status::kCannotClaim:
+            Fail(hostPath,
+                 "Cannot create image " + HostOf(o.imagePath) + ": " + std::strerror(o.osError));
+            return false;
         case Status::kCannotRead:
             Fail(hostPath, "cannot read the description file: " + ReadFailure(hostPath));
             return false;
@@ -334,17 +357,26 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply) {
 }
 
 void Renderer::ComputeDescription(const std::string& hostPath) {
-    if (!PrepareDescription(hostPath, true))
+    if (!PrepareDescription(hostPath, true)) {
+        m_comp.ReleaseClaim();
         return;
+    }
     const ComputeSetup& s = m_setup;
     const JobStart start = StartComputation(m_comp, s, m_drive, m_dir);
     if (const UserMessage m = MessageFor(start.copied); !m.text.empty())
         Note("zelto-render: warning: " + m.text + " " + HostOf(start.copied.path));
     if (!start.started) {
+        m_comp.ReleaseClaim();
+        if (start.busy) {
+            Fail(hostPath, BusyImageMessage(start.imagePath));
+            return;
+        }
         std::string why;
         if (const auto dir = platform::HostPathOf(MakePath(m_drive, m_dir, "", ""));
             dir && ::access(dir->c_str(), W_OK) != 0)
             why = std::string(": ") + std::strerror(errno);
+        else if (start.osError)
+            why = std::string(": ") + std::strerror(start.osError);
         Fail(hostPath, "Cannot create image " + HostOf(start.imagePath) + why);
         return;
     }
@@ -400,16 +432,35 @@ void Renderer::Finish(const std::string& name, Outcome outcome) {
                 Note(Format("%s: stopped at row %u of %u; context saved in %s", name.c_str(),
                             unsigned{j.row}, unsigned{j.height},
                             HostOf(m_end.contextPath).c_str()));
+            } else if (m_end.earlierContext) {
+                Fail(HostOf(m_end.contextPath),
+                     Format("Can't create context: %s; the one of row %u is kept: --resume "
+                            "continues from there",
+                            std::strerror(m_end.contextError), m_end.earlierRow));
             } else {
                 Fail(HostOf(m_end.contextPath),
                      Format("Can't create context: %s", std::strerror(m_end.contextError)));
             }
             return;
         case Outcome::kFailed:
-            Fail(image, Format("writing rows failed: %s; %s", std::strerror(m_writeError),
-                               m_end.contextWritten ? "the computation so far is in its context "
-                                                      "file"
-                                                    : "no context file could be written"));
+            // What was saved, and how to go on from it.
+            if (m_end.contextWritten) {
+                Fail(image, Format("writing rows failed: %s; stopped at row %u of %u with its "
+                                   "context saved in %s: free some space, then --resume "
+                                   "completes it",
+                                   std::strerror(m_writeError), unsigned{j.row}, unsigned{j.height},
+                                   HostOf(m_end.contextPath).c_str()));
+            } else if (m_end.earlierContext) {
+                Fail(image, Format("writing rows failed: %s; its context could not be saved "
+                                   "(%s), the one of row %u is kept in %s: free some space, "
+                                   "then --resume continues from there",
+                                   std::strerror(m_writeError), std::strerror(m_end.contextError),
+                                   m_end.earlierRow, HostOf(m_end.contextPath).c_str()));
+            } else {
+                Fail(image, Format("writing rows failed: %s; no context file could be written "
+                                   "(%s): compute its description again",
+                                   std::strerror(m_writeError), std::strerror(m_end.contextError)));
+            }
             return;
     }
 }

@@ -85,6 +85,15 @@ DescriptionOutcome ApplyDescriptionFile(std::string_view dosPath, ComputeSetup& 
         setup.initialColoring = *name;
         return out;
     }
+    if (checks.claimFor) {
+        out.imagePath = MakePath(colorDrive, colorDir, *name, theImageExt);
+        const CImageLock::Result r = checks.claimFor->Claim(out.imagePath);
+        if (r != CImageLock::Result::kLocked) {
+            out.status = r == CImageLock::Result::kBusy ? Status::kBusy : Status::kCannotClaim;
+            out.osError = checks.claimFor->LastStartError();
+            return out;
+        }
+    }
     out.applied = ApplyDescription(desc, setup, colorDrive, colorDir);
     return out;
 }

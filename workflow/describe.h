@@ -30,6 +30,9 @@ struct DescriptionChecks {
     // false: only checked; the fields go into the set-up as applying puts them, and no colour
     // file is written
     bool apply = true;
+    // The computation about to compute the image: it takes the image's lock before the colour
+    // file is written, so that nothing of an image another process computes is touched.
+    CComputation* claimFor = nullptr;
 };
 
 struct DescriptionOutcome {
@@ -39,11 +42,15 @@ struct DescriptionOutcome {
         kUnsafeName,     // IMAGEDESC is no plain base name
         kMissingFields,  // missing names the keywords (checks.complete)
         kInvalidField,   // invalid names the first field that cannot be computed
+        kBusy,           // another computation has the image (claimFor)
+        kCannotClaim,    // the image cannot be made for its lock (osError; claimFor)
     };
     Status status = Status::kApplied;
     std::optional<Description> desc;  // the description, once read
     std::vector<std::string> missing;
     SetupField invalid = SetupField::name;
+    std::string imagePath;      // kBusy, kCannotClaim
+    int osError = 0;            // kCannotClaim
     DescriptionResult applied;  // kApplied: where the colour file went, whether it was written
 
     explicit operator bool() const { return status == Status::kApplied; }

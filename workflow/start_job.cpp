@@ -1,6 +1,7 @@
 #include "workflow/start_job.h"
 
 #include "image/paths.h"
+#include "platform/dos_path.h"
 
 JobStart StartComputation(CComputation& comp, const ComputeSetup& setup, std::string_view drive,
                           std::string_view dir) {
@@ -8,13 +9,20 @@ JobStart StartComputation(CComputation& comp, const ComputeSetup& setup, std::st
     ComputeJob j = comp.Job();
     ConvertSetup(setup, j);
     const std::string name = j.header.Name();
+    result.imagePath = MakePath(drive, dir, name, theImageExt);
+    if (comp.Claim(result.imagePath) != CImageLock::Result::kLocked) {
+        result.busy = comp.LastStartProblem() == CComputation::StartProblem::kBusy;
+        result.osError = comp.LastStartError();
+        return result;
+    }
     result.copied = CopyColorFile(setup.initialColoring,
                                   MakePath(drive, dir, setup.initialColoring, theColorExt), name,
                                   MakePath(drive, dir, name, theColorExt), j.header.limit);
     FitToAspect(j);
     SetStartValues(j);
-    result.imagePath = MakePath(drive, dir, name, theImageExt);
     result.started = comp.Start(j, result.imagePath) != 0;
+    result.busy = !result.started && comp.LastStartProblem() == CComputation::StartProblem::kBusy;
+    result.osError = result.started ? 0 : comp.LastStartError();
     return result;
 }
 
@@ -22,4 +30,19 @@ EndReport EndUnseenComputation(CComputation& comp) {
     const EndReport report = comp.EndJob();
     comp.CloseImage();
     return report;
+}
+
+std::string BusyImageMessage(std::string_view imagePath) {
+    const std::string host = platform::HostPathOf(imagePath).value_or(std::string(imagePath));
+    return host + " is being computed by another process";
+}
+
+std::vector<std::string> OrphanMessages(std::string_view drive, std::string_view dir) {
+    std::vector<std::string> messages;
+    for (const std::string& path : CComputation::IncompleteImages(drive, dir)) {
+        messages.push_back(platform::HostPathOf(path).value_or(path) +
+                           ": incomplete, and no context to continue it: compute its description "
+                           "again");
+    }
+    return messages;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "color/color_load.h"
 #include "compute/job.h"
@@ -13,13 +14,23 @@ struct JobStart {
     ColorCopyResult copied;  // how the new image got its colour file
     std::string imagePath;
     bool started = false;  // false: the image file could not be created
+    bool busy = false;     // not started: another computation has the image
+    int osError = 0;       // not started and not busy: why, when the system said
 };
 
-// Converts the set-up into the job, copies the initial colouring for the new image, fits the
-// region to the image's aspect, sets the start values and creates the image in drive and dir.
+// Converts the set-up into the job, takes the image's lock, copies the initial colouring for the
+// new image, fits the region to the image's aspect, sets the start values and creates the image
+// in drive and dir. Nothing is written when another computation has the image.
 JobStart StartComputation(CComputation& comp, const ComputeSetup& setup, std::string_view drive,
                           std::string_view dir);
 
 // Ends a computation nobody watches, as the window ends one in the background: the final header,
 // and the image of a completed job closed (a stopped one leaves its context file).
 EndReport EndUnseenComputation(CComputation& comp);
+
+// The refusal of a second computation of an image, naming it.
+std::string BusyImageMessage(std::string_view imagePath);
+
+// The images the last computation in a directory left incomplete and without a context, each
+// with what to do about it: "PATH: incomplete, and no context to continue it: ...".
+std::vector<std::string> OrphanMessages(std::string_view drive, std::string_view dir);

@@ -125,9 +125,8 @@ TEST_F(AppTest, DamagedContextsAreLeftInPlace) {
         Start();
         StartUp();
         EXPECT_EQ(win->Job().active, 0) << c.what;
-        EXPECT_EQ(Messages().back(), (std::pair<std::string, std::string>{"Cannot resume context",
-                                                                          "C:\\ZELTO\\TOWER.CTX"}))
-            << c.what;
+        EXPECT_TRUE(Messages().back().first.starts_with("Cannot resume context: ")) << c.what;
+        EXPECT_EQ(Messages().back().second, "C:\\ZELTO\\TOWER.CTX") << c.what;
         EXPECT_EQ(ReadBytes(OnZelto("TOWER.CTX")), c.context) << c.what;
         win.reset();
     }

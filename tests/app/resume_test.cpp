@@ -167,8 +167,11 @@ TEST_F(ResumeTest, AFailingBlockWriteStopsTheComputationWithItsContextSaved) {
         StartInWindow(job);
         RunUntilDone();
     }
-    EXPECT_EQ(Messages().back(),
-              (std::pair<std::string, std::string>{"Cannot write image", "C:\\ZELTO\\TOWER.ZIM"}));
+    // The message says what was saved and where.
+    EXPECT_EQ(Messages().back().second, "C:\\ZELTO\\TOWER.ZIM");
+    EXPECT_EQ(Messages().back().first,
+              "Cannot write image: File too large.\nThe computation is stopped at row 15 of 16; "
+              "its context is saved in C:\\ZELTO\\TOWER.CTX, and it goes on at the next start.");
     EXPECT_EQ(ReadBytes(OnZelto("TOWER.CTX")).size(), 20738u);
     EXPECT_FALSE(win->IsDestroyed()) << "the program goes on";
 
