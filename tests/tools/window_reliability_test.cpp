@@ -1,0 +1,198 @@
+// The window on the conditions zelto-render is tested on: a full disk while it computes, a second
+// program on the same image, a link planted under an image's name, a FIFO named MAIN.ZIM.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_fixture.h"
+#include "support/small_fs.h"
+#include "tools/child_process.h"
+
+namespace fs = std::filesystem;
+using namespace app_testing;
+using testing_support::Child;
+
+namespace {
+
+std::string Description(const std::string& name, unsigned width, unsigned height, unsigned depth) {
+    return "ULX -2.0\nULY 1.125\nLRX 1.0\nLRY -1.125\nITER " + std::to_string(depth) + "\nWIDTH " +
+           std::to_string(width) + "\nHEIGHT " + std::to_string(height) +
+           "\nRANGE 0 100 HIS REDTOGREEN (255,0,0)-(0,0,255)\nBAND 0 " + std::to_string(depth - 1) +
+           " 1 0 (0) CONCATENATE\nIMAGEDESC " + name + "\n";
+}
+
+struct WindowReliability : AppTest {
+    void PutText(const fs::path& p, const std::string& text) {
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    void PutMain(const fs::path& dir) {
+        WriteBytes(
+            dir / "MAIN.ZIM",
+            ImageFile(
+                64, 48, 200, [](unsigned r, unsigned c) { return (r + c) % 200; }, 48, "MAIN"));
+        WriteBytes(dir / "MAIN.CLR", ColorFile());
+    }
+    // Compute > Description on one file of a DOS directory.
+    void ComputeDescription(const std::string& dosDir, const std::string& file) {
+        driver.AnswerFileDialog({true, dosDir, {file}});
+        ASSERT_TRUE(driver.ChooseMenu(*win, IDM_COMPUTEDESC));
+    }
+};
+
+}  // namespace
+
+TEST_F(WindowReliability, AFullDiskStopsTheComputationWithItsContextSaved) {
+    const fs::path ref = tmp.Path() / "ref";
+    fs::create_directories(ref);
+    PutText(tmp.Path() / "big.dsc", Description("BIG", 1280, 1024, 200));
+    ASSERT_EQ(Child({"--quiet", "--image-dir", ref.string(), (tmp.Path() / "big.dsc").string()})
+                  .Wait()
+                  .exitCode,
+              0);
+
+    testing_support::SmallFileSystem small;
+    ZELTO_MOUNT_SMALL_FS(small, OnZelto(""), 600);
+    const std::string dir = "\\ZELTO\\" + small.Path().filename().string();
+    theImageDir = dir;
+    PutMain(small.Path());
+    fs::copy_file(tmp.Path() / "big.dsc", small.Path() / "BIG.DSC");
+    Start();
+    StartUp();
+    ComputeDescription("C:" + dir, "BIG.DSC");
+    RunUntilDone();
+    ASSERT_FALSE(Messages().empty());
+    const auto last = Messages().back();
+    EXPECT_EQ(last.second, "C:" + dir + "\\BIG.ZIM");
+    EXPECT_TRUE(
+        last.first.starts_with("Cannot write image: No space left on device.\nThe "
+                               "computation is stopped at row "))
+        << last.first;
+    EXPECT_NE(last.first.find("its context is saved in C:" + dir + "\\BIG.CTX"), std::string::npos)
+        << last.first;
+    ASSERT_EQ(ReadBytes(small.Path() / "BIG.CTX").size(), 20738u);
+    win.reset();
+
+    // Room again: the next start resumes it and completes the same image.
+    ASSERT_TRUE(small.Resize(8192));
+    Start();
+    StartUp();
+    ASSERT_TRUE(win->Job().active) << "resumed at the start";
+    RunUntilDone();
+    EXPECT_TRUE(ReadBytes(small.Path() / "BIG.ZIM") == ReadBytes(ref / "BIG.ZIM"));
+    EXPECT_FALSE(fs::exists(small.Path() / "BIG.CTX"));
+}
+
+TEST_F(WindowReliability, OneImageIsComputedByOneProgramAtATime) {
+    PutMain(OnZelto(""));
+    // Slow enough for the window to be still computing it when zelto-render comes.
+    PutText(OnZelto("SAME.DSC"),
+            "ULX -0.75\nULY 0.11\nLRX -0.74\nLRY 0.10\nITER 20000\nWIDTH 320\nHEIGHT 240\n"
+            "RANGE 0 100 HIS REDTOGREEN (255,0,0)-(0,0,255)\nBAND 0 19999 1 0 (0) CONCATENATE\n"
+            "IMAGEDESC SAME\n");
+    Start();
+    StartUp();
+
+    // zelto-render holds SAME: the window refuses it, and writes nothing of it.
+    {
+        Child render({"--pause-at-row", "30", "--image-dir", OnZelto("").string(),
+                      OnZelto("SAME.DSC").string()},
+                     PAUSED_RENDER_BIN);
+        ASSERT_TRUE(render.ReadUntil("paused at row 30"));
+        const auto colour = ReadBytes(OnZelto("SAME.CLR"));
+        ComputeDescription("C:\\ZELTO", "SAME.DSC");
+        EXPECT_FALSE(win->Job().active);
+        ASSERT_FALSE(Messages().empty());
+        EXPECT_EQ(Messages().back(),
+                  (std::pair<std::string, std::string>{
+                      OnZelto("SAME.ZIM").string() + " is being computed by another process",
+                      "Compute"}));
+        EXPECT_EQ(ReadBytes(OnZelto("SAME.CLR")), colour);
+        render.Signal(SIGINT);
+        EXPECT_EQ(render.Wait().exitCode, 130);
+    }
+    fs::remove(OnZelto("SAME.CTX"));
+
+    // The window computes SAME: zelto-render is refused, and the window opens and closes the
+    // image meanwhile without giving its lock away.
+    ComputeDescription("C:\\ZELTO", "SAME.DSC");
+    ASSERT_TRUE(win->Job().active);
+    driver.RunIdle(1);
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_VIEWCOMPUTE));
+    driver.RunIdle(1);
+    const auto r =
+        Child({"--image-dir", OnZelto("").string(), OnZelto("SAME.DSC").string()}).Wait();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("SAME.ZIM is being computed by another process"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(win->Job().active);
+}
+
+TEST_F(WindowReliability, APlantedLinkIsNotWrittenThrough) {
+    PutMain(OnZelto(""));
+    const fs::path outside = tmp.Path() / "precious";
+    PutText(outside, "keep me");
+    fs::create_symlink(outside, OnZelto("EVIL.ZIM"));
+    PutText(OnZelto("EVIL.DSC"), Description("EVIL", 16, 12, 50));
+    Start();
+    StartUp();
+    ComputeDescription("C:\\ZELTO", "EVIL.DSC");
+    EXPECT_FALSE(win->Job().active);
+    EXPECT_EQ(Messages().back(),
+              (std::pair<std::string, std::string>{"Cannot create image", "File error"}));
+    std::ifstream in(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+    EXPECT_TRUE(fs::is_symlink(OnZelto("EVIL.ZIM")));
+}
+
+TEST_F(WindowReliability, AFifoNamedMainIsRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo(OnZelto("MAIN.ZIM").c_str(), 0600), 0);
+    // Should the window wait on it after all, its other end is opened after a while: the test
+    // fails instead of hanging.
+    std::atomic<bool> done{false}, waited{false};
+    std::thread release([&] {
+        for (int i = 0; i < 100 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (done)
+            return;
+        waited = true;
+        const int fd = ::open(OnZelto("MAIN.ZIM").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    Start();
+    StartUp();
+    done = true;
+    release.join();
+    EXPECT_FALSE(waited) << "the window waited on a FIFO";
+    EXPECT_EQ(
+        Messages(),
+        (std::vector<std::pair<std::string, std::string>>{{"Cannot open MAIN.ZIM", "Error"}}));
+}
+
+TEST_F(WindowReliability, AnIncompleteImageWithoutAContextIsNamedAtTheStart) {
+    PutMain(OnZelto(""));
+    const auto stripes = [](unsigned r, unsigned) { return r % 50; };
+    Put("LOST.ZIM", ImageFile(16, 24, 50, stripes, 8, "LOST"));
+    Put("STOPPED.ZIM", ImageFile(16, 24, 50, stripes, 8, "STOPPED"));
+    Put("STOPPED.CTX", std::vector<unsigned char>(20738, 0));  // refused, but it is a context
+    Start();
+    StartUp();
+    const auto messages = Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(),
+              (std::pair<std::string, std::string>{
+                  OnZelto("LOST.ZIM").string() +
+                      ": incomplete, and no context to continue it: compute its description again",
+                  "Incomplete images"}));
+}
