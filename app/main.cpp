@@ -1,23 +1,43 @@
 // zelto: the interactive Mandelbrot-set explorer.
-#include <cstdio>
-#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
 
 #include "app/app.h"
+#include "app/command_line.h"
+#include "platform/dos_path.h"
 #include "workflow/first_run.h"
 
+#ifndef ZELTO_VERSION
+#define ZELTO_VERSION "unknown"
+#endif
+
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help")) {
-            std::puts(
-                "Usage: zelto [Qt options]\n"
-                "Interactive Mandelbrot-set explorer. Settings: ~/.config/zelto/zelto.ini;\n"
-                "images: the image directory (default C:\\ZELTO, that is\n"
-                "~/.local/share/zelto/c/ZELTO). Press F1 in the window for help.");
+    // Before Qt, so that --help and a wrong command line need no display.
+    const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (line.action) {
+        case CommandLine::Action::kHelp:
+            std::cout << CommandLineUsage();
             return 0;
-        }
-        if (!std::strcmp(argv[i], "--version")) {
-            std::puts("zelto 1.0");
+        case CommandLine::Action::kVersion:
+            std::cout << "zelto " << ZELTO_VERSION << "\n";
             return 0;
+        case CommandLine::Action::kUsageError:
+            std::cerr << "zelto: " << line.error << "\nTry 'zelto --help'.\n";
+            return 2;
+        case CommandLine::Action::kRun:
+            break;
+    }
+    // The file by its full path, as the drive table names it (Z: is the root).
+    std::string dosFile;
+    if (!line.file.empty()) {
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::absolute(line.file, ec);
+        dosFile = platform::DosPathOf(ec ? line.file : full.lexically_normal().string());
+        if (dosFile.empty()) {
+            std::cerr << "zelto: " << line.file << ": no drive reaches this file\n";
+            return 2;
         }
     }
     platform::Application app(argc, argv);
@@ -25,5 +45,7 @@ int main(int argc, char** argv) {
     CFractalApp theApp;
     if (!theApp.InitInstance(app))
         return 1;
+    if (!dosFile.empty())
+        theApp.MainWindow()->OpenOnStart(dosFile);
     return app.Run();
 }

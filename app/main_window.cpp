@@ -5,6 +5,7 @@
 #include <new>
 
 #include "image/paths.h"
+#include "platform/dos_path.h"
 #include "platform/gui/application.h"
 #include "platform/gui/display.h"
 #include "platform/gui/help.h"
@@ -138,6 +139,7 @@ void CMainWindow::OnCommand(int id) {
         {IDM_REVERSEANIM, &CMainWindow::ReverseAnimation},
         {IDM_REDO, &CMainWindow::OnRedo},
         {IDM_WRITEBMP, &CMainWindow::OnWriteBmp},
+        {IDM_WRITEPNG, &CMainWindow::OnWritePng},
         {IDM_WRITEDESC, &CMainWindow::OnWriteDesc},
         {IDM_COMPUTEDESC, &CMainWindow::OnComputeDescription},
         {IDM_SAVECOLORAS, &CMainWindow::OnSaveColorAs},
@@ -186,14 +188,23 @@ bool CMainWindow::OnIdle(long count) {
     if (m_resumePending && m_display.created) {
         if (!m_image.IsOpen() && !m_defaultTried) {
             m_defaultTried = true;
+            // Exports go to the current directory: at first the image directory, never the
+            // directory the program was started from.
+            platform::SetCurrentDirectory(MakePath(theImageDrive, theImageDir, "", ""));
             OpenDefaultImage();
         }
         if (m_image.IsOpen()) {
             ResumeFromContext();
             UpdateMenus();
             m_resumePending = false;
-            return m_job.active != 0;
+            OpenStartFile();
+            return true;
         }
+    }
+    // MAIN would not open: the file of the command line is used all the same.
+    if (m_defaultTried && !m_startFile.empty()) {
+        OpenStartFile();
+        return true;
     }
     // Nothing to do until the next input: the loop may sleep.
     return false;

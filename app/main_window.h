@@ -156,6 +156,9 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     void EndComputation() override;
     int ResumeFromContext();
     void OpenDefaultImage();
+    // Uses a file of the command line (a DOS path) as the menu command for its kind would, once
+    // the window's start-up (the default image, a resumed computation) is done.
+    void OpenOnStart(std::string dosPath) { m_startFile = std::move(dosPath); }
     void CancelComputation();
     // Removes the zoom selection from the screen (an all-zero rectangle) or draws a new one.
     void DrawSelection(const platform::Rect& r);
@@ -190,8 +193,14 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     void OnSetImagePath();
     void OnOpenImage();
     void OnOpenColor();
+    // Open Image with the file chosen (its dialog when none), Open Color after its dialog.
+    void OpenImageFile(std::string chosen);
+    void OpenColorFile(const std::string& file);
     void OnSaveColorAs();
     void OnWriteBmp();
+    void OnWritePng();
+    // Write BMP and Write PNG: the displayed image as the screen colours it.
+    void WritePicture(bool png);
     void OnWriteDesc();
     void OnExit();
 
@@ -213,7 +222,11 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     void OnEnterKey();
     void OnRedo();
     void OnComputeDescription();
+    // Compute Description after its dialog.
+    void ComputeDescriptionFiles(const std::vector<std::string>& files);
     void OnDscToClr();
+    // The file of the command line, used once (main_window_open.cpp).
+    void OpenStartFile();
     // Reads, checks and applies the pending description (its colour file included); false ends
     // the set-up as a cancelled dialog does. With colourOnly the sizes are not checked.
     bool ApplyPendingDescription(bool colourOnly);
@@ -265,6 +278,8 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     std::vector<std::uint32_t> m_lnbuff;    // 8 rows of four-byte colours for painting
     std::vector<std::uint16_t> m_lcolbuff;  // 8 rows of counts read back for painting
 
+    // A file named on the command line, for when the start-up is done.
+    std::string m_startFile;
     // The start-up resume is still to be tried, and the default image with it.
     bool m_resumePending = true;
     bool m_defaultTried = false;

@@ -315,6 +315,10 @@ void CMainWindow::OnComputeDescription() {
         return;
     if (files.empty())
         files.push_back(file);
+    ComputeDescriptionFiles(files);
+}
+
+void CMainWindow::ComputeDescriptionFiles(const std::vector<std::string>& files) {
     const std::size_t queued = std::min(files.size(), m_desc.descqueue.size());
     for (std::size_t i = 0; i < queued; ++i)
         m_desc.descqueue[i] = files[i];

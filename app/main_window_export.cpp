@@ -1,5 +1,5 @@
-// Write BMP and Write Desc: the displayed image as a bitmap coloured as the screen shows it, and
-// as a description file that computes it again. Both go to the current directory.
+// Write BMP, Write PNG and Write Desc: the displayed image as a picture coloured as the screen
+// shows it, and as a description file that computes it again. All go to the current directory.
 #include <cstdio>
 
 #include "app/main_window.h"
@@ -32,13 +32,23 @@ class WaitCursor {
 }  // namespace
 
 void CMainWindow::OnWriteBmp() {
+    WritePicture(false);
+}
+
+void CMainWindow::OnWritePng() {
+    WritePicture(true);
+}
+
+void CMainWindow::WritePicture(bool png) {
     WaitCursor wait;
     if (!m_image.IsOpen()) {
-        Message("No image is open.", "Write BMP");
+        Message("No image is open.", png ? "Write PNG" : "Write BMP");
         return;
     }
-    const std::string name = m_image.BaseName() + ".bmp";
-    const PictureFormat format = m_display.nopalette ? PictureFormat::kBmp24 : PictureFormat::kBmp8;
+    const std::string name = m_image.BaseName() + (png ? ".png" : ".bmp");
+    PictureFormat format = m_display.nopalette ? PictureFormat::kBmp24 : PictureFormat::kBmp8;
+    if (png)
+        format = m_display.nopalette ? PictureFormat::kPng24 : PictureFormat::kPng8;
     ExportPalette colors{};
     if (IsIndexed(format)) {
         // The palette as it stands, rotated colours included.
@@ -48,7 +58,7 @@ void CMainWindow::OnWriteBmp() {
         }
     }
     if (!ExportPicture(format, name, m_image, m_colors.colortable, colors))
-        Message("Cannot write BMP file", InCurrentDirectory(name));
+        Message(png ? "Cannot write PNG file" : "Cannot write BMP file", InCurrentDirectory(name));
 }
 
 void CMainWindow::OnWriteDesc() {

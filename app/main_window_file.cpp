@@ -82,11 +82,15 @@ bool CMainWindow::OpenDisplayedImage(const std::string& path) {
 }
 
 void CMainWindow::OnOpenImage() {
+    OpenImageFile({});
+}
+
+void CMainWindow::OpenImageFile(std::string chosen) {
     DrawSelection(Rect{});
-    std::string file = m_image.Path();
+    std::string file = chosen.empty() ? m_image.Path() : chosen;
     std::string title = m_image.BaseName();
     try {
-        if (RunFileDialog(this, true, 1, file, title))
+        if (!chosen.empty() || RunFileDialog(this, true, 1, file, title))
             OpenDisplayedImage(file);
     } catch (const platform::FileException& e) {
         Message(platform::OpeningErrorText(file, e.OsError()), "File Open Error");
@@ -108,6 +112,11 @@ void CMainWindow::OnOpenColor() {
     std::string title;
     if (!RunFileDialog(this, true, 0, file, title))
         return;
+    OpenColorFile(file);
+}
+
+void CMainWindow::OpenColorFile(const std::string& file) {
+    DrawSelection(Rect{});
     ColorLoadResult r = ::LoadColorFile(m_colors.colortable, file, m_image.MaxCount(),
                                         m_display.palettedev ? &m_colors.paletteSink : nullptr);
     if (r) {

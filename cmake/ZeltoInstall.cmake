@@ -108,13 +108,13 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# CPack puts the summary first and indents these lines.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "interactive explorer of the Mandelbrot set
- Zelto computes escape-time images of the Mandelbrot set in 80-bit extended
- precision in the background while its window stays usable. Images keep
- iteration counts, so that colour tables of ranges and bands recolour and
- palette-animate them without computing again. Description files recreate
- images, also headless with zelto-render, and pictures export as BMP and PNG.")
+    "Zelto computes escape-time images of the Mandelbrot set in 80-bit extended
+precision in the background while its window stays usable. Images keep
+iteration counts, so that colour tables of ranges and bands recolour and
+palette-animate them without computing again. Description files recreate
+images, also headless with zelto-render, and pictures export as BMP and PNG.")
 # Libraries from the binaries; the font the dialogs and the screen text are measured with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")

@@ -31,4 +31,5 @@ enum Command : int {
     IDM_HELPCONTENTS = 126,
     IDM_HELPONHELP = 127,
     IDM_CANCELCOMPUTE = 128,
+    IDM_WRITEPNG = 129,
 };

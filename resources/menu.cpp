@@ -15,6 +15,7 @@ constexpr MenuItemDef kFile[] = {
     {"Open &Color...\tF3", IDM_OPENCOLOR},
     {"&Save Color As...", IDM_SAVECOLORAS},
     {"Write &BMP", IDM_WRITEBMP},
+    {"Write P&NG", IDM_WRITEPNG},
     {"Write &Desc", IDM_WRITEDESC},
     {"&Exit\tF10", IDM_EXIT},
 };

@@ -1,14 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts Zelto.
+# Installs what is missing, builds what the window needs (the window, the renderer that computes
+# the seed images, the arrow-control module, the help text and the seeds) and starts Zelto.
+# Arguments go to the program: `bash scripts/start.sh images/TOWER.ZIM`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake --preset dev >/dev/null
-cmake --build --preset dev
-if [[ -x build/dev/app/zelto ]]; then
-    exec build/dev/app/zelto "$@"
-fi
-# The window program is not there yet: the batch renderer is.
-echo "The Zelto window is not built yet; starting the batch renderer zelto-render."
-exec build/dev/tools/zelto-render "${@:---help}"
+cmake --build --preset dev --target zelto zelto-render
+exec build/dev/app/zelto "$@"

@@ -17,3 +17,7 @@ ctest --preset dev -j "$jobs"
 cmake --preset asan -DZELTO_BUILD_EXAMPLES=ON
 cmake --build --preset asan
 ctest --preset asan -j "$jobs"
+
+# The Debian package: built, checked with lintian, installed, run and removed (skipped with the
+# reason where this machine cannot install a package).
+bash scripts/package-test.sh

@@ -2,9 +2,10 @@
 # Installs the build into a fresh prefix and checks it as a desktop would: the file tree, the
 # desktop entry, the AppStream data, the MIME types, the man pages, and the installed
 # zelto-render started from the prefix on a fresh account.
-# Usage: install_test.sh BUILD_DIR
+# Usage: install_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1
+version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -86,8 +87,18 @@ done
 home=$work/home
 mkdir -p "$home"
 cd "$work"
-env -i PATH=/usr/bin:/bin HOME="$home" "$prefix/bin/zelto-render" --version | grep -q '^zelto-render ' ||
-    fail "zelto-render --version"
+# One version, the project's, from both programs; a wrong command line is refused with a hint.
+for program in zelto zelto-render; do
+    out=$(env -i PATH=/usr/bin:/bin HOME="$home" "$prefix/bin/$program" --version)
+    [[ $out == "$program $version" ]] || fail "$program --version says: $out"
+    status=0
+    out=$(env -i PATH=/usr/bin:/bin HOME="$home" "$prefix/bin/$program" --no-such-option 2>&1) ||
+        status=$?
+    [[ $status -eq 2 && $out == *"unknown option --no-such-option"*"--help"* ]] ||
+        fail "$program with an unknown option: status $status, $out"
+done
+env -i PATH=/usr/bin:/bin HOME="$home" "$prefix/bin/zelto" --help | grep -q 'NAME.png' ||
+    fail "zelto --help names no file kinds"
 cat >"$work/small.dsc" <<'DSC'
 ULX -2.0
 ULY 1.2

@@ -1,0 +1,195 @@
+// The window's command line: the options it takes and refuses, and a file given to it used as
+// the menu command for its kind uses a chosen file; Write PNG beside Write BMP.
+#include <QImage>
+
+#include "app/command_line.h"
+#include "compute_fixture.h"
+#include "interchange/png.h"
+
+using namespace compute_testing;
+
+namespace {
+
+TEST(CommandLine, OptionsFilesAndMistakes) {
+    using A = CommandLine::Action;
+    struct Case {
+        std::vector<std::string> args;
+        A action;
+        std::string file;
+        const char* error;  // part of the message, for usage errors
+    };
+    const Case cases[] = {
+        {{}, A::kRun, "", ""},
+        {{"images/TOWER.ZIM"}, A::kRun, "images/TOWER.ZIM", ""},
+        {{"-platform", "offscreen", "a.dsc"}, A::kRun, "a.dsc", ""},
+        {{"--style=Fusion", "-reverse", "x.Clr"}, A::kRun, "x.Clr", ""},
+        {{"--", "-odd.png"}, A::kRun, "-odd.png", ""},
+        {{"a.zim", "--help"}, A::kHelp, "", ""},
+        {{"--version"}, A::kVersion, "", ""},
+        {{"--frobnicate"}, A::kUsageError, "", "unknown option --frobnicate"},
+        {{"-x", "a.zim"}, A::kUsageError, "", "unknown option -x"},
+        {{"-reverse=1"}, A::kUsageError, "", "unknown option -reverse=1"},
+        {{"a.zim", "-platform"}, A::kUsageError, "", "-platform needs a value"},
+        {{"a.zim", "b.zim"}, A::kUsageError, "", "one file at a time"},
+        {{"photo.jpg"}, A::kUsageError, "", "cannot open photo.jpg"},
+        {{"ZELTO"}, A::kUsageError, "", "cannot open ZELTO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CommandLine p = ParseCommandLine(c.args);
+        EXPECT_EQ(p.action, c.action) << p.error;
+        EXPECT_EQ(p.file, c.file);
+        EXPECT_NE(p.error.find(c.error), std::string::npos) << p.error;
+    }
+}
+
+class CommandLineTest : public ComputeTest {
+  protected:
+    // The window's start with a file of the command line.
+    void StartWith(const std::string& dosPath) {
+        Start();
+        win->OpenOnStart(dosPath);
+        StartUp();
+        driver.ProcessEvents();
+    }
+    void PutMain() {
+        Put("MAIN.ZIM", MainImage(32, 24));
+        Put("MAIN.CLR", ColorFile());
+    }
+    QImage Load(const std::string& name, const char* format) {
+        QImage img;
+        EXPECT_TRUE(img.load(QString::fromStdString(OnZelto(name).string()), format)) << name;
+        return img;
+    }
+};
+
+TEST_F(CommandLineTest, AnImageOpensWithItsColours) {
+    PutMain();
+    Put("OTHER.ZIM", ImageFile(12, 7, 50, Stripes, 7, "OTHER"));
+    Put("OTHER.CLR", ColorFile(30));
+    StartWith("C:\\ZELTO\\OTHER.ZIM");
+    EXPECT_EQ(win->DisplayedImage().BaseName(), "OTHER");
+    EXPECT_EQ(win->Colors().colortable.Range(0).length, 30);
+    EXPECT_TRUE(driver.Messages().empty());
+}
+
+TEST_F(CommandLineTest, AColourTableColoursTheShownImage) {
+    PutMain();
+    Put("WARM.CLR", ColorFile(44));
+    StartWith("C:\\ZELTO\\WARM.CLR");
+    EXPECT_EQ(win->DisplayedImage().BaseName(), "MAIN");
+    EXPECT_EQ(win->Colors().colortable.Range(0).length, 44);
+    EXPECT_TRUE(driver.Messages().empty());
+}
+
+TEST_F(CommandLineTest, ADescriptionIsComputed) {
+    PutMain();
+    const std::string text =
+        "ULX -2.0\nULY 1.0\nLRX 1.0\nLRY -1.0\nITER 40\nWIDTH 9\nHEIGHT 5\n"
+        "RANGE 0 20 HIS REDTOGREEN (255,0,0)-(0,0,255)\nBAND 0 39 1 0 (0) CONCATENATE\n"
+        "IMAGEDESC SMALL\n";
+    Put("SMALL.DSC", {text.begin(), text.end()});
+    StartWith("C:\\ZELTO\\SMALL.DSC");
+    RunUntilDone();
+    EXPECT_EQ(ReadBytes(OnZelto("SMALL.ZIM")).size(), ImageHeader::kSize + 2 * 9 * 5);
+    EXPECT_TRUE(Exists("SMALL.CLR"));
+    EXPECT_TRUE(driver.Messages().empty());
+}
+
+TEST_F(CommandLineTest, AWrittenPngIsComputedAgainFromItsDescription) {
+    PutMain();
+    Put("OTHER.ZIM", ImageFile(12, 7, 50, Stripes, 7, "OTHER"));
+    Put("OTHER.CLR", ColorFile(30));
+    StartWith("C:\\ZELTO\\OTHER.ZIM");
+    driver.ChooseMenu(*win, IDM_WRITEPNG);
+    ASSERT_TRUE(Exists("OTHER.png"));
+    win.reset();
+    std::filesystem::remove(OnZelto("OTHER.ZIM"));
+
+    StartWith("C:\\ZELTO\\OTHER.png");
+    RunUntilDone();
+    const auto zim = ReadBytes(OnZelto("OTHER.ZIM"));
+    ASSERT_EQ(zim.size(), ImageHeader::kSize + 2 * 12 * 7);
+    const ImageHeader h = ImageHeader::FromBytes(zim.data());
+    EXPECT_EQ(h.limit, 50);
+    EXPECT_EQ(h.Name(), "OTHER");
+    EXPECT_TRUE(driver.Messages().empty());
+    // The description's temporary file is gone.
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+        EXPECT_EQ(e.path().filename().string().rfind("zelto-png-", 0), std::string::npos);
+}
+
+TEST_F(CommandLineTest, FilesThatCannotBeUsedSayWhatTheMenuSays) {
+    struct Case {
+        const char* file;
+        Msgs messages;
+    };
+    const Case cases[] = {
+        {"C:\\ZELTO\\NONE.ZIM", {{"Can't Open", "Error"}}},
+        {"C:\\ZELTO\\NONE.CLR", {{"Unable to open color file", "C:\\ZELTO\\NONE.CLR"}}},
+        {"C:\\ZELTO\\PLAIN.png",
+         {{"The picture carries no Zelto description to compute", "C:\\ZELTO\\PLAIN.png"}}},
+    };
+    PutMain();
+    QImage plain(3, 3, QImage::Format_RGB32);
+    plain.fill(Qt::blue);
+    ASSERT_TRUE(plain.save(QString::fromStdString(OnZelto("PLAIN.png").string()), "PNG"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::size_t before = driver.Messages().size();
+        StartWith(c.file);
+        // The last messages: a missing colour table first shows the loader's own message, as
+        // Open Color does.
+        const Msgs all = Messages();
+        ASSERT_GE(all.size(), before + c.messages.size());
+        EXPECT_EQ(Msgs(all.end() - static_cast<std::ptrdiff_t>(c.messages.size()), all.end()),
+                  c.messages);
+        win.reset();
+    }
+}
+
+TEST_F(CommandLineTest, ExportsGoToTheImageDirectoryWhereverTheProgramStarted) {
+    PutMain();
+    std::filesystem::create_directories(tmp.OnC("ELSEWHERE"));
+    ASSERT_TRUE(platform::SetCurrentDirectory("C:\\ELSEWHERE"));
+    Start();
+    StartUp();
+    EXPECT_EQ(platform::CurrentDirectory(), "C:\\ZELTO");
+    driver.ChooseMenu(*win, IDM_WRITEPNG);
+    EXPECT_TRUE(Exists("MAIN.png"));
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.OnC("ELSEWHERE")));
+}
+
+TEST_F(CommandLineTest, WritePngHasTheBmpsPixelsOnEitherDisplay) {
+    for (const auto kind : {platform::DisplayKind::palette, platform::DisplayKind::direct}) {
+        const bool palette = kind == platform::DisplayKind::palette;
+        SCOPED_TRACE(palette ? "palette" : "direct");
+        platform::SetDisplayKind(kind);
+        Put("MAIN.ZIM", MainImage(33, 21));
+        Put("MAIN.CLR", ColorFile());
+        Start();
+        StartUp();
+        driver.ProcessEvents();
+        driver.ChooseMenu(*win, IDM_WRITEBMP);
+        driver.ChooseMenu(*win, IDM_WRITEPNG);
+        const QImage bmp = Load("MAIN.bmp", "BMP");
+        const QImage png = Load("MAIN.png", "PNG");
+        ASSERT_EQ(png.size(), bmp.size());
+        EXPECT_EQ(png.format() == QImage::Format_Indexed8, palette);
+        if (palette) {
+            EXPECT_EQ(png.colorTable(), bmp.colorTable());
+        }
+        for (int y = 0; y < bmp.height(); ++y) {
+            for (int x = 0; x < bmp.width(); ++x)
+                ASSERT_EQ(png.pixel(x, y), bmp.pixel(x, y)) << x << "," << y;
+        }
+        const std::optional<std::string> text = ReadPngDescription("C:\\ZELTO\\MAIN.png");
+        ASSERT_TRUE(text);
+        EXPECT_NE(text->find("IMAGEDESC MAIN\n"), std::string::npos) << *text;
+        EXPECT_TRUE(driver.Messages().empty());
+        win.reset();
+    }
+}
+
+}  // namespace
