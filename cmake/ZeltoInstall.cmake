@@ -115,8 +115,8 @@ precision in the background while its window stays usable. Images keep
 iteration counts, so that colour tables of ranges and bands recolour and
 palette-animate them without computing again. Description files recreate
 images, also headless with zelto-render, and pictures export as BMP and PNG.")
-# Libraries from the binaries; the font the dialogs and the screen text are measured with.
+# Libraries from the binaries; the fonts the screen text and the dialogs are measured with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-inter")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
