@@ -83,4 +83,17 @@ class Child {
     std::string m_err;
 };
 
+// zelto-render run to its end.
+inline RunResult Render(const std::vector<std::string>& args) {
+    return Child(args).Wait();
+}
+
+#ifdef PAUSED_RENDER_BIN
+// zelto-render holding its first job at the row until it is signalled.
+inline Child PausedAt(unsigned row, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--pause-at-row", std::to_string(row)});
+    return Child(args, PAUSED_RENDER_BIN);
+}
+#endif
+
 }  // namespace testing_support

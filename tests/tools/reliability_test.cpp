@@ -21,6 +21,7 @@
 #include "tools/child_process.h"
 
 using testing_support::Child;
+using testing_support::PausedAt;
 using testing_support::ReadBytes;
 using testing_support::RunResult;
 using testing_support::TempDir;
@@ -54,11 +55,6 @@ RunResult Render(const std::vector<std::string>& args, bool* hung = nullptr) {
     if (hung)
         *hung = killed;
     return r;
-}
-
-Child PausedAt(unsigned row, std::vector<std::string> args) {
-    args.insert(args.begin(), {"--pause-at-row", std::to_string(row)});
-    return Child(args, PAUSED_RENDER_BIN);
 }
 
 bool Has(const std::string& text, const std::string& part) {

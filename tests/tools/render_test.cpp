@@ -26,7 +26,9 @@
 #include "tools/render.h"
 
 using testing_support::Child;
+using testing_support::PausedAt;
 using testing_support::ReadBytes;
+using testing_support::Render;
 using testing_support::RunResult;
 using testing_support::TempDir;
 namespace fs = std::filesystem;
@@ -35,16 +37,6 @@ namespace {
 
 using testing_support::kExampleDescription;
 const char* const kExample = kExampleDescription;
-
-RunResult Render(const std::vector<std::string>& args) {
-    return Child(args).Wait();
-}
-
-// zelto-render holding its first job at the row until it is signalled.
-Child PausedAt(unsigned row, std::vector<std::string> args) {
-    args.insert(args.begin(), {"--pause-at-row", std::to_string(row)});
-    return Child(args, PAUSED_RENDER_BIN);
-}
 
 struct RenderTest : ::testing::Test {
     TempDir tmp;

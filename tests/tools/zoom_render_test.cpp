@@ -19,6 +19,7 @@
 
 using testing_support::Child;
 using testing_support::ReadBytes;
+using testing_support::Render;
 using testing_support::RunResult;
 using testing_support::TempDir;
 namespace fs = std::filesystem;
@@ -53,10 +54,6 @@ std::vector<std::string> NamesOf(const Files& files) {
     for (const auto& [name, bytes] : files)
         names.push_back(name);
     return names;
-}
-
-RunResult Render(const std::vector<std::string>& args) {
-    return Child(args).Wait();
 }
 
 // The environment of this process with some variables added.
