@@ -132,8 +132,8 @@ class CComputation {
     // Drops the running job without writing anything more: no header, no context file.
     void Abandon();
 
-    // Computes the next pixel exactly once: count, statistics, title, block writes and band
-    // refresh, and at the last pixel the window's EndComputation.
+    // Computes the next pixel exactly once: count, statistics, title, block writes (reported to
+    // the host as rows written), and at the last pixel the host's EndComputation.
     // Returns the pixel's count.
     std::uint16_t ComputeNextPixel();
     // Computes pixels while the job runs and the budget lasts (at least one pixel when active).

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/format.h"
+
 namespace {
 
 void ScanUnsigned16(const std::string& text, std::uint16_t& out) {
@@ -15,12 +17,6 @@ void ScanReal(const std::string& text, long double& out) {
     long double v;
     if (std::sscanf(text.c_str(), "%Lf", &v) == 1)
         out = v;
-}
-
-std::string FormatUnsigned(unsigned v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%u", v);
-    return buf;
 }
 
 }  // namespace
@@ -100,7 +96,7 @@ void SetStartValues(ComputeJob& job) {
 void PrefillFromJob(ComputeSetup& setup, const ComputeJob& job) {
     setup.newImageName = job.header.Name();
     setup.initialColoring = job.header.Name();
-    setup.iterationDepth = FormatUnsigned(job.header.limit);
-    setup.horizontalSize = FormatUnsigned(job.width);
-    setup.verticalSize = FormatUnsigned(job.height);
+    setup.iterationDepth = platform::Format("%u", job.header.limit);
+    setup.horizontalSize = platform::Format("%u", job.width);
+    setup.verticalSize = platform::Format("%u", job.height);
 }

@@ -1,18 +1,7 @@
 #include "workflow/describe.h"
 
-#include <cstdio>
-
 #include "image/paths.h"
-
-namespace {
-
-std::string FormatUnsigned(unsigned v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%u", v);
-    return buf;
-}
-
-}  // namespace
+#include "platform/format.h"
 
 void BeginSetup(ComputeSetup& setup, const ComputeJob& last) {
     setup.newImageName.clear();
@@ -22,9 +11,9 @@ void BeginSetup(ComputeSetup& setup, const ComputeJob& last) {
 }
 
 void PrefillFromImage(ComputeSetup& setup, const CImageFile& image) {
-    setup.iterationDepth = FormatUnsigned(image.Limit());
-    setup.horizontalSize = FormatUnsigned(image.Width());
-    setup.verticalSize = FormatUnsigned(image.Height());
+    setup.iterationDepth = platform::Format("%u", image.Limit());
+    setup.horizontalSize = platform::Format("%u", image.Width());
+    setup.verticalSize = platform::Format("%u", image.Height());
     setup.initialColoring = image.BaseName();
 }
 

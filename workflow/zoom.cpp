@@ -5,18 +5,13 @@
 #include <cstdio>
 
 #include "color/color_table.h"
+#include "platform/format.h"
 
 namespace {
 
 unsigned ScanUnsigned(const std::string& text) {
     unsigned v = 0;
     return std::sscanf(text.c_str(), "%u", &v) == 1 ? v : 0;
-}
-
-std::string FormatUnsigned(unsigned v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%u", v);
-    return buf;
 }
 
 std::string FormatBound(long double v) {
@@ -302,7 +297,7 @@ ComputeSetup ZoomSequence::Setup(unsigned k) const {
         s.maxXCoord = FormatBound(r.maxX);
         s.maxYCoord = FormatBound(r.maxY);
     }
-    s.iterationDepth = FormatUnsigned(Depth(k));
+    s.iterationDepth = platform::Format("%u", Depth(k));
     s.newImageName = Name(k);
     s.initialColoring = Name(k);
     return s;
