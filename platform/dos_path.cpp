@@ -133,7 +133,7 @@ int Index(char letter) {
 void Load(State& s) {
     s.roots = {};
     s.roots[Index('C')] = NormalRoot(XdgDataHome() + "/zelto/c", false);
-    s.roots[Index('Z')] = "/";
+    s.roots[Index('Z')].emplace("/");
     for (const ProfileEntry& e : GetPrivateProfileSection("Drives", "zelto.ini")) {
         std::string_view k = e.key;
         if (k.size() == 2 && k[1] == ':')
