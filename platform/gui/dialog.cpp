@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -119,6 +121,30 @@ void FitText(QWidget* w, int width) {
         f.setStretch(stretch);
         w->setFont(f);
     }
+}
+
+// A drop-down list shows its entries in its edit field: the longest is condensed to fit, as a
+// label is, rather than losing its last letters.
+void FitEntries(QComboBox* c) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = c->isEditable();
+    const int room =
+        c->style()
+            ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c)
+            .width() -
+        2;  // the label is drawn a pixel inside each end of the field
+    QFont f = c->font();
+    auto widest = [&] {
+        const QFontMetrics fm(f);
+        int w = 0;
+        for (int i = 0; i < c->count(); ++i)
+            w = std::max(w, fm.horizontalAdvance(c->itemText(i)));
+        return w;
+    };
+    for (int stretch = 99; widest() > room && stretch >= 60; --stretch)
+        f.setStretch(stretch);
+    c->setFont(f);
 }
 
 std::map<std::string, const ControlClass*>& Classes() {
@@ -684,6 +710,7 @@ int Dialog::AddListString(int id, std::string_view text) {
     c->addItem(Latin1(text));
     // Adding does not select, as the old list did.
     c->setCurrentIndex(keep);
+    FitEntries(c);
     return c->count() - 1;
 }
 

@@ -3,6 +3,10 @@
 #include "editors_fixture.h"
 #include "platform/gui/module.h"
 
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
 using namespace editors_testing;
 using platform::DialogScript;
 
@@ -229,6 +233,34 @@ TEST_F(ColorEditorTest, BarsShowTheLookupAndTheRanges) {
     for (int y = 0; y < range1.height(); ++y)
         for (int x = 0; x < range1.width(); ++x)
             ASSERT_EQ(Rgb(range1, x, y), scroll) << x << "," << y;
+}
+
+// Each style list shows every entry whole in its field ("Rgb Sym." kept its dot), condensed at
+// most as far as a label may be.
+TEST_F(ColorEditorTest, EveryStyleShowsWholeInItsList) {
+    OpenMain(TwoBandsThreeRanges());
+    int lists = 0;
+    Edit(DialogScript().Inspect([&](platform::Dialog& d) {
+        for (QComboBox* c : d.Widget()->findChildren<QComboBox*>()) {
+            ++lists;
+            QStyleOptionComboBox opt;
+            opt.initFrom(c);
+            const int room =
+                c->style()
+                    ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c)
+                    .width() -
+                2;  // drawn a pixel inside each end
+            const QFontMetrics fm(c->font());
+            ASSERT_EQ(c->count(), 5);
+            for (int i = 0; i < c->count(); ++i) {
+                EXPECT_LE(fm.horizontalAdvance(c->itemText(i)), room)
+                    << c->itemText(i).toStdString();
+            }
+            const int stretch = c->font().stretch();
+            EXPECT_TRUE(stretch == QFont::AnyStretch || stretch >= 90) << stretch;
+        }
+    }));
+    EXPECT_EQ(lists, static_cast<int>(kRangeRows.size()));
 }
 
 TEST(RangeListTest, PiecesBetweenBlanksAndCommasAsAtoiReadsThem) {
