@@ -96,6 +96,7 @@ struct Orbit {
     std::uint32_t total;         // points to test
     std::uint32_t event;         // value of `done` at which the next bookkeeping is due
     std::uint32_t window;        // 0 during the plain passes
+    std::uint32_t savedAt;       // value of `done` when the saved point was taken
     std::size_t pixel;
 };
 
@@ -168,9 +169,12 @@ template <bool kSquare, bool kDetect>
 // RunTwo in x87 assembly, for two orbits of one row (the same ci). The compiler keeps
 // constants on the eight-value register stack and spills the points to memory in 80 bits, and
 // an 80-bit store and reload then sits on the critical path of every pass. Here the stack holds
-// both points and ci, [xa ya xb yb ci]; cr and the saved points are loaded at each use, which
-// nothing waits for, and the bailout 4 as a float. Each pass forms exactly Pass's values (the
-// operands of a sum or product may be swapped: that changes no bit).
+// both points, ci and the bailout 4, [xa ya xb yb ci 4]; cr and the saved points are loaded at
+// each use, which nothing waits for. x^2 and y^2 are formed in their own slots from copies
+// that then give yx, so a pass is 15 x87 instructions. Each pass forms exactly Pass's values
+// (the operands of a sum or product may be swapped: that changes no bit). An orbit found
+// outside leaves at once; the other one has then made the same number of passes (lane a) or
+// one more (lane b: it is tested after a).
 struct TwoOrbits {
     long double ci, cra, crb, sxa, sxb, xa, ya, xb, yb;
     float four;
@@ -189,38 +193,31 @@ struct TwoOrbits {
 #define ZELTO_YB   "128"
 #define ZELTO_FOUR "144"
 
-// One orbit's pass, the orbit at st(X) and st(X+1) of the five values (XK is X + k, YK is
-// X + 1 + k): ny waits on top while x and y become x^2 and y^2 in their slots, then nx and ny
-// take the slots. Only st(0) is ever the destination of a subtraction, so fsubr means what it
-// says in both syntaxes.
-#define ZELTO_PASS_HEAD(X, X1, X2, Y1, Y2)   \
-    "fld %%st(" X ")\n\t"                    \
-    "fmul %%st(" Y1 "), %%st\n\t"            \
-    "fadd %%st(0), %%st\n\t"                 \
-    "fadd %%st(5), %%st\n\t"                 \
+// One orbit's pass, its x at st(X) and y at st(X+1) of the six values (XK is X + k, YK is
+// X + 1 + k): copies of y and x square the slots, their product then becomes ny on top.
+#define ZELTO_PASS_HEAD(Y, Y2, X1, X2)       \
+    "fld %%st(" Y ")\n\t"                    \
+    "fmul %%st, %%st(" Y2 ")\n\t"            \
     "fld %%st(" X1 ")\n\t"                   \
-    "fmul %%st(0), %%st\n\t"                 \
-    "fstp %%st(" X2 ")\n\t"                  \
-    "fld %%st(" Y1 ")\n\t"                   \
-    "fmul %%st(0), %%st\n\t"                 \
-    "fstp %%st(" Y2 ")\n\t"
-#define ZELTO_PASS_CIRCLE(X2, Y3, OUT)       \
-    "flds " ZELTO_FOUR "(%[m])\n\t"          \
-    "fld %%st(" X2 ")\n\t"                   \
-    "fadd %%st(" Y3 "), %%st\n\t"            \
-    "fcomip %%st(1), %%st\n\t"               \
-    "seta %b[" OUT "]\n\t"                   \
-    "fstp %%st(0)\n\t"
-#define ZELTO_PASS_SQUARE(X2, Y2, OUT)       \
-    "flds " ZELTO_FOUR "(%[m])\n\t"          \
-    "fld %%st(" X2 ")\n\t"                   \
-    "fcomip %%st(1), %%st\n\t"               \
-    "seta %b[" OUT "]\n\t"                   \
+    "fmul %%st, %%st(" X2 ")\n\t"            \
+    "fmulp %%st, %%st(1)\n\t"                \
+    "fadd %%st(0), %%st\n\t"                 \
+    "fadd %%st(5), %%st\n\t"
+// ny on top, x^2 at st(X1), y^2 at st(Y1); the bailout ends at st(7) once a copy is pushed.
+#define ZELTO_PASS_CIRCLE(X1, Y2, OUT)       \
+    "fld %%st(" X1 ")\n\t"                   \
+    "fadd %%st(" Y2 "), %%st\n\t"            \
+    "fcomip %%st(7), %%st\n\t"               \
+    "ja " OUT "\n\t"
+#define ZELTO_PASS_SQUARE(X1, Y2, OUT)       \
+    "fld %%st(" X1 ")\n\t"                   \
+    "fcomip %%st(7), %%st\n\t"               \
+    "ja " OUT "\n\t"                         \
     "fld %%st(" Y2 ")\n\t"                   \
-    "fcomip %%st(1), %%st\n\t"               \
-    "seta %b[t]\n\t"                         \
-    "orb %b[t], %b[" OUT "]\n\t"             \
-    "fstp %%st(0)\n\t"
+    "fcomip %%st(7), %%st\n\t"               \
+    "ja " OUT "\n\t"
+// Only st(0) is ever the destination of a subtraction, so fsubr means what it says in both
+// syntaxes.
 #define ZELTO_PASS_TAIL(X2, Y1, Y2, CR)      \
     "fldt " CR "(%[m])\n\t"                  \
     "fsubr %%st(" Y2 "), %%st\n\t"           \
@@ -229,28 +226,20 @@ struct TwoOrbits {
     "fstp %%st(" Y1 ")\n\t"
 
 #define ZELTO_LOAD                           \
+    "flds " ZELTO_FOUR "(%[m])\n\t"          \
     "fldt " ZELTO_CI "(%[m])\n\t"            \
     "fldt " ZELTO_YB "(%[m])\n\t"            \
     "fldt " ZELTO_XB "(%[m])\n\t"            \
     "fldt " ZELTO_YA "(%[m])\n\t"            \
     "fldt " ZELTO_XA "(%[m])\n\t"
-#define ZELTO_STORE                          \
-    "fstpt " ZELTO_XA "(%[m])\n\t"           \
-    "fstpt " ZELTO_YA "(%[m])\n\t"           \
-    "fstpt " ZELTO_XB "(%[m])\n\t"           \
-    "fstpt " ZELTO_YB "(%[m])\n\t"           \
-    "fstp %%st(0)\n\t"
+#define ZELTO_POP "fstp %%st(0)\n\t"
 #define ZELTO_LANE_A(TEST)                                                                   \
-    ZELTO_PASS_HEAD("0", "1", "2", "2", "3") TEST ZELTO_PASS_TAIL("2", "2", "3", ZELTO_CRA)
+    ZELTO_PASS_HEAD("1", "2", "1", "2") TEST ZELTO_PASS_TAIL("2", "2", "3", ZELTO_CRA)
 #define ZELTO_LANE_B(TEST)                                                                   \
-    ZELTO_PASS_HEAD("2", "3", "4", "4", "5") TEST ZELTO_PASS_TAIL("4", "4", "5", ZELTO_CRB)
+    ZELTO_PASS_HEAD("3", "4", "3", "4") TEST ZELTO_PASS_TAIL("4", "4", "5", ZELTO_CRB)
 #define ZELTO_STEP                           \
-    "movb %b[oa], %b[t]\n\t"                 \
-    "orb %b[ob], %b[t]\n\t"                  \
-    "jnz 9f\n\t"                             \
-    "incl %[i]\n\t"                          \
-    "cmpl %[k], %[i]\n\t"                    \
-    "je 9f\n\t"
+    "decl %[k]\n\t"                          \
+    "jz 9f\n\t"
 // An x equal to its saved value ends the stretch (an unordered compare sets ZF and PF).
 #define ZELTO_DETECT                         \
     "fldt " ZELTO_SXA "(%[m])\n\t"           \
@@ -263,12 +252,31 @@ struct TwoOrbits {
     "jne 2f\n\t"                             \
     "jnp 9f\n"                               \
     "2:\n\t"
+// The ends: 8, lane a outside ([ny xa^2 ya^2 xb yb ci 4]); 7, lane b outside ([ny xa ya xb^2
+// yb^2 ci 4]); 9, the passes made or a saved x met ([xa ya xb yb ci 4]).
+#define ZELTO_ENDS                                                                           \
+    "8:\n\t" ZELTO_POP ZELTO_POP ZELTO_POP                                                   \
+    "fstpt " ZELTO_XB "(%[m])\n\t"                                                         \
+    "fstpt " ZELTO_YB "(%[m])\n\t" ZELTO_POP ZELTO_POP                                     \
+    "movb $1, %b[w]\n\t"                                                                   \
+    "jmp 3f\n"                                                                             \
+    "7:\n\t" ZELTO_POP                                                                       \
+    "fstpt " ZELTO_XA "(%[m])\n\t"                                                         \
+    "fstpt " ZELTO_YA "(%[m])\n\t" ZELTO_POP ZELTO_POP ZELTO_POP ZELTO_POP                 \
+    "movb $2, %b[w]\n\t"                                                                   \
+    "jmp 3f\n"                                                                             \
+    "9:\n\t"                                                                                 \
+    "fstpt " ZELTO_XA "(%[m])\n\t"                                                         \
+    "fstpt " ZELTO_YA "(%[m])\n\t"                                                         \
+    "fstpt " ZELTO_XB "(%[m])\n\t"                                                         \
+    "fstpt " ZELTO_YB "(%[m])\n\t" ZELTO_POP ZELTO_POP                                     \
+    "movb $0, %b[w]\n"                                                                     \
+    "3:\n\t"
 #define ZELTO_ASM(TEST_A, TEST_B, DETECT)                                                    \
     asm(ZELTO_LOAD "0:\n\t" ZELTO_LANE_A(TEST_A) ZELTO_LANE_B(TEST_B) ZELTO_STEP DETECT      \
-        "jmp 0b\n"                                                                         \
-        "9:\n\t" ZELTO_STORE                                                               \
-        : [i] "+r"(i), [oa] "=&q"(oa), [ob] "=&q"(ob), [t] "=&q"(t)                        \
-        : [m] "r"(&m), [k] "r"(k)                                                          \
+        "jmp 0b\n\t" ZELTO_ENDS                                                            \
+        : [k] "+r"(left), [w] "=&q"(which)                                                 \
+        : [m] "r"(&m)                                                                      \
         : "memory", "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)",      \
           "st(7)")
 // clang-format on
@@ -277,27 +285,32 @@ template <bool kSquare, bool kDetect>
 [[gnu::always_inline]] inline void RunTwoAsm(Orbit& a, Orbit& b, std::uint32_t k, bool& outA,
                                              bool& outB) {
     TwoOrbits m{a.ci, a.cr, b.cr, a.savedX, b.savedX, a.x, a.y, b.x, b.y, 4.0f};
-    std::uint32_t i = 0;
-    unsigned char oa, ob, t;
+    std::uint32_t left = k;
+    unsigned char which;
     if constexpr (kSquare && kDetect)
-        ZELTO_ASM(ZELTO_PASS_SQUARE("2", "3", "oa"), ZELTO_PASS_SQUARE("4", "5", "ob"),
+        ZELTO_ASM(ZELTO_PASS_SQUARE("1", "2", "8f"), ZELTO_PASS_SQUARE("3", "4", "7f"),
                   ZELTO_DETECT);
     else if constexpr (kSquare)
-        ZELTO_ASM(ZELTO_PASS_SQUARE("2", "3", "oa"), ZELTO_PASS_SQUARE("4", "5", "ob"), "");
+        ZELTO_ASM(ZELTO_PASS_SQUARE("1", "2", "8f"), ZELTO_PASS_SQUARE("3", "4", "7f"), "");
     else if constexpr (kDetect)
-        ZELTO_ASM(ZELTO_PASS_CIRCLE("2", "4", "oa"), ZELTO_PASS_CIRCLE("4", "6", "ob"),
+        ZELTO_ASM(ZELTO_PASS_CIRCLE("1", "3", "8f"), ZELTO_PASS_CIRCLE("3", "5", "7f"),
                   ZELTO_DETECT);
     else
-        ZELTO_ASM(ZELTO_PASS_CIRCLE("2", "4", "oa"), ZELTO_PASS_CIRCLE("4", "6", "ob"), "");
-    const bool stopped = (oa | ob) != 0;
-    a.done += i + (stopped && !oa);
-    b.done += i + (stopped && !ob);
-    a.x = m.xa;
-    a.y = m.ya;
-    b.x = m.xb;
-    b.y = m.yb;
-    outA = oa;
-    outB = ob;
+        ZELTO_ASM(ZELTO_PASS_CIRCLE("1", "3", "8f"), ZELTO_PASS_CIRCLE("3", "5", "7f"), "");
+    // Passes both orbits made; lane a has made one more when lane b was found outside.
+    const std::uint32_t i = k - left;
+    a.done += i + (which == 2);
+    b.done += i;
+    if (which != 1) {
+        a.x = m.xa;
+        a.y = m.ya;
+    }
+    if (which != 2) {
+        b.x = m.xb;
+        b.y = m.yb;
+    }
+    outA = which == 1;
+    outB = which == 2;
 }
 constexpr bool kHaveAsm = true;
 #else
@@ -348,7 +361,7 @@ constexpr std::uint32_t kAlonePasses = 8;
 // Starts the orbit of pixel `pixel`.
 void Begin(Orbit& o, long double cr, long double ci, std::uint32_t total, std::size_t pixel) {
     const long double nan = std::numeric_limits<long double>::quiet_NaN();
-    o = Orbit{0.0L, 0.0L, cr, ci, nan, nan, 0, total, std::min(total, kPlainPasses), 0, pixel};
+    o = Orbit{0.0L, 0.0L, cr, ci, nan, nan, 0, total, std::min(total, kPlainPasses), 0, 0, pixel};
 }
 
 std::atomic<std::uint64_t> g_passes{0};
@@ -360,8 +373,9 @@ bool Settle(Orbit& o, bool out, std::uint16_t limit, std::uint16_t* counts, std:
         passes += o.done + 1u;
         return true;
     }
-    // Exact return to the saved point (NaN before the first save never compares equal).
-    if (o.done == o.total || (o.x == o.savedX && o.y == o.savedY)) {
+    // Exact return to the saved point (NaN before the first save never compares equal); an
+    // orbit that has made no pass since the save is only standing on it.
+    if (o.done == o.total || (o.done != o.savedAt && o.x == o.savedX && o.y == o.savedY)) {
         counts[o.pixel] = limit;
         passes += o.done;
         return true;
@@ -369,6 +383,7 @@ bool Settle(Orbit& o, bool out, std::uint16_t limit, std::uint16_t* counts, std:
     if (o.done == o.event) {  // the plain passes or a window end: save the point
         o.savedX = o.x;
         o.savedY = o.y;
+        o.savedAt = o.done;
         o.window = o.window ? o.window << 1 : 8;
         o.event = o.done + std::min(o.window, o.total - o.done);
     }

@@ -57,13 +57,17 @@ TEST(EscapeCounts, TwoOrbitsGiveTheScalarCounts) {
     const P first{3, 0}, c63{0.25232L, 0}, c64{0.25226L, 0}, c65{0.2522L, 0}, c312{0.2501L, 0},
         c4965{0.2500004L, 0}, nearLimit{0.25L + 2.4e-9L, 0},
         period3{-0.1225611668766536L, 0.7448617666197442L}, slowInside{-0.7499L, 0.0001L},
-        square{1.5L, 1.5L};
+        square{1.5L, 1.5L}, c72{0.2518L, 0}, c88{0.25121L, 0}, c120{0.25066L, 0};
     // The fixtures are what their names say.
     EXPECT_EQ(EscapeCount(first.cr, first.ci, 100, 0), 1);
     EXPECT_EQ(EscapeCount(c63.cr, c63.ci, 100, 0), 63);
     EXPECT_EQ(EscapeCount(c64.cr, c64.ci, 100, 0), 64);
     EXPECT_EQ(EscapeCount(c65.cr, c65.ci, 100, 0), 65);
     EXPECT_EQ(EscapeCount(c4965.cr, c4965.ci, 20000, 0), 4965);
+    // Leaving at the first pass after the point is saved at 64, 72 and 88 passes.
+    EXPECT_EQ(EscapeCount(c72.cr, c72.ci, 100, 0), 72);
+    EXPECT_EQ(EscapeCount(c88.cr, c88.ci, 100, 0), 88);
+    EXPECT_EQ(EscapeCount(c120.cr, c120.ci, 200, 0), 120);
     EXPECT_GT(EscapeCount(nearLimit.cr, nearLimit.ci, 0, 0), 60000);
     EXPECT_LT(EscapeCount(nearLimit.cr, nearLimit.ci, 0, 0), 65535);
     EXPECT_EQ(EscapeCount(square.cr, square.ci, 100, 0), 1);
@@ -88,6 +92,9 @@ TEST(EscapeCounts, TwoOrbitsGiveTheScalarCounts) {
         {"unequal lengths: refills while the other orbit is mid-orbit",
          {20000},
          {c4965, first, c63, c65, first, c312, period3, first, c64, c4965, first, first, c312}},
+        {"an orbit leaving at the first pass after a save, beside one that goes on",
+         {20000},
+         {c72, c4965, c88, c312, c4965, c120, c72, c4965}},
         {"one row: the same ci, mixed lengths",
          {3000},
          {{-0.75L, 0.1L}, {0.3L, 0.1L}, {-0.7L, 0.1L}, {-0.1L, 0.1L}, {0.26L, 0.1L}, {0.2L, 0.1L}}},
