@@ -172,15 +172,20 @@ void CComputation::WriteRows(unsigned firstRow, unsigned rows) {
 }
 
 std::uint16_t CComputation::ComputeNextPixel() {
-    ComputeJob& j = m_job;
+    const ComputeJob& j = m_job;
     // A pixel that completes a block writes it. Should that fail, the job goes back to just
     // before this pixel, so that what is saved is consistent and resuming repeats the write.
+    // Only those pixels copy the job: the others are the hot path of cheap images.
     const bool writesBlock =
         j.column + 1u == j.width && ((j.row + 1u) % 8 == 0 || j.row + 1u == j.height);
-    std::optional<ComputeJob> before;
-    if (writesBlock)
-        before.emplace(j);
+    if (!writesBlock)
+        return NextPixel(nullptr);
+    const ComputeJob before = j;
+    return NextPixel(&before);
+}
 
+std::uint16_t CComputation::NextPixel(const ComputeJob* before) {
+    ComputeJob& j = m_job;
     std::uint16_t count;
     if (m_ahead) {
         count = m_ahead->Count(j);  // a worker's, or its chunk's computed here in pairs

@@ -212,6 +212,9 @@ class CComputation {
     // The computation is over: its lock and reserved room go.
     void Finish();
     void WriteRows(unsigned firstRow, unsigned rows);
+    // ComputeNextPixel; `before` is the job as it was before this pixel when the pixel
+    // completes a block, else null.
+    std::uint16_t NextPixel(const ComputeJob* before);
     void UpdateTitle();
 
     JobHost& m_host;
