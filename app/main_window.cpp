@@ -29,7 +29,7 @@ void PaletteAdapter::SetEntries(std::size_t first, std::span<const PaletteEntry>
 
 CMainWindow::CMainWindow()
     : FrameWindow("Zelto", MainMenu(), MainAccelTable()),
-      m_ahead(ReadComputeSettings().threads),
+      m_ahead(ReadComputeSettings(ComputeUse::window).threads),
       m_comp(*this),
       m_job(m_comp.Job()),
       m_jobimage(m_comp.Image()) {

@@ -6,6 +6,11 @@ struct ComputeSettings {
     unsigned checkpointSeconds = 60;  // between checkpoints of a running job; 0: none
 };
 
-// threads= (0, missing or no number: one per core; at most 256) and checkpoint= (seconds, 60
-// when missing, 0 or below: none).
-ComputeSettings ReadComputeSettings();
+// Who computes with the settings. The window's own thread takes every count and answers the
+// user: by default it keeps a core of its own where there are four or more, since a worker on
+// every core delays it by a scheduler's time slice (milliseconds) whenever it waits for one.
+enum class ComputeUse { batch, window };
+
+// threads= (0, missing or no number: one per core, in the window one fewer from four cores on;
+// at most 256) and checkpoint= (seconds, 60 when missing, 0 or below: none).
+ComputeSettings ReadComputeSettings(ComputeUse use = ComputeUse::batch);
