@@ -56,20 +56,9 @@ BmpResult WriteBmp(BmpFormat format, std::string_view bmpPath, std::string_view 
                    const CColorTable& table, std::span<const PaletteEntry> palette) {
     using Status = BmpResult::Status;
     BmpResult result;
-    const LookupLayout needed =
-        format == BmpFormat::kPalette8 ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor;
-    if (CColorTable::Layout() != needed) {
-        result.status = Status::kWrongLayout;
-        return result;
-    }
-
-    // The image is opened first, so that a missing image leaves no empty BMP behind.
     ExportRows rows;
-    if (!rows.Open(imagePath)) {
-        result.path = rows.Path();
-        result.status = Status::kCannotReadImage;
+    if (!BeginExport(format == BmpFormat::kPalette8, imagePath, rows, result))
         return result;
-    }
     const unsigned width = rows.Width();
     const unsigned height = rows.Height();
 
@@ -110,6 +99,20 @@ BmpResult WriteBmp(BmpFormat format, std::string_view bmpPath, std::string_view 
 }
 
 }  // namespace
+
+bool BeginExport(bool palette8, std::string_view imagePath, ExportRows& rows, BmpResult& result) {
+    const LookupLayout needed = palette8 ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor;
+    if (CColorTable::Layout() != needed) {
+        result.status = BmpResult::Status::kWrongLayout;
+        return false;
+    }
+    if (!rows.Open(imagePath)) {
+        result.path = rows.Path();
+        result.status = BmpResult::Status::kCannotReadImage;
+        return false;
+    }
+    return true;
+}
 
 std::size_t BmpRowBytes(BmpFormat format, unsigned width) {
     const std::size_t bytes = format == BmpFormat::kPalette8 ? width : 3 * std::size_t{width};

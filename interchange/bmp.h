@@ -43,6 +43,11 @@ struct BmpResult {
     explicit operator bool() const { return status == Status::kOk; }
 };
 
+// The first steps of every picture export: the table's lookup checked against the format's
+// layout (palette indices or direct colours), then the image opened, so that a missing image
+// leaves no empty picture file behind. False, with `result` saying why, when either fails.
+bool BeginExport(bool palette8, std::string_view imagePath, ExportRows& rows, BmpResult& result);
+
 // The 8-bit file: colour table entries 0..234 from the palette's entries 0..234 (the logical
 // palette as it stands, animation included), entry 235 black; a count equal to the image's limit
 // is 235, any other count its one-byte lookup cell minus 10. The table's lookup must be in the

@@ -120,19 +120,9 @@ PngResult WritePng(PngFormat format, std::string_view pngPath, std::string_view 
                    const CColorTable& table, std::span<const PaletteEntry> palette,
                    std::string_view description) {
     PngResult result;
-    const LookupLayout needed =
-        format == PngFormat::kPalette8 ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor;
-    if (CColorTable::Layout() != needed) {
-        result.status = Status::kWrongLayout;
-        return result;
-    }
-    // The image is opened first, so that a missing image leaves no empty PNG behind.
     ExportRows rows;
-    if (!rows.Open(imagePath)) {
-        result.path = rows.Path();
-        result.status = Status::kCannotReadImage;
+    if (!BeginExport(format == PngFormat::kPalette8, imagePath, rows, result))
         return result;
-    }
     platform::File file;
     result.path = std::string(pngPath);
     if (!file.Open(pngPath, platform::File::modeCreate | platform::File::modeWrite,

@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "compute/job.h"
+#include "support/example_description.h"
 #include "support/small_fs.h"
 #include "support/temp_dir.h"
 #include "tools/child_process.h"
 
 using testing_support::Child;
+using testing_support::Description;
 using testing_support::PausedAt;
 using testing_support::ReadBytes;
 using testing_support::RunResult;
@@ -28,13 +30,6 @@ using testing_support::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Description(const std::string& name, unsigned width, unsigned height, unsigned depth) {
-    return "ULX -2.0\nULY 1.125\nLRX 1.0\nLRY -1.125\nITER " + std::to_string(depth) + "\nWIDTH " +
-           std::to_string(width) + "\nHEIGHT " + std::to_string(height) +
-           "\nRANGE 0 100 HIS REDTOGREEN (255,0,0)-(0,0,255)\nBAND 0 " + std::to_string(depth - 1) +
-           " 1 0 (0) CONCATENATE\nIMAGEDESC " + name + "\n";
-}
 
 // Runs zelto-render to its end; should it still run after a generous while (waiting on a FIFO,
 // say), it is killed and the result says so (exit -1).

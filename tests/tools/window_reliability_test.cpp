@@ -16,21 +16,16 @@
 #include <vector>
 
 #include "app/app_fixture.h"
+#include "support/example_description.h"
 #include "support/small_fs.h"
 #include "tools/child_process.h"
 
+using testing_support::Description;
 namespace fs = std::filesystem;
 using namespace app_testing;
 using testing_support::Child;
 
 namespace {
-
-std::string Description(const std::string& name, unsigned width, unsigned height, unsigned depth) {
-    return "ULX -2.0\nULY 1.125\nLRX 1.0\nLRY -1.125\nITER " + std::to_string(depth) + "\nWIDTH " +
-           std::to_string(width) + "\nHEIGHT " + std::to_string(height) +
-           "\nRANGE 0 100 HIS REDTOGREEN (255,0,0)-(0,0,255)\nBAND 0 " + std::to_string(depth - 1) +
-           " 1 0 (0) CONCATENATE\nIMAGEDESC " + name + "\n";
-}
 
 struct WindowReliability : AppTest {
     void PutText(const fs::path& p, const std::string& text) {
