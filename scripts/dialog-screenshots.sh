@@ -16,27 +16,17 @@ done
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
+. "$here/scripts/x-session.sh"
 work=$(mktemp -d)
 pids=
 cleanup() {
-    for p in $pids; do kill "$p" 2>/dev/null || true; done
+    for p in $pids $x_session_pids; do kill "$p" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids="$!"
-i=0
-until [ -s "$work/display" ]; do
-    i=$((i + 1)); [ $i -gt 100 ] && { echo "Xvfb did not start" >&2; exit 1; }
-    sleep 0.1
-done
-export DISPLAY=":$(cat "$work/display")"
-until xdotool getdisplaygeometry >/dev/null 2>&1; do sleep 0.1; done
-openbox >"$work/wm.log" 2>&1 &
-pids="$! $pids"
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do sleep 0.1; done
+x_session_start "$work" 1280x1024x24 wm >&2 || exit 1
 
 # A fresh user: the first run puts MAIN into the image directory.
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"

@@ -10,45 +10,19 @@ for tool in Xvfb openbox xdotool xprop xwininfo; do
     command -v "$tool" >/dev/null 2>&1 || { echo "no $tool: skipped"; exit 77; }
 done
 
+. "$(dirname "$0")/../../scripts/x-session.sh"
 work=$(mktemp -d)
-xvfb_pid=
-wm_pid=
 zelto_pid=
 cleanup() {
     [ -n "$zelto_pid" ] && kill "$zelto_pid" 2>/dev/null
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    for p in $x_session_pids; do kill "$p" 2>/dev/null; done
     wait 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "$*"; [ -f "$work/zelto.log" ] && cat "$work/zelto.log"; exit 1; }
 
-# The server picks a free display itself and writes its number: tests running side by side
-# cannot take the same one.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-i=0
-until [ -s "$work/display" ]; do
-    i=$((i + 1))
-    [ $i -gt 100 ] && { echo "Xvfb did not start: skipped"; cat "$work/xvfb.log"; exit 77; }
-    sleep 0.1
-done
-export DISPLAY=":$(cat "$work/display")"
-until xdotool getdisplaygeometry >/dev/null 2>&1; do
-    i=$((i + 1))
-    [ $i -gt 100 ] && { echo "Xvfb did not answer: skipped"; cat "$work/xvfb.log"; exit 77; }
-    sleep 0.1
-done
-openbox >"$work/wm.log" 2>&1 &
-wm_pid=$!
-# The window manager has taken over once it names itself on the root window.
-i=0
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    i=$((i + 1))
-    [ $i -gt 100 ] && { echo "openbox did not start: skipped"; cat "$work/wm.log"; exit 77; }
-    sleep 0.1
-done
+x_session_start "$work" 1280x1024x24 wm || { echo "skipped"; exit 77; }
 
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -58,14 +32,7 @@ zelto_pid=$!
 
 active() { xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//'; }
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-# Waits for a condition (a shell command) for up to 10 seconds.
-wait_for() {
-    i=0
-    until eval "$1"; do
-        i=$((i + 1)); [ $i -gt 100 ] && return 1
-        sleep 0.1
-    done
-}
+wait_for() { x_session_wait "$1"; }
 same() { [ "$(printf '%d' "$1")" = "$(printf '%d' "$2")" ]; }
 
 main=$(xdotool search --sync --onlyvisible --name '^MAIN$' 2>/dev/null | head -n 1)

@@ -8,28 +8,18 @@ for tool in Xvfb xdotool import cmp; do
     command -v "$tool" >/dev/null 2>&1 || { echo "no $tool: skipped"; exit 77; }
 done
 
+. "$(dirname "$0")/../../scripts/x-session.sh"
 work=$(mktemp -d)
-xvfb_pid=
 zelto_pid=
 cleanup() {
     [ -n "$zelto_pid" ] && kill "$zelto_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    for p in $x_session_pids; do kill "$p" 2>/dev/null; done
     wait 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A display number nobody uses.
-n=90
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$n"
-i=0
-until xdotool getdisplaygeometry >/dev/null 2>&1; do
-    i=$((i + 1)); [ $i -gt 100 ] && { echo "Xvfb did not start"; exit 1; }
-    sleep 0.1
-done
+x_session_start "$work" 1024x768x24 || exit 1
 
 # A fresh user: the first run puts the seed image MAIN into the image directory.
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
