@@ -20,7 +20,8 @@ out=$(cd "$out" && pwd)
 work=$(mktemp -d)
 pids=
 cleanup() {
-    for p in $pids $x_session_pids; do kill "$p" 2>/dev/null || true; done
+    for p in $pids; do kill "$p" 2>/dev/null || true; done
+    x_session_stop
     wait 2>/dev/null || true
     rm -rf "$work"
 }

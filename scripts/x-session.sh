@@ -35,3 +35,9 @@ x_session_start() {
     x_session_wait "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" ||
         { echo "openbox did not start"; cat "$1/wm.log"; return 1; }
 }
+
+# Ends the session's server and window manager.
+x_session_stop() {
+    for x_p in $x_session_pids; do kill "$x_p" 2>/dev/null; done
+    x_session_pids=
+}

@@ -13,7 +13,7 @@ work=$(mktemp -d)
 zelto_pid=
 cleanup() {
     [ -n "$zelto_pid" ] && kill "$zelto_pid" 2>/dev/null
-    for p in $x_session_pids; do kill "$p" 2>/dev/null; done
+    x_session_stop
     wait 2>/dev/null
     rm -rf "$work"
 }
