@@ -12,17 +12,9 @@
 
 #include "color/color_table.h"
 #include "platform/dos_path.h"
+#include "support/layout_scope.h"
 
-class LayoutScope {
-  public:
-    explicit LayoutScope(LookupLayout layout) : m_old(CColorTable::Layout()) {
-        CColorTable::SetLayout(layout);
-    }
-    ~LayoutScope() { CColorTable::SetLayout(m_old); }
-
-  private:
-    LookupLayout m_old;
-};
+using testing_support::LayoutScope;
 
 inline ColorRange MakeRange(std::uint16_t style, std::int16_t length, ColorTriple start,
                             ColorTriple end, std::uint16_t dir = REDTOGREEN) {

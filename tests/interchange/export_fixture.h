@@ -13,20 +13,10 @@
 #include "color/color_table.h"
 #include "image/image_header.h"
 #include "platform/bytes.h"
+#include "support/layout_scope.h"
 #include "support/temp_dir.h"
 
 namespace testing_support {
-
-class LayoutScope {
-  public:
-    explicit LayoutScope(LookupLayout layout) : m_old(CColorTable::Layout()) {
-        CColorTable::SetLayout(layout);
-    }
-    ~LayoutScope() { CColorTable::SetLayout(m_old); }
-
-  private:
-    LookupLayout m_old;
-};
 
 // A count for every pixel that touches the whole range 0..limit and, now and then, a count above
 // it (which reads as the limit).
