@@ -158,6 +158,17 @@ void CMainWindow::RecomputeScrollRanges() {
     CImageFile& shown = ShownImage();
     const int h = shown.IsOpen() ? static_cast<int>(shown.Height()) : 0;
     const int w = shown.IsOpen() ? static_cast<int>(shown.Width()) : 0;
+    // An image that fits once the bars shown now give their room back needs neither: without
+    // this, bars shown for a smaller window would keep themselves by taking that room.
+    const platform::Rect bare = BareClientRect();
+    if (w <= bare.Width() && h <= bare.Height()) {
+        m_scroll.xmax = m_scroll.ymax = m_scroll.xpos = m_scroll.ypos = 0;
+        SetScrollRange(platform::ScrollBarId::vertical, 0, 0, false);
+        SetScrollPos(platform::ScrollBarId::vertical, 0, true);
+        SetScrollRange(platform::ScrollBarId::horizontal, 0, 0, false);
+        SetScrollPos(platform::ScrollBarId::horizontal, 0, true);
+        return;
+    }
     m_scroll.ymax = std::max(0, (h - m_scroll.cyclient) / m_scroll.yunit);
     m_scroll.ypos = std::min(m_scroll.ypos, m_scroll.ymax);
     SetScrollRange(platform::ScrollBarId::vertical, 0, m_scroll.ymax, false);

@@ -461,6 +461,16 @@ Rect FrameWindow::ClientRect() const {
     return Rect{0, 0, m_impl->fb.Width(), m_impl->fb.Height()};
 }
 
+Rect FrameWindow::BareClientRect() const {
+    Rect r = ClientRect();
+    const Impl& d = *m_impl;
+    if (d.vbar.Visible() && d.vbar.Bar())
+        r.right += d.vbar.Bar()->sizeHint().width();
+    if (d.hbar.Visible() && d.hbar.Bar())
+        r.bottom += d.hbar.Bar()->sizeHint().height();
+    return r;
+}
+
 void FrameWindow::SetClientSize(int cx, int cy) {
     QWidget* frame = m_impl->frame;
     for (int i = 0; i < 3; ++i) {  // the scroll bars may come or go with the new size

@@ -86,6 +86,9 @@ class FrameWindow : public Window {
     // The drawing is presented when the loop next runs.
     Framebuffer& ClientArea();
     Rect ClientRect() const;
+    // The client area as it would be with neither scroll bar shown (the bars shown now give
+    // their room back).
+    Rect BareClientRect() const;
     // Sizes the frame so that its client area is cx x cy (with the scroll bars it shows now).
     void SetClientSize(int cx, int cy);
     // The same, but no larger than the screen's free area allows for the whole frame, which is

@@ -1,6 +1,7 @@
 // The window follows what it shows: scroll ranges on every change of the shown image, the title
 // when no image is shown, the mouse wheel.
 #include <QApplication>
+#include <QWidget>
 
 #include "compute_fixture.h"
 
@@ -84,6 +85,23 @@ TEST_F(FollowTest, EveryChangeOfTheShownImageRecomputesTheScrollRanges) {
     EXPECT_EQ(win->Title(), "Zelto");
     theImageDrive = "C:";
     theImageDir = "\\ZELTO";
+}
+
+TEST_F(FollowTest, BarsGoOnceTheImageFitsTheRoomTheyTake) {
+    // Shown for a window too small for MAIN, the bars would keep themselves by their own room
+    // when the window grows to hold the image without them (as the first window does).
+    OpenMain(400, 320, 200, 160);
+    ASSERT_TRUE(win->ScrollBarVisible(ScrollBarId::vertical));
+    ASSERT_TRUE(win->ScrollBarVisible(ScrollBarId::horizontal));
+    const int bw = win->ScrollBarWidget(ScrollBarId::vertical)->width();
+    const int bh = win->ScrollBarWidget(ScrollBarId::horizontal)->height();
+    QWidget* frame = win->ClientWidget()->window();
+    const platform::Rect c = win->ClientRect();
+    frame->resize(frame->width() + (400 - bw) - c.Width(),
+                  frame->height() + (320 - bh) - c.Height());
+    EXPECT_EQ(Ranges(), (std::pair<int, int>{0, 0}));
+    EXPECT_EQ(win->ClientRect().Width(), 400);
+    EXPECT_EQ(win->ClientRect().Height(), 320);
 }
 
 TEST_F(FollowTest, TheWheelScrollsAsTheArrowsDo) {
