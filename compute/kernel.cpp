@@ -401,14 +401,41 @@ void Interleaved(const long double* cr, const long double* ci, std::size_t n, st
     std::size_t next = 0;
     // Starts the next pixel's orbit that does not end within its first few passes: those are
     // cheaper alone than through a lane's set-up. False when no pixel is left.
+    // The first passes run on locals: most points of a cheap image end there, and never pay
+    // for an orbit's state.
+    const std::uint32_t alone = std::min({kAlonePasses, kPlainPasses, total});
+    const long double two = 1.0L + 1.0L;
+    const long double four = two + two;
     auto start = [&](Orbit& orbit) {
         while (next < n) {
-            Begin(orbit, cr[next], ci[next], total, next);
-            ++next;
+            const std::size_t k = next++;
+            const long double c_r = cr[k], c_i = ci[k];
+            long double x = 0.0L, y = 0.0L, nx, ny;
+            std::uint32_t done = 0;
             bool out;
-            RunOne<kSquare, false>(orbit, std::min(kAlonePasses, orbit.event), out);
-            if (!Settle(orbit, out, limit, counts, passes))
+            for (;;) {
+                out = Pass<kSquare>(x, y, c_r, c_i, four, nx, ny);
+                if (out)
+                    break;
+                x = nx;
+                y = ny;
+                if (++done == alone)
+                    break;
+            }
+            if (out) {
+                counts[k] = static_cast<std::uint16_t>(done);
+                passes += done + 1u;
+            } else if (done == total) {
+                counts[k] = limit;
+                passes += done;
+            } else {
+                // Not yet at the end of the plain passes: nothing for Settle to do.
+                Begin(orbit, c_r, c_i, total, k);
+                orbit.x = x;
+                orbit.y = y;
+                orbit.done = done;
                 return true;
+            }
         }
         return false;
     };
