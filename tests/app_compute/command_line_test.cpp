@@ -128,6 +128,9 @@ TEST_F(CommandLineTest, FilesThatCannotBeUsedSayWhatTheMenuSays) {
     const Case cases[] = {
         {"C:\\ZELTO\\NONE.ZIM", {{"Can't Open", "Error"}}},
         {"C:\\ZELTO\\NONE.CLR", {{"Unable to open color file", "C:\\ZELTO\\NONE.CLR"}}},
+        // The menu offers only files that are there; a missing one is named.
+        {"C:\\ZELTO\\NONE.DSC",
+         {{"Opening C:\\ZELTO\\NONE.DSC returned a 0x2.", "File Open Error"}}},
         {"C:\\ZELTO\\PLAIN.png",
          {{"The picture carries no Zelto description to compute", "C:\\ZELTO\\PLAIN.png"}}},
     };
