@@ -1,7 +1,6 @@
 #include "compute/ahead.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "compute/kernel.h"
 
@@ -82,14 +81,6 @@ void CComputeAhead::Stop() {
     m_idle.wait(lock, [&] { return m_busy.load() == 0; });
 }
 
-namespace {
-
-bool SameBits(const long double& a, const long double& b) {
-    return std::memcmp(&a, &b, 10) == 0;
-}
-
-}  // namespace
-
 std::uint16_t CComputeAhead::Count(const ComputeJob& j) {
     std::uint16_t count;
     const bool engaged = m_engaged.load(std::memory_order_relaxed);
@@ -141,7 +132,8 @@ bool CComputeAhead::Ready(unsigned row, unsigned column) {
 
 void CComputeAhead::WaitWhileComputing(unsigned row, unsigned column,
                                        std::chrono::steady_clock::time_point deadline) {
-    if (!m_active.load(std::memory_order_relaxed))
+    // Workers hold chunks only once they have joined.
+    if (!m_engaged.load(std::memory_order_relaxed))
         return;
     auto& state = State(row, column / kChunk);
     const std::uint32_t busy[] = {Pack(row, kWorker), Pack(row, kWriting)};

@@ -7,7 +7,6 @@
 // freed); should that fail, the context file itself is the room: it is overwritten in place.
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -258,12 +257,6 @@ bool CComputation::WriteContext(EndReport& report, bool goingOn) {
 
 namespace {
 
-std::uint16_t PixelCount(long double cx, long double cy, const ComputeJob& j) {
-    if (InMainCardioid(cx, cy) || InPeriod2Bulb(cx, cy))
-        return j.header.limit;
-    return EscapeCount(cx, cy, j.header.limit, j.squareCutoff);
-}
-
 bool SameText(const char* field, long double value) {
     char text[ImageHeader::kTextSize] = {};
     FormatCoordinate(text, value);
@@ -273,12 +266,9 @@ bool SameText(const char* field, long double value) {
 
 // What makes a context unfit to continue its image; empty when it fits. The format has no
 // checksum, so everything is checked that the image and the job's own arithmetic determine.
-std::string ContextProblem(const ComputeJob& job, const CountBuffer& buffer,
-                           std::string_view fileBase, CImageFile& image) {
+// Its name is checked before, against the file's.
+std::string ContextProblem(const ComputeJob& job, const CountBuffer& buffer, CImageFile& image) {
     const ImageHeader& h = job.header;
-    const std::string name = h.Name();
-    if (!IsPlainBaseName(name) || !EqualsIgnoringCase(name, fileBase))
-        return "it names another image";
     if (job.active != 0 || job.background > 1 || job.squareCutoff > 1 || job.zoomOut > 1)
         return "its flags are damaged";
     if (job.width < 1 || job.width > CImageFile::kMaxWidth || job.height < 1 || h.limit < 1 ||
@@ -287,10 +277,11 @@ std::string ContextProblem(const ComputeJob& job, const CountBuffer& buffer,
         return "its size or position is damaged";
 
     // The header, statistics aside, is the image's: both were written from the same record.
-    ImageHeader::Bytes mine = h.ToBytes(), theirs = image.Header().ToBytes();
-    for (std::size_t i : {136, 137, 138, 139, 144, 145, 146, 147})
-        mine[i] = theirs[i] = 0;
-    if (mine != theirs)
+    ImageHeader mine = h;
+    mine.minCount = image.Header().minCount;
+    mine.maxCount = image.Header().maxCount;
+    mine.totalCount = image.Header().totalCount;
+    if (mine.ToBytes() != image.Header().ToBytes())
         return "its header does not match the image's";
 
     // Bounds as the set-up left them (the header's texts are formatted from them), steps and the
@@ -364,7 +355,7 @@ std::string ContextProblem(const ComputeJob& job, const CountBuffer& buffer,
         long double x = job.minX;
         for (std::size_t c = 0; c < i % job.width; ++c)
             x = x + job.stepX;
-        if (PixelCount(x, y, job) != buffer[i])
+        if (PixelCount(x, y, job.header.limit, job.squareCutoff) != buffer[i])
             return "its buffered counts are damaged";
     }
     return {};
@@ -426,11 +417,7 @@ CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::str
         return result;
     }
 
-    m_job.active = 0;
-    if (m_ahead)
-        m_ahead->Stop();
-    m_jobimage.Close();
-    Finish();
+    Abandon();
     m_jobimage.SetPath(MakePath(drive, dir, name, theImageExt));
     result.imagePath = m_jobimage.Path();
     const CImageLock::Result locked = m_lock.Acquire(result.imagePath, false);
@@ -442,24 +429,18 @@ CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::str
     }
     if (locked != CImageLock::Result::kLocked || !m_jobimage.OpenForUpdate() ||
         !m_lock.Covers(m_jobimage)) {
-        m_jobimage.Close();
-        Finish();
+        Abandon();
         result.status = Status::ImageMissing;
         return result;
     }
     CountBuffer buffer{};
     for (std::size_t i = 0; i < buffer.size(); ++i)
         buffer[i] = platform::GetU16(&bytes[ComputeJob::kSize + 2 * i]);
-    result.problem = ContextProblem(job, buffer, base, m_jobimage);
+    result.problem = ContextProblem(job, buffer, m_jobimage);
     if (!result.problem.empty()) {
-        m_jobimage.Close();
-        Finish();
+        Abandon();
         result.status = Status::Invalid;
         return result;
-    }
-    try {
-        m_jobimage.SeekToEnd();
-    } catch (const platform::FileException&) {
     }
 
     m_job = job;
@@ -492,9 +473,8 @@ std::vector<std::string> CComputation::IncompleteImages(std::string_view drive,
         }
         const std::uint64_t whole =
             ImageHeader::kSize + std::uint64_t{2} * image.Width() * image.Height();
-        image.Close();
         if (length >= whole || platform::File::Exists(MakePath(drive, dir, base, theContextExt)) ||
-            CImageLock::IsLocked(path))
+            image.LockedElsewhere())
             continue;
         orphans.push_back(path);
     }

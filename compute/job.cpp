@@ -189,10 +189,8 @@ std::uint16_t CComputation::NextPixel(const ComputeJob* before) {
     std::uint16_t count;
     if (m_ahead) {
         count = m_ahead->Count(j);  // a worker's, or its chunk's computed here in pairs
-    } else if (InMainCardioid(j.cx, j.cy) || InPeriod2Bulb(j.cx, j.cy)) {
-        count = j.header.limit;
     } else {
-        count = EscapeCount(j.cx, j.cy, j.header.limit, j.squareCutoff);
+        count = PixelCount(j.cx, j.cy, j.header.limit, j.squareCutoff);
     }
     m_cbuff[(j.row % 8u) * j.width + j.column] = count;
 
@@ -217,15 +215,10 @@ std::uint16_t CComputation::NextPixel(const ComputeJob* before) {
     ++j.row;
     if (m_ahead)
         m_ahead->RowDone(j.row - 1u);
-    unsigned firstRow = 0, rows = 0;
-    if (j.row % 8u == 0) {
-        firstRow = j.row - 8u;
-        rows = 8;
-    } else if (j.row == j.height) {
-        firstRow = j.height - j.height % 8u;
-        rows = j.height % 8u;
-    }
-    if (rows != 0) {
+    if (before) {
+        // The block of the row just finished: 8 rows, or the image's last few.
+        const unsigned firstRow = before->row - before->row % 8u;
+        const unsigned rows = j.row - firstRow;
         try {
             WriteRows(firstRow, rows);
         } catch (const platform::FileException& e) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 #ifndef ZELTO_X87_ASM
 #define ZELTO_X87_ASM 0
@@ -323,7 +322,7 @@ constexpr bool kHaveAsm = false;
 
 // Whether two orbits share their ci to the last bit.
 bool SameRow(const Orbit& a, const Orbit& b) {
-    return std::memcmp(&a.ci, &b.ci, 10) == 0;
+    return SameBits(a.ci, b.ci);
 }
 
 // RunTwo for an orbit on its own.
@@ -471,15 +470,20 @@ void Interleaved(const long double* cr, const long double* ci, std::size_t n, st
     g_passes.fetch_add(passes, std::memory_order_relaxed);
 }
 
-}  // namespace
-
-void EscapeCounts(const long double* cr, const long double* ci, std::size_t n, std::uint16_t limit,
-                  std::uint16_t squareCutoff, std::uint16_t* counts) {
-    constexpr bool kAsm = kHaveAsm;
+template <bool kAsm>
+void Counts(const long double* cr, const long double* ci, std::size_t n, std::uint16_t limit,
+            std::uint16_t squareCutoff, std::uint16_t* counts) {
     if (squareCutoff)
         Interleaved<true, kAsm>(cr, ci, n, limit, counts);
     else
         Interleaved<false, kAsm>(cr, ci, n, limit, counts);
+}
+
+}  // namespace
+
+void EscapeCounts(const long double* cr, const long double* ci, std::size_t n, std::uint16_t limit,
+                  std::uint16_t squareCutoff, std::uint16_t* counts) {
+    Counts<kHaveAsm>(cr, ci, n, limit, squareCutoff, counts);
 }
 
 std::uint64_t InterleavedPasses() {
@@ -488,10 +492,14 @@ std::uint64_t InterleavedPasses() {
 
 void EscapeCountsPortable(const long double* cr, const long double* ci, std::size_t n,
                           std::uint16_t limit, std::uint16_t squareCutoff, std::uint16_t* counts) {
-    if (squareCutoff)
-        Interleaved<true, false>(cr, ci, n, limit, counts);
-    else
-        Interleaved<false, false>(cr, ci, n, limit, counts);
+    Counts<false>(cr, ci, n, limit, squareCutoff, counts);
+}
+
+std::uint16_t PixelCount(long double cx, long double cy, std::uint16_t limit,
+                         std::uint16_t squareCutoff) {
+    if (InMainCardioid(cx, cy) || InPeriod2Bulb(cx, cy))
+        return limit;
+    return EscapeCount(cx, cy, limit, squareCutoff);
 }
 
 void RowCounts(const long double* cr, const long double& ci, std::size_t n, std::uint16_t limit,

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 static_assert(std::numeric_limits<long double>::digits == 64,
@@ -35,6 +36,16 @@ void EscapeCountsPortable(const long double* cr, const long double* ci, std::siz
 constexpr std::size_t kRowPixelsMax = 64;
 void RowCounts(const long double* cr, const long double& ci, std::size_t n, std::uint16_t limit,
                std::uint16_t squareCutoff, std::uint16_t* counts);
+
+// The count of one pixel as the job counts it: the limit inside the main cardioid or the
+// period-2 disc, otherwise EscapeCount.
+std::uint16_t PixelCount(long double cx, long double cy, std::uint16_t limit,
+                         std::uint16_t squareCutoff);
+
+// Whether two points' values agree to the last of their 80 bits (padding aside).
+inline bool SameBits(const long double& a, const long double& b) {
+    return std::memcmp(&a, &b, 10) == 0;
+}
 
 // 1 when (x, y) lies strictly inside the main cardioid, else 0.
 int InMainCardioid(long double x, long double y);

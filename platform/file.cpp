@@ -20,6 +20,34 @@ File::~File() {
     Abort();
 }
 
+int OpenRegularHostFile(const std::string& hostPath, int flags, int* osError) {
+    int fd;
+    do {
+        fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        *osError = errno;
+        return -1;
+    }
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        error = kNotRegularFile;
+    // Reads and writes of a regular file may block as usual.
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error) {
+        ::close(fd);
+        *osError = error;
+        return -1;
+    }
+    return fd;
+}
+
 bool File::Open(std::string_view dosPath, unsigned mode, int* osError) {
     Abort();
     auto host = HostPathOf(dosPath);
@@ -28,7 +56,7 @@ bool File::Open(std::string_view dosPath, unsigned mode, int* osError) {
             *osError = ENOENT;
         return false;
     }
-    int flags = O_CLOEXEC | O_NONBLOCK;
+    int flags = 0;
     switch (mode & 0x3) {
         case modeWrite:
             flags |= O_WRONLY;
@@ -46,28 +74,9 @@ bool File::Open(std::string_view dosPath, unsigned mode, int* osError) {
         flags |= (mode & modeKeep) ? O_CREAT : O_CREAT | O_TRUNC;
     if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT))
         flags |= O_NOFOLLOW;
-    int fd;
-    do {
-        fd = ::open(host->c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (osError)
-            *osError = errno;
-        return false;
-    }
-    struct stat st {};
     int error = 0;
-    if (::fstat(fd, &st) != 0)
-        error = errno;
-    else if (S_ISDIR(st.st_mode))
-        error = EISDIR;
-    else if (!S_ISREG(st.st_mode))
-        error = kNotRegularFile;
-    // Reads and writes of a regular file may block as usual.
-    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        error = errno;
-    if (error) {
-        ::close(fd);
+    const int fd = OpenRegularHostFile(*host, flags, &error);
+    if (fd < 0) {
         if (osError)
             *osError = error;
         return false;

@@ -32,6 +32,11 @@ class FileException : public std::runtime_error {
 // The error code of an open that found something other than a regular file.
 inline constexpr int kNotRegularFile = EINVAL;
 
+// Opens a host path with the given open(2) flags as File::Open does: with O_CLOEXEC, never waiting
+// on a FIFO or device, and only a regular file (EISDIR for a directory, kNotRegularFile for
+// anything else). Returns the descriptor, or -1 with *osError set.
+int OpenRegularHostFile(const std::string& hostPath, int flags, int* osError);
+
 class File {
   public:
     enum Mode : unsigned {

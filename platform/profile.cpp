@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/file.h"
 #include "platform/xdg.h"
 
 namespace platform {
@@ -97,20 +98,12 @@ Parsed ParseLine(std::string_view text, bool first) {
 // The whole file; no value when it cannot be read. A missing file reads as empty when
 // missingIsEmpty, so a writer can tell "new file" from "unreadable file".
 std::optional<std::string> ReadFile(const std::string& path, bool missingIsEmpty) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (missingIsEmpty && errno == ENOENT)
-            return std::string();
-        return std::nullopt;
-    }
     // A FIFO or device in its place is refused, not waited on.
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
+    int error = 0;
+    const int fd = OpenRegularHostFile(path, O_RDONLY, &error);
+    if (fd < 0) {
+        if (missingIsEmpty && error == ENOENT)
+            return std::string();
         return std::nullopt;
     }
     std::string data;
