@@ -186,6 +186,21 @@ class CColorTable {
     std::unique_ptr<PaletteEntry[]> m_entries;
 };
 
+// The lookup layout is the display's, one for the process: set for a scope (an export in the
+// other layout, a test) and given back after it.
+class LayoutScope {
+  public:
+    explicit LayoutScope(LookupLayout layout) : m_old(CColorTable::Layout()) {
+        CColorTable::SetLayout(layout);
+    }
+    ~LayoutScope() { CColorTable::SetLayout(m_old); }
+    LayoutScope(const LayoutScope&) = delete;
+    LayoutScope& operator=(const LayoutScope&) = delete;
+
+  private:
+    LookupLayout m_old;
+};
+
 // Reads a colour file into the table. False when it cannot be opened or is damaged (see
 // FileBytesFit); the table is unchanged then and *damaged says which. Raises
 // platform::FileException when reading fails.

@@ -84,6 +84,13 @@ void FitToAspect(ComputeJob& job) {
     FormatCoordinate(job.header.maxYText, job.maxY);
 }
 
+ComputeJob FittedJob(const ComputeSetup& setup) {
+    ComputeJob job;
+    ConvertSetup(setup, job);
+    FitToAspect(job);
+    return job;
+}
+
 void SetStartValues(ComputeJob& job) {
     job.row = 0;
     job.column = 0;

@@ -29,6 +29,10 @@ void ConvertSetup(const ComputeSetup& setup, ComputeJob& job);
 // doubles it when zoomOut is set, and writes the bounds into the header as "%21.21Lf".
 void FitToAspect(ComputeJob& job);
 
+// A fresh job from the set-up, fitted to its aspect: the bounds and header a computation of it
+// starts with.
+ComputeJob FittedJob(const ComputeSetup& setup);
+
 // First pixel and the steps: cx = minX, cy = maxY, stepX = (maxX - minX) / width,
 // stepY = -(maxY - minY) / height.
 void SetStartValues(ComputeJob& job);

@@ -44,14 +44,6 @@ std::vector<std::uint8_t> Headers(BmpFormat format, unsigned width, unsigned hei
     return h;
 }
 
-void RemovePartial(std::string_view bmpPath, BmpResult& result) {
-    try {
-        platform::File::Remove(bmpPath);
-    } catch (const platform::FileException&) {
-        result.partialLeft = true;
-    }
-}
-
 BmpResult WriteBmp(BmpFormat format, std::string_view bmpPath, std::string_view imagePath,
                    const CColorTable& table, std::span<const PaletteEntry> palette) {
     using Status = BmpResult::Status;
@@ -99,20 +91,6 @@ BmpResult WriteBmp(BmpFormat format, std::string_view bmpPath, std::string_view 
 }
 
 }  // namespace
-
-bool BeginExport(bool palette8, std::string_view imagePath, ExportRows& rows, BmpResult& result) {
-    const LookupLayout needed = palette8 ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor;
-    if (CColorTable::Layout() != needed) {
-        result.status = BmpResult::Status::kWrongLayout;
-        return false;
-    }
-    if (!rows.Open(imagePath)) {
-        result.path = rows.Path();
-        result.status = BmpResult::Status::kCannotReadImage;
-        return false;
-    }
-    return true;
-}
 
 std::size_t BmpRowBytes(BmpFormat format, unsigned width) {
     const std::size_t bytes = format == BmpFormat::kPalette8 ? width : 3 * std::size_t{width};

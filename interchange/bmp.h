@@ -16,37 +16,12 @@ inline constexpr std::size_t kBmpFileHeaderSize = 14;
 inline constexpr std::size_t kBmpInfoHeaderSize = 40;
 inline constexpr int kBmpPaletteColors = kExportPaletteColors;  // 236
 // Colour-table index of the points that reached the limit: always black.
-inline constexpr std::uint8_t kBmpInsideIndex = kExportInsideIndex;
 
 enum class BmpFormat { kPalette8, kDirect24 };
 
 // Bytes of one stored row (padded to a multiple of 4) and offset of the pixels.
 std::size_t BmpRowBytes(BmpFormat format, unsigned width);
 std::size_t BmpPixelOffset(BmpFormat format);
-
-struct BmpResult {
-    enum class Status {
-        kOk,
-        kCannotReadImage,  // the image file cannot be opened, or its header is unusable
-        kWrongLayout,      // the table's lookup is not in the layout the format needs
-        kCannotCreate,     // the BMP file cannot be created; nothing was written
-        kReadFailed,       // reading the image's rows failed part way
-        kWriteFailed,      // writing the BMP failed part way (a full disk, ...)
-    };
-    Status status = Status::kOk;
-    std::string path;  // the file concerned
-    int osError = 0;
-    // After kReadFailed or kWriteFailed the partial BMP is deleted; true when that failed too and
-    // a cut-short file is left at the BMP path.
-    bool partialLeft = false;
-
-    explicit operator bool() const { return status == Status::kOk; }
-};
-
-// The first steps of every picture export: the table's lookup checked against the format's
-// layout (palette indices or direct colours), then the image opened, so that a missing image
-// leaves no empty picture file behind. False, with `result` saying why, when either fails.
-bool BeginExport(bool palette8, std::string_view imagePath, ExportRows& rows, BmpResult& result);
 
 // The 8-bit file: colour table entries 0..234 from the palette's entries 0..234 (the logical
 // palette as it stands, animation included), entry 235 black; a count equal to the image's limit

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/bytes.h"
+#include "platform/file.h"
 
 bool ExportRows::Open(std::string_view imagePath) {
     m_image.SetPath(imagePath);
@@ -49,5 +50,27 @@ void ExportRows::Colors(const CColorTable& table, std::uint8_t* out, bool rgb) c
         } else {
             std::memcpy(p, cell, 3);
         }
+    }
+}
+
+bool BeginExport(bool palette8, std::string_view imagePath, ExportRows& rows, BmpResult& result) {
+    const LookupLayout needed = palette8 ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor;
+    if (CColorTable::Layout() != needed) {
+        result.status = BmpResult::Status::kWrongLayout;
+        return false;
+    }
+    if (!rows.Open(imagePath)) {
+        result.path = rows.Path();
+        result.status = BmpResult::Status::kCannotReadImage;
+        return false;
+    }
+    return true;
+}
+
+void RemovePartial(std::string_view picturePath, BmpResult& result) {
+    try {
+        platform::File::Remove(picturePath);
+    } catch (const platform::FileException&) {
+        result.partialLeft = true;
     }
 }

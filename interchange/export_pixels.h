@@ -42,3 +42,30 @@ class ExportRows {
     std::vector<std::uint16_t> m_counts;
     std::vector<std::uint8_t> m_raw;
 };
+
+// How writing a picture (BMP or PNG) ended.
+struct BmpResult {
+    enum class Status {
+        kOk,
+        kCannotReadImage,  // the image file cannot be opened, or its header is unusable
+        kWrongLayout,      // the table's lookup is not in the layout the format needs
+        kCannotCreate,     // the picture file cannot be created; nothing was written
+        kReadFailed,       // reading the image's rows failed part way
+        kWriteFailed,      // writing the picture failed part way (a full disk, ...)
+    };
+    Status status = Status::kOk;
+    std::string path;  // the file concerned
+    int osError = 0;
+    // After kReadFailed or kWriteFailed the partial picture is deleted; true when that failed too
+    // and a cut-short file is left at its path.
+    bool partialLeft = false;
+
+    explicit operator bool() const { return status == Status::kOk; }
+};
+
+// The first steps of every picture export: the table's lookup checked against the format's
+// layout (palette indices or direct colours), then the image opened, so that a missing image
+// leaves no empty picture file behind. False, with `result` saying why, when either fails.
+bool BeginExport(bool palette8, std::string_view imagePath, ExportRows& rows, BmpResult& result);
+// Deletes a picture cut short by a failure; sets result.partialLeft when that fails too.
+void RemovePartial(std::string_view picturePath, BmpResult& result);

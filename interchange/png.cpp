@@ -171,11 +171,7 @@ PngResult WritePng(PngFormat format, std::string_view pngPath, std::string_view 
         result.status = Status::kWriteFailed;
         result.osError = io.ioFailed ? io.osError : ENOMEM;
     }
-    try {
-        platform::File::Remove(pngPath);
-    } catch (const platform::FileException&) {
-        result.partialLeft = true;
-    }
+    RemovePartial(pngPath, result);
     return result;
 }
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,7 +15,6 @@
 #include "compute/ahead.h"
 #include "compute/job.h"
 #include "compute/setup.h"
-#include "image/image_file.h"
 #include "image/paths.h"
 #include "image/settings.h"
 #include "interchange/description.h"
@@ -89,15 +87,16 @@ std::string HostOf(const std::string& dosPath) {
 // of the job is the window's EndComputation for an image computed in the background.
 class Renderer : public JobHost {
   public:
-    Renderer(const RenderOptions& options, RenderEnv& env)
+    Renderer(const RenderOptions& options, RenderEnv& env,
+             const ComputeSettings& settings = ReadComputeSettings())
         : m_options(options),
           m_env(env),
           m_progress(env.err, env.terminal, options.quiet),
-          m_ahead(options.threads ? options.threads : ReadComputeSettings().threads),
+          m_ahead(options.threads ? options.threads : settings.threads),
           m_comp(*this) {
         m_comp.SetComputeAhead(&m_ahead);
         m_comp.SetCheckpointInterval(options.checkpoint ? *options.checkpoint
-                                                        : ReadComputeSettings().checkpointSeconds);
+                                                        : settings.checkpointSeconds);
     }
 
     int Run();
@@ -161,7 +160,6 @@ class Renderer : public JobHost {
     // A zoom: what became of the frames of this run's shard.
     struct ZoomCounts {
         unsigned computed = 0, complete = 0, busy = 0;
-        double work = 0, seconds = 0;  // computed here: pixels times depth, and the time
     };
     std::optional<ZoomCounts> m_zoom;
     Progress::Sequence m_sequence;
@@ -170,8 +168,7 @@ class Renderer : public JobHost {
 bool Renderer::UseImageDirectory() {
     if (m_options.imageDir.empty()) {
         // A fresh account gets the image directory the window's first start would give it.
-        InstallFirstRunImages();
-        ReadImageSettings();
+        InstallFirstRunImages();  // reads the image settings
         m_drive = theImageDrive;
         m_dir = theImageDir;
     } else {

@@ -18,20 +18,6 @@ class CapturedPalette : public PaletteSink {
     }
 };
 
-// The lookup layout is the display's, one for the process: lent to an export and given back.
-class LayoutScope {
-  public:
-    explicit LayoutScope(LookupLayout layout) : m_old(CColorTable::Layout()) {
-        CColorTable::SetLayout(layout);
-    }
-    ~LayoutScope() { CColorTable::SetLayout(m_old); }
-    LayoutScope(const LayoutScope&) = delete;
-    LayoutScope& operator=(const LayoutScope&) = delete;
-
-  private:
-    LookupLayout m_old;
-};
-
 }  // namespace
 
 bool IsIndexed(PictureFormat format) {

@@ -7,6 +7,6 @@
 
 // Where the seed images are: "seed" in the program's data directory (program_files.h).
 std::string SeedDirectory();
-// Does nothing when the image directory exists or no seed is found. Returns true when it made
-// the directory.
+// Reads the image settings (theImageDrive, theImageDir), then does nothing when the image
+// directory exists or no seed is found. Returns true when it made the directory.
 bool InstallFirstRunImages();

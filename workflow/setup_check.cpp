@@ -145,10 +145,10 @@ std::string DescriptionProblem(SetupField field, const std::string& text) {
                " characters long, not " + std::to_string(text.size());
     long double v = 0;
     int used = 0;
-    if (std::sscanf(text.c_str(), "%Lf%n", &v, &used) == 1 && std::isnan(v) == 0 &&
-        std::isinf(v) == 0)
-        return keyword + " must be a number and nothing after it";
-    if (std::sscanf(text.c_str(), "%Lf%n", &v, &used) == 1)
+    if (std::sscanf(text.c_str(), "%Lf%n", &v, &used) == 1) {
+        if (std::isnan(v) == 0 && std::isinf(v) == 0)
+            return keyword + " must be a number and nothing after it";
         return keyword + " must be a finite number, not " + text.substr(0, std::size_t(used));
+    }
     return keyword + " must be a number";
 }

@@ -141,9 +141,7 @@ bool IsNameChar(char c) {
 }  // namespace
 
 ZoomRegion FittedRegion(const ComputeSetup& setup) {
-    ComputeJob job;
-    ConvertSetup(setup, job);
-    FitToAspect(job);
+    const ComputeJob job = FittedJob(setup);
     return {job.minX, job.minY, job.maxX, job.maxY};
 }
 
@@ -159,16 +157,15 @@ std::optional<std::string> ZoomPairProblem(const ComputeSetup& from, const Compu
         return buf;
     }
     // The factor per frame is a root of the widths' ratio: both must be finite and not zero.
-    for (const ComputeSetup* s : {&from, &to}) {
-        const ZoomRegion r = FittedRegion(*s);
-        const long double w = r.maxX - r.minX;
-        if (!std::isfinite(w) || !(std::fabs(w) > 0.0L) || !std::isfinite(r.maxY - r.minY)) {
-            return std::string("the region of ") + (s == &from ? "the first" : "the last") +
+    const ZoomRegion a = FittedRegion(from), b = FittedRegion(to);
+    for (const ZoomRegion* r : {&a, &b}) {
+        const long double w = r->maxX - r->minX;
+        if (!std::isfinite(w) || !(std::fabs(w) > 0.0L) || !std::isfinite(r->maxY - r->minY)) {
+            return std::string("the region of ") + (r == &a ? "the first" : "the last") +
                    " image has no width, so no zoom can start or end there";
         }
     }
     // A similarity that turns one picture over is no zoom.
-    const ZoomRegion a = FittedRegion(from), b = FittedRegion(to);
     if ((a.maxX > a.minX) != (b.maxX > b.minX) || (a.maxY > a.minY) != (b.maxY > b.minY))
         return std::string("one region is the other's mirror image (its bounds run the other way)");
     return std::nullopt;

@@ -2,16 +2,11 @@
 
 #include <unistd.h>
 
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
 #include "image/image_file.h"
 #include "image/image_lock.h"
 #include "image/paths.h"
 #include "platform/dos_path.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -44,10 +39,7 @@ std::optional<ImageHeader> ContextHeader(const std::string& contextPath) {
 }  // namespace
 
 ImageHeader FrameHeader(const ComputeSetup& frame) {
-    ComputeJob job;
-    ConvertSetup(frame, job);
-    FitToAspect(job);
-    return job.header;
+    return FittedJob(frame).header;
 }
 
 FrameState ProbeFrame(std::string_view drive, std::string_view dir, const ComputeSetup& frame,
@@ -88,35 +80,32 @@ FrameState ProbeFrame(std::string_view drive, std::string_view dir, const Comput
 }
 
 bool WriteFileWhole(std::string_view dosPath, std::string_view text) {
-    const std::optional<std::string> host = platform::HostPathOf(dosPath);
-    if (!host)
-        return false;
-    {
-        std::ifstream in(*host, std::ios::binary);
-        if (in) {
-            const std::string have{std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>()};
+    try {
+        platform::File in;
+        if (in.Open(dosPath, platform::File::modeRead)) {
+            std::string have(text.size() + 1, '\0');
+            have.resize(in.Read(have.data(), have.size()));
             if (have == text)
                 return true;
         }
+    } catch (const platform::FileException&) {
     }
-    // A name of this process's own, so that two processes writing the same frame never meet.
-    const std::string temp = *host + "." + std::to_string(getpid()) + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
+    // A name of this process's own, so that two processes writing the same frame never meet;
+    // written as every file is, never through a link, then renamed over the old one.
+    const std::string temp = std::string(dosPath) + "." + std::to_string(getpid()) + ".tmp";
+    try {
+        platform::File out;
+        if (!out.Open(temp, platform::File::modeWrite | platform::File::modeCreateNew))
             return false;
+        out.Write(text.data(), text.size());
+        out.Close();
+        platform::File::Replace(temp, dosPath);
+        return true;
+    } catch (const platform::FileException&) {
+        try {
+            platform::File::Remove(temp);
+        } catch (const platform::FileException&) {
         }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, *host, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
         return false;
     }
-    return true;
 }

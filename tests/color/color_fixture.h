@@ -12,9 +12,6 @@
 
 #include "color/color_table.h"
 #include "platform/dos_path.h"
-#include "support/layout_scope.h"
-
-using testing_support::LayoutScope;
 
 inline ColorRange MakeRange(std::uint16_t style, std::int16_t length, ColorTriple start,
                             ColorTriple end, std::uint16_t dir = REDTOGREEN) {

@@ -17,7 +17,6 @@
 
 using testing_support::CountAt;
 using testing_support::ExportFixture;
-using testing_support::LayoutScope;
 using testing_support::ReadBytes;
 using testing_support::TempDir;
 using testing_support::WriteBytes;

@@ -13,7 +13,6 @@
 #include "color/color_table.h"
 #include "image/image_header.h"
 #include "platform/bytes.h"
-#include "support/layout_scope.h"
 #include "support/temp_dir.h"
 
 namespace testing_support {

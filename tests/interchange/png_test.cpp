@@ -15,7 +15,6 @@
 
 using testing_support::ExportFixture;
 using testing_support::FileSizeLimit;
-using testing_support::LayoutScope;
 using testing_support::ReadBytes;
 using testing_support::WriteBytes;
 
