@@ -19,8 +19,8 @@
 #include "image/settings.h"
 #include "interchange/description.h"
 #include "platform/dos_path.h"
+#include "platform/format.h"
 #include "tools/render_progress.h"
-#include "tools/text.h"
 #include "workflow/compute_settings.h"
 #include "workflow/describe.h"
 #include "workflow/export.h"
@@ -30,7 +30,23 @@
 #include "workflow/zoom.h"
 #include "workflow/zoom_frames.h"
 
+using platform::Format;
+
 namespace {
+
+// A name from a file, shown with anything unprintable escaped and cut after 64 characters.
+std::string Printable(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text.substr(0, 64)) {
+        if (c >= 0x20 && c < 0x7f)
+            out += static_cast<char>(c);
+        else
+            out += Format("\\x%02x", unsigned{c});
+    }
+    if (text.size() > 64)
+        out += "...";
+    return out;
+}
 
 // Long enough to amortise the clock reads, short enough that a signal stops the job at once.
 constexpr auto kStepBudget = std::chrono::milliseconds(4);

@@ -1,6 +1,8 @@
 #include "tools/render_progress.h"
 
-#include "tools/text.h"
+#include "platform/format.h"
+
+using platform::Format;
 
 namespace {
 
