@@ -10,15 +10,11 @@
 #include "color/color_load.h"
 #include "color/color_table.h"
 #include "color_fixture.h"
+#include "platform/bytes.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void SetWord(Bytes& b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
 
 class RecordingPalette : public PaletteSink {
   public:
@@ -81,8 +77,8 @@ TEST_F(ColorFiles, WrittenAndReadBackGivesTheSameBytes) {
     for (auto& b : bytes)
         b = static_cast<std::uint8_t>(rng());
     // No range or band in use, so that any bytes in their slots make a file the model holds.
-    SetWord(bytes, 0, 0);
-    SetWord(bytes, 0x94, 0);
+    platform::PutU16(&bytes[0], 0);
+    platform::PutU16(&bytes[0x94], 0);
     CColorTable t;
     t.FromFileBytes(bytes);
     ASSERT_TRUE(WriteColorFile("C:\\ZELTO\\ROUND.CLR", t));
@@ -131,31 +127,36 @@ TEST_F(ColorFiles, DamagedFilesAreRefusedAndChangeNothing) {
         {"empty", [](Bytes& b) { b.clear(); }, true},
         {"three bytes", [](Bytes& b) { b.resize(3); }, true},
         {"one byte short", [](Bytes& b) { b.resize(255); }, true},
-        {"nine ranges", [](Bytes& b) { SetWord(b, 0, 9); }, true},
-        {"a negative range count", [](Bytes& b) { SetWord(b, 0, 0xFFFF); }, true},
-        {"five bands", [](Bytes& b) { SetWord(b, 0x94, 5); }, true},
-        {"a negative band count", [](Bytes& b) { SetWord(b, 0x94, 0x8000); }, true},
-        {"a range in use of negative length", [&](Bytes& b) { SetWord(b, length(2), 0xFFFF); },
+        {"nine ranges", [](Bytes& b) { platform::PutU16(&b[0], 9); }, true},
+        {"a negative range count", [](Bytes& b) { platform::PutU16(&b[0], 0xFFFF); }, true},
+        {"five bands", [](Bytes& b) { platform::PutU16(&b[0x94], 5); }, true},
+        {"a negative band count", [](Bytes& b) { platform::PutU16(&b[0x94], 0x8000); }, true},
+        {"a range in use of negative length",
+         [&](Bytes& b) { platform::PutU16(&b[length(2)], 0xFFFF); }, true},
+        {"a band of nine entries", [&](Bytes& b) { platform::PutU16(&b[entries(1)], 9); }, true},
+        {"a band of negative entries", [&](Bytes& b) { platform::PutU16(&b[entries(0)], 0xFFFE); },
          true},
-        {"a band of nine entries", [&](Bytes& b) { SetWord(b, entries(1), 9); }, true},
-        {"a band of negative entries", [&](Bytes& b) { SetWord(b, entries(0), 0xFFFE); }, true},
-        {"an entry past the eighth range", [&](Bytes& b) { SetWord(b, entry(1, 1), 8); }, true},
+        {"an entry past the eighth range", [&](Bytes& b) { platform::PutU16(&b[entry(1, 1)], 8); },
+         true},
         // What the model holds as it is: the edges, and slots not in use.
         {"eight ranges and four bands",
          [&](Bytes& b) {
-             SetWord(b, 0, 8);
-             SetWord(b, 0x94, 4);
-             SetWord(b, entries(3), 8);
+             platform::PutU16(&b[0], 8);
+             platform::PutU16(&b[0x94], 4);
+             platform::PutU16(&b[entries(3)], 8);
          },
          false},
-        {"an entry naming the eighth range", [&](Bytes& b) { SetWord(b, entry(1, 1), 7); }, false},
-        {"a range of length 0", [&](Bytes& b) { SetWord(b, length(0), 0); }, false},
-        {"a slot past the ranges in use", [&](Bytes& b) { SetWord(b, length(5), 0x8000); }, false},
-        {"an entry past the band's count", [&](Bytes& b) { SetWord(b, entry(0, 4), 300); }, false},
+        {"an entry naming the eighth range",
+         [&](Bytes& b) { platform::PutU16(&b[entry(1, 1)], 7); }, false},
+        {"a range of length 0", [&](Bytes& b) { platform::PutU16(&b[length(0)], 0); }, false},
+        {"a slot past the ranges in use",
+         [&](Bytes& b) { platform::PutU16(&b[length(5)], 0x8000); }, false},
+        {"an entry past the band's count",
+         [&](Bytes& b) { platform::PutU16(&b[entry(0, 4)], 300); }, false},
         {"a band past those in use",
          [&](Bytes& b) {
-             SetWord(b, 0x94, 3);
-             SetWord(b, entries(3), 0xFFFF);
+             platform::PutU16(&b[0x94], 3);
+             platform::PutU16(&b[entries(3)], 0xFFFF);
          },
          false},
         {"a longer file", [](Bytes& b) { b.resize(300, 0xEE); }, false},
