@@ -24,12 +24,6 @@ using testing_support::WriteBytes;
 namespace {
 
 struct BmpTest : ExportFixture {
-    QImage Load(const std::string& file) {
-        QImage img;
-        EXPECT_TRUE(img.load(QString::fromStdString(tmp.OnC("ZELTO/" + file).string()), "BMP"));
-        return img;
-    }
-
     // What the screen shows for a count: the palette index (8-bit) or the colour (24-bit).
     int ExpectedIndex(std::uint16_t v, std::uint16_t limit) const {
         v = std::min(v, limit);
@@ -84,7 +78,7 @@ TEST_F(BmpTest, SizesRowsAndHeaders) {
         for (std::size_t i = used; i < c.rowBytes; ++i)
             EXPECT_EQ(bytes[(indexed ? 998 : 54) + i], 0) << i;
 
-        QImage img = Load("IMG.bmp");
+        QImage img = Load("IMG.bmp", "BMP");
         ASSERT_EQ(img.width(), static_cast<int>(c.width));
         ASSERT_EQ(img.height(), static_cast<int>(c.height));
         if (indexed) {
@@ -120,7 +114,7 @@ TEST_F(BmpTest, MissingRowsReadAsTheLimit) {
         BmpResult r = indexed ? WriteBmp8("C:\\ZELTO\\PART.bmp", image, table, palette)
                               : WriteBmp24("C:\\ZELTO\\PART.bmp", image, table);
         ASSERT_TRUE(r) << Describe(r);
-        QImage img = Load("PART.bmp");
+        QImage img = Load("PART.bmp", "BMP");
         ASSERT_EQ(img.height(), 20);
         for (unsigned i = 0; i < 100; ++i) {
             const unsigned x = i % 5, y = i / 5;
@@ -142,7 +136,7 @@ TEST_F(BmpTest, TheLookupsOwnLimitIsTheInsideColour) {
     const std::string image = MakeImage("MAXC", 40, 1, 100);
     ApplyColorTable(table, 30, nullptr);
     ASSERT_TRUE(WriteBmp8("C:\\ZELTO\\MAXC.bmp", image, table, palette));
-    QImage img = Load("MAXC.bmp");
+    QImage img = Load("MAXC.bmp", "BMP");
     for (int x = 0; x < 40; ++x) {
         const std::uint16_t v = CountAt(static_cast<unsigned>(x), 0, 100);
         if (v == 30 || v >= 100) {

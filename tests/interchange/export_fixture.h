@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QString>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -80,6 +82,13 @@ struct ExportFixture : ::testing::Test {
         }
         WriteBytes(tmp.OnC(std::string("ZELTO/") + name + ".ZIM"), bytes);
         return std::string("C:\\ZELTO\\") + name + ".ZIM";
+    }
+    // A picture written in the image directory, read with Qt's reader for the format.
+    QImage Load(const std::string& file, const char* format) {
+        QImage img;
+        EXPECT_TRUE(img.load(QString::fromStdString(tmp.OnC("ZELTO/" + file).string()), format))
+            << file;
+        return img;
     }
 };
 

@@ -23,14 +23,7 @@ namespace {
 constexpr const char* kText =
     "ULX -2.000000000000000000000\nULY 1.250000000000000000000\nITER 90\nIMAGEDESC IMG\n";
 
-struct PngTest : ExportFixture {
-    QImage Load(const std::string& file, const char* format) {
-        QImage img;
-        EXPECT_TRUE(img.load(QString::fromStdString(tmp.OnC("ZELTO/" + file).string()), format))
-            << file;
-        return img;
-    }
-};
+using PngTest = ExportFixture;
 
 TEST_F(PngTest, PixelsEqualTheBmps) {
     struct Case {
