@@ -58,22 +58,16 @@ foreach(size IN LISTS ZELTO_ICON_SIZES)
 endforeach()
 
 configure_file(${src}/${ZELTO_ID}.metainfo.xml ${ZELTO_DESKTOP_DIR}/${ZELTO_ID}.metainfo.xml @ONLY)
-foreach(page zelto zelto-render)
-    configure_file(${src}/${page}.1 ${ZELTO_DESKTOP_DIR}/${page}.1 @ONLY)
+# The man pages and the changelog: the version put in, then compressed.
+foreach(doc zelto.1 zelto-render.1 changelog)
+    configure_file(${src}/${doc} ${ZELTO_DESKTOP_DIR}/${doc} @ONLY)
     add_custom_command(
-        OUTPUT ${ZELTO_DESKTOP_DIR}/${page}.1.gz
-        COMMAND ${ZELTO_GZIP} -9nkf ${ZELTO_DESKTOP_DIR}/${page}.1
-        DEPENDS ${ZELTO_DESKTOP_DIR}/${page}.1
+        OUTPUT ${ZELTO_DESKTOP_DIR}/${doc}.gz
+        COMMAND ${ZELTO_GZIP} -9nkf ${ZELTO_DESKTOP_DIR}/${doc}
+        DEPENDS ${ZELTO_DESKTOP_DIR}/${doc}
         VERBATIM)
-    list(APPEND desktop_outputs ${ZELTO_DESKTOP_DIR}/${page}.1.gz)
+    list(APPEND desktop_outputs ${ZELTO_DESKTOP_DIR}/${doc}.gz)
 endforeach()
-configure_file(${src}/changelog ${ZELTO_DESKTOP_DIR}/changelog @ONLY)
-add_custom_command(
-    OUTPUT ${ZELTO_DESKTOP_DIR}/changelog.gz
-    COMMAND ${ZELTO_GZIP} -9nkf ${ZELTO_DESKTOP_DIR}/changelog
-    DEPENDS ${ZELTO_DESKTOP_DIR}/changelog
-    VERBATIM)
-list(APPEND desktop_outputs ${ZELTO_DESKTOP_DIR}/changelog.gz)
 add_custom_target(zelto_desktop ALL DEPENDS ${desktop_outputs})
 
 # Install rules.
