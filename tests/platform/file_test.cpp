@@ -7,17 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "platform/file.h"
 #include "platform/profile.h"
+#include "support/fifo_unblocker.h"
 #include "support/temp_dir.h"
 
 using platform::File;
+using testing_support::FifoUnblocker;
 using testing_support::TempDir;
 
 namespace {
@@ -26,35 +26,6 @@ std::string ReadText(const std::filesystem::path& p) {
     std::ifstream in(p);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// Should an open wait on the FIFO after all, the other end is opened after a while, so that the
-// test fails instead of hanging.
-class FifoUnblocker {
-  public:
-    explicit FifoUnblocker(std::filesystem::path fifo)
-        : m_thread([fifo, this] {
-              for (int i = 0; i < 200 && !m_done; ++i)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              if (m_done)
-                  return;
-              // Either end frees a waiting open of the other.
-              int r = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-              int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-              std::this_thread::sleep_for(std::chrono::milliseconds(200));
-              if (r >= 0)
-                  ::close(r);
-              if (w >= 0)
-                  ::close(w);
-          }) {}
-    ~FifoUnblocker() {
-        m_done = true;
-        m_thread.join();
-    }
-
-  private:
-    std::atomic<bool> m_done{false};
-    std::thread m_thread;
-};
 
 }  // namespace
 

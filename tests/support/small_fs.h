@@ -28,8 +28,9 @@ class SmallFileSystem {
             std::filesystem::remove_all(m_path, ec);
     }
 
-    // Mounts kib KiB on a new directory below parent; an empty text when mounted, else why not.
-    std::string Mount(const std::filesystem::path& parent, unsigned kib) {
+    // Mounts kib KiB on a new directory below parent, read-only if asked (a disk nothing can be
+    // written to); an empty text when mounted, else why not.
+    std::string Mount(const std::filesystem::path& parent, unsigned kib, bool readOnly = false) {
         if (::geteuid() != 0)
             return "mounting a small tmpfs needs root";
         std::filesystem::create_directories(parent);
@@ -37,7 +38,9 @@ class SmallFileSystem {
         if (!::mkdtemp(tmpl.data()))
             return std::string("mkdtemp: ") + std::strerror(errno);
         m_path = tmpl;
-        if (::mount("tmpfs", m_path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+        if (readOnly)
+            m_flags |= MS_RDONLY;
+        if (::mount("tmpfs", m_path.c_str(), "tmpfs", m_flags,
                     ("size=" + std::to_string(kib) + "k").c_str()) != 0)
             return std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
         m_mounted = true;
@@ -45,7 +48,7 @@ class SmallFileSystem {
     }
     // Makes it kib KiB large, keeping what it holds (to free space without deleting anything).
     bool Resize(unsigned kib) {
-        return ::mount("tmpfs", m_path.c_str(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV,
+        return ::mount("tmpfs", m_path.c_str(), "tmpfs", MS_REMOUNT | m_flags,
                        ("size=" + std::to_string(kib) + "k").c_str()) == 0;
     }
     const std::filesystem::path& Path() const { return m_path; }
@@ -53,14 +56,15 @@ class SmallFileSystem {
   private:
     std::filesystem::path m_path;
     bool m_mounted = false;
+    unsigned long m_flags = MS_NOSUID | MS_NODEV;
 };
 
-// Mounts one in a test body, or skips the test with the reason.
-#define ZELTO_MOUNT_SMALL_FS(fs, parent, kib)                \
-    do {                                                     \
-        const std::string why = (fs).Mount((parent), (kib)); \
-        if (!why.empty())                                    \
-            GTEST_SKIP() << why;                             \
+// Mounts one in a test body (Mount's arguments after parent), or skips the test with the reason.
+#define ZELTO_MOUNT_SMALL_FS(fs, parent, ...)                      \
+    do {                                                           \
+        const std::string why = (fs).Mount((parent), __VA_ARGS__); \
+        if (!why.empty())                                          \
+            GTEST_SKIP() << why;                                   \
     } while (0)
 
 }  // namespace testing_support

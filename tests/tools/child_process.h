@@ -7,8 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -86,6 +90,26 @@ class Child {
 // zelto-render run to its end.
 inline RunResult Render(const std::vector<std::string>& args) {
     return Child(args).Wait();
+}
+
+// The same, for a run that might wait for ever (on a FIFO, say): should it still run after a
+// generous while, it is killed (exit -1) and *hung says so.
+inline RunResult Render(const std::vector<std::string>& args, bool* hung) {
+    Child child(args);
+    std::atomic<bool> done{false}, killed{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 300 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done) {
+            killed = true;
+            child.Signal(SIGKILL);
+        }
+    });
+    RunResult r = child.Wait();
+    done = true;
+    watchdog.join();
+    *hung = killed;
+    return r;
 }
 
 #ifdef PAUSED_RENDER_BIN

@@ -20,55 +20,23 @@
 #include "support/small_fs.h"
 #include "support/temp_dir.h"
 #include "tools/child_process.h"
+#include "tools/render_fixture.h"
 
 using testing_support::Child;
 using testing_support::Description;
 using testing_support::PausedAt;
 using testing_support::ReadBytes;
+using testing_support::Render;
 using testing_support::RunResult;
-using testing_support::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs zelto-render to its end; should it still run after a generous while (waiting on a FIFO,
-// say), it is killed and the result says so (exit -1).
-RunResult Render(const std::vector<std::string>& args, bool* hung = nullptr) {
-    Child child(args);
-    std::atomic<bool> done{false}, killed{false};
-    std::thread watchdog([&] {
-        for (int i = 0; i < 300 && !done; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!done) {
-            killed = true;
-            child.Signal(SIGKILL);
-        }
-    });
-    RunResult r = child.Wait();
-    done = true;
-    watchdog.join();
-    if (hung)
-        *hung = killed;
-    return r;
-}
 
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-struct ReliabilityTest : ::testing::Test {
-    TempDir tmp;
-    fs::path work = tmp.Path() / "work";
-
-    ReliabilityTest() { fs::create_directories(work); }
-    fs::path Dir(const std::string& name) {
-        fs::create_directories(work / name);
-        return work / name;
-    }
-    std::string Dsc(const std::string& file, const std::string& text) {
-        std::ofstream(work / file, std::ios::binary) << text;
-        return (work / file).string();
-    }
+struct ReliabilityTest : testing_support::RenderFixture {
     // The image of an uninterrupted run in a directory of its own.
     std::vector<unsigned char> Reference(const std::string& dsc, const std::string& name) {
         const fs::path ref = Dir("ref-" + name);

@@ -2,14 +2,9 @@
 // directory.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,16 +16,17 @@
 #include "interchange/png.h"
 #include "platform/bytes.h"
 #include "support/example_description.h"
+#include "support/small_fs.h"
 #include "support/temp_dir.h"
 #include "tools/child_process.h"
 #include "tools/render.h"
+#include "tools/render_fixture.h"
 
 using testing_support::Child;
 using testing_support::PausedAt;
 using testing_support::ReadBytes;
 using testing_support::Render;
 using testing_support::RunResult;
-using testing_support::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -38,19 +34,7 @@ namespace {
 using testing_support::kExampleDescription;
 const char* const kExample = kExampleDescription;
 
-struct RenderTest : ::testing::Test {
-    TempDir tmp;
-    fs::path work = tmp.Path() / "work";
-
-    RenderTest() { fs::create_directories(work); }
-    fs::path Dir(const std::string& name) {
-        fs::create_directories(work / name);
-        return work / name;
-    }
-    std::string Dsc(const std::string& name, const std::string& text) {
-        std::ofstream(work / name, std::ios::binary) << text;
-        return (work / name).string();
-    }
+struct RenderTest : testing_support::RenderFixture {
     static std::set<std::string> Files(const fs::path& dir) {
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(dir))
@@ -350,15 +334,12 @@ TEST_F(RenderTest, ProblemsSayWhatIsWrong) {
 }
 
 TEST_F(RenderTest, AReadOnlyFileSystemIsNamed) {
-    const fs::path ro = Dir("ro");
     if (geteuid() != 0)
         GTEST_SKIP() << "mounting a read-only file system needs root";
-    const std::string mount =
-        "mount -t tmpfs -o ro,size=64k zelto-ro " + ro.string() + " 2>/dev/null";
-    if (std::system(mount.c_str()) != 0)
-        GTEST_SKIP() << "this machine does not allow mounting a tmpfs";
-    const RunResult r = Render({"--image-dir", ro.string(), Dsc("one.dsc", std::string(kExample))});
-    std::system(("umount " + ro.string()).c_str());
+    testing_support::SmallFileSystem ro;
+    ZELTO_MOUNT_SMALL_FS(ro, work, 64, true);
+    const RunResult r =
+        Render({"--image-dir", ro.Path().string(), Dsc("one.dsc", std::string(kExample))});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("Read-only file system"), std::string::npos) << r.err;
 }

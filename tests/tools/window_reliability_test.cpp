@@ -2,21 +2,18 @@
 // program on the same image, a link planted under an image's name, a FIFO named MAIN.ZIM.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/app_fixture.h"
 #include "support/example_description.h"
+#include "support/fifo_unblocker.h"
 #include "support/small_fs.h"
 #include "tools/child_process.h"
 
@@ -24,6 +21,8 @@ using testing_support::Description;
 namespace fs = std::filesystem;
 using namespace app_testing;
 using testing_support::Child;
+using testing_support::PausedAt;
+using testing_support::Render;
 
 namespace {
 
@@ -51,8 +50,7 @@ TEST_F(WindowReliability, AFullDiskStopsTheComputationWithItsContextSaved) {
     const fs::path ref = tmp.Path() / "ref";
     fs::create_directories(ref);
     PutText(tmp.Path() / "big.dsc", Description("BIG", 1280, 1024, 200));
-    ASSERT_EQ(Child({"--quiet", "--image-dir", ref.string(), (tmp.Path() / "big.dsc").string()})
-                  .Wait()
+    ASSERT_EQ(Render({"--quiet", "--image-dir", ref.string(), (tmp.Path() / "big.dsc").string()})
                   .exitCode,
               0);
 
@@ -100,9 +98,8 @@ TEST_F(WindowReliability, OneImageIsComputedByOneProgramAtATime) {
 
     // zelto-render holds SAME: the window refuses it, and writes nothing of it.
     {
-        Child render({"--pause-at-row", "30", "--image-dir", OnZelto("").string(),
-                      OnZelto("SAME.DSC").string()},
-                     PAUSED_RENDER_BIN);
+        Child render =
+            PausedAt(30, {"--image-dir", OnZelto("").string(), OnZelto("SAME.DSC").string()});
         ASSERT_TRUE(render.ReadUntil("paused at row 30"));
         const auto colour = ReadBytes(OnZelto("SAME.CLR"));
         ComputeDescription("C:\\ZELTO", "SAME.DSC");
@@ -125,8 +122,7 @@ TEST_F(WindowReliability, OneImageIsComputedByOneProgramAtATime) {
     driver.RunIdle(1);
     ASSERT_TRUE(driver.ChooseMenu(*win, IDM_VIEWCOMPUTE));
     driver.RunIdle(1);
-    const auto r =
-        Child({"--image-dir", OnZelto("").string(), OnZelto("SAME.DSC").string()}).Wait();
+    const auto r = Render({"--image-dir", OnZelto("").string(), OnZelto("SAME.DSC").string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("SAME.ZIM is being computed by another process"), std::string::npos)
         << r.err;
@@ -152,24 +148,11 @@ TEST_F(WindowReliability, APlantedLinkIsNotWrittenThrough) {
 
 TEST_F(WindowReliability, AFifoNamedMainIsRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo(OnZelto("MAIN.ZIM").c_str(), 0600), 0);
-    // Should the window wait on it after all, its other end is opened after a while: the test
-    // fails instead of hanging.
-    std::atomic<bool> done{false}, waited{false};
-    std::thread release([&] {
-        for (int i = 0; i < 100 && !done; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (done)
-            return;
-        waited = true;
-        const int fd = ::open(OnZelto("MAIN.ZIM").c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0)
-            ::close(fd);
-    });
+    // The window's start-up takes a while: it is given ten seconds before the FIFO is opened.
+    testing_support::FifoUnblocker release(OnZelto("MAIN.ZIM"), std::chrono::seconds(10));
     Start();
     StartUp();
-    done = true;
-    release.join();
-    EXPECT_FALSE(waited) << "the window waited on a FIFO";
+    EXPECT_FALSE(release.Waited()) << "the window waited on a FIFO";
     EXPECT_EQ(
         Messages(),
         (std::vector<std::pair<std::string, std::string>>{{"Cannot open MAIN.ZIM", "Error"}}));

@@ -116,7 +116,7 @@ TEST_P(WindowAndRender, LeaveTheSameFiles) {
         args.push_back("--resume");
     for (const std::string& file : files)
         args.push_back((rendered / file).string());
-    const testing_support::RunResult r = testing_support::Child(args).Wait();
+    const testing_support::RunResult r = testing_support::Render(args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
     const auto fromWindow = ImageFiles(OnZelto(""));

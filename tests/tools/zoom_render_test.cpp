@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -15,13 +14,14 @@
 #include "image/image_lock.h"
 #include "support/temp_dir.h"
 #include "tools/child_process.h"
+#include "tools/render_fixture.h"
 #include "tools/render_progress.h"
 
 using testing_support::Child;
+using testing_support::PausedAt;
 using testing_support::ReadBytes;
 using testing_support::Render;
 using testing_support::RunResult;
-using testing_support::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -74,27 +74,17 @@ class Environment {
     std::vector<char*> m_pointers;
 };
 
-struct ZoomTest : ::testing::Test {
-    TempDir tmp;
-    fs::path work = tmp.Path() / "work";
-    std::string from, to;
+struct ZoomTest : testing_support::RenderFixture {
+    std::string from = Dsc("from.dsc", kFrom);
+    std::string to = Dsc("to.dsc", kTo);
 
-    ZoomTest() {
-        fs::create_directories(work);
-        from = Write("from.dsc", kFrom);
-        to = Write("to.dsc", kTo);
-    }
-    std::string Write(const std::string& name, const std::string& text) {
-        std::ofstream(work / name, std::ios::binary) << text;
-        return (work / name).string();
-    }
-    fs::path Dir(const std::string& name) {
-        fs::create_directories(work / name);
-        return work / name;
-    }
-    std::vector<std::string> Zoom(const fs::path& dir, std::vector<std::string> more = {}) {
-        std::vector<std::string> args{"--quiet", "--image-dir", dir.string(), "--zoom-frames",
+    // Without quiet, the messages are there to be read.
+    std::vector<std::string> Zoom(const fs::path& dir, std::vector<std::string> more = {},
+                                  bool quiet = true) {
+        std::vector<std::string> args{"--image-dir", dir.string(), "--zoom-frames",
                                       std::to_string(kFrames)};
+        if (quiet)
+            args.insert(args.begin(), "--quiet");
         args.insert(args.end(), more.begin(), more.end());
         args.insert(args.end(), {from, to});
         return args;
@@ -150,8 +140,8 @@ TEST_F(ZoomTest, FirstAndLastFramesAreTheDescriptionsImages) {
 TEST_F(ZoomTest, AnyFrameComputedAloneFromItsDescriptionIsTheSame) {
     const Files& frames = OneRun();
     const fs::path alone = Dir("alone");
-    const std::string dsc = Write("WIDE0003.DSC", std::string(frames.at("WIDE0003.DSC").begin(),
-                                                              frames.at("WIDE0003.DSC").end()));
+    const std::string dsc = Dsc("WIDE0003.DSC", std::string(frames.at("WIDE0003.DSC").begin(),
+                                                            frames.at("WIDE0003.DSC").end()));
     ASSERT_EQ(Render({"--quiet", "--image-dir", alone.string(), dsc}).exitCode, 0);
     EXPECT_EQ(ReadBytes(alone / "WIDE0003.ZIM"), frames.at("WIDE0003.ZIM"));
     EXPECT_EQ(ReadBytes(alone / "WIDE0003.CLR"), frames.at("WIDE0003.CLR"));
@@ -172,8 +162,8 @@ TEST_P(ZoomShards, GiveTheFilesOfOneRun) {
     const Files& reference = OneRun();
     const fs::path dir = Dir("shared");
     constexpr unsigned kShards = 3;
-    auto shard = [&](unsigned i) {
-        return Zoom(dir, {"--shard", std::to_string(i) + "/" + std::to_string(kShards)});
+    auto shard = [&](unsigned i, bool quiet = true) {
+        return Zoom(dir, {"--shard", std::to_string(i) + "/" + std::to_string(kShards)}, quiet);
     };
     switch (GetParam()) {
         case Runs::kInTurn:
@@ -194,9 +184,7 @@ TEST_P(ZoomShards, GiveTheFilesOfOneRun) {
             // Every process wants every frame: the locks give each frame to one of them.
             std::vector<std::unique_ptr<Child>> running;
             for (unsigned i = 0; i < kShards; ++i) {
-                std::vector<std::string> all = Zoom(dir);
-                all.erase(all.begin());
-                running.push_back(std::make_unique<Child>(all));
+                running.push_back(std::make_unique<Child>(Zoom(dir, {}, false)));
             }
             unsigned computed = 0;
             for (auto& c : running) {
@@ -226,20 +214,16 @@ TEST_P(ZoomShards, GiveTheFilesOfOneRun) {
             // Shard 1 is killed in its first frame (frame 1), with or without a checkpoint
             // there; then every shard runs again.
             const bool checkpoint = GetParam() == Runs::kKilledAfterCheckpoint;
-            std::vector<std::string> args = shard(1);
-            args.erase(args.begin());  // its messages are waited for
-            args.insert(args.begin(),
-                        {"--pause-at-row", "24", "--checkpoint", checkpoint ? "3600" : "0"});
-            Child killed(args, PAUSED_RENDER_BIN);
+            std::vector<std::string> args = shard(1, false);  // its messages are waited for
+            args.insert(args.begin(), {"--checkpoint", checkpoint ? "3600" : "0"});
+            Child killed = PausedAt(24, args);
             ASSERT_TRUE(killed.ReadUntil("paused at row 24"));
             killed.Signal(SIGKILL);
             EXPECT_EQ(killed.Wait().exitCode, -1);
             ASSERT_EQ(fs::exists(dir / "WIDE0001.CTX"), checkpoint);
             EXPECT_LT(fs::file_size(dir / "WIDE0001.ZIM"), reference.at("WIDE0001.ZIM").size());
             for (unsigned i = 0; i < kShards; ++i) {
-                std::vector<std::string> again = shard(i);
-                again.erase(again.begin());
-                const RunResult r = Render(again);
+                const RunResult r = Render(shard(i, false));
                 ASSERT_EQ(r.exitCode, 0) << r.err;
                 if (i == 1 && checkpoint) {
                     EXPECT_NE(r.err.find("WIDE0001: resuming at row 24"), std::string::npos)
@@ -272,9 +256,7 @@ TEST_F(ZoomTest, ACompleteRunOnlyChecks) {
     const fs::path dir = Dir("again");
     ASSERT_EQ(Render(Zoom(dir)).exitCode, 0);
     const Files before = Contents(dir);
-    std::vector<std::string> args = Zoom(dir);
-    args.erase(args.begin());
-    const RunResult r = Render(args);
+    const RunResult r = Render(Zoom(dir, {}, false));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("0 frames computed, 7 already complete"), std::string::npos) << r.err;
     EXPECT_EQ(Contents(dir), before);
@@ -288,9 +270,7 @@ TEST_F(ZoomTest, AFrameAnotherProcessComputesIsLeftToIt) {
         // written.
         CImageLock other;
         ASSERT_EQ(other.Acquire("C:\\LOCKED\\WIDE0002.ZIM", true), CImageLock::Result::kLocked);
-        std::vector<std::string> args = Zoom(dir);
-        args.erase(args.begin());
-        const RunResult r = Render(args);
+        const RunResult r = Render(Zoom(dir, {}, false));
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.err.find("WIDE0002: being computed by another process; left to it"),
                   std::string::npos)
@@ -306,12 +286,12 @@ TEST_F(ZoomTest, AFrameAnotherProcessComputesIsLeftToIt) {
 }
 
 TEST_F(ZoomTest, BadPairsAreRefused) {
-    const std::string small = Write("small.dsc",
-                                    "ULX -2\nULY 1.125\nLRX 1\nLRY -1.125\nITER 48\n"
-                                    "WIDTH 32\nHEIGHT 24\nIMAGEDESC SMALL\n");
-    const std::string flat = Write("flat.dsc",
-                                   "ULX 0.25\nULY 0\nLRX 0.25\nLRY 0\nITER 48\n"
-                                   "WIDTH 64\nHEIGHT 48\nIMAGEDESC FLAT\n");
+    const std::string small = Dsc("small.dsc",
+                                  "ULX -2\nULY 1.125\nLRX 1\nLRY -1.125\nITER 48\n"
+                                  "WIDTH 32\nHEIGHT 24\nIMAGEDESC SMALL\n");
+    const std::string flat = Dsc("flat.dsc",
+                                 "ULX 0.25\nULY 0\nLRX 0.25\nLRY 0\nITER 48\n"
+                                 "WIDTH 64\nHEIGHT 48\nIMAGEDESC FLAT\n");
     const std::string missing = (work / "missing.dsc").string();
     struct {
         std::vector<std::string> args;
