@@ -51,27 +51,15 @@ trap cleanup EXIT
 apt-get install -y -qq "$deb" >/dev/null
 
 # The installed programs, on a fresh account, from another directory.
+bash "$root/tests/install/check_installed.sh" /usr "$(dpkg-deb --field "$deb" Version)"
+# The window starts and keeps running until it is closed (here: terminated after a while).
 work=$(mktemp -d)
 trap 'cleanup; rm -rf "$work"' EXIT
-home=$work/home
-mkdir -p "$home"
+mkdir -p "$work/home"
 cd "$work"
-run() { env -i PATH=/usr/bin:/bin HOME="$home" QT_QPA_PLATFORM=offscreen "$@"; }
-version=$(sed -n 's/^project(Zelto VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-[[ $(run zelto --version) == "zelto $version" ]] || { echo "zelto --version" >&2; exit 1; }
-[[ $(run zelto-render --version) == "zelto-render $version" ]] || {
-    echo "zelto-render --version" >&2
-    exit 1
-}
-printf 'ULX -2\nULY 1.2\nLRX 0.8\nLRY -1.2\nITER 64\nWIDTH 33\nHEIGHT 19\nIMAGEDESC PKG\n' >pkg.dsc
-run zelto-render --quiet --png pkg.dsc
-images=$home/.local/share/zelto/c/ZELTO
-for f in MAIN.ZIM MAIN.CLR DEFAULT.CLR PKG.ZIM PKG.png; do
-    [[ -f $images/$f ]] || { echo "$f missing after the installed zelto-render" >&2; exit 1; }
-done
-# The window starts and keeps running until it is closed (here: terminated after a while).
 status=0
-run timeout 5 zelto >"$work/zelto.log" 2>&1 || status=$?
+env -i PATH=/usr/bin:/bin HOME="$work/home" QT_QPA_PLATFORM=offscreen timeout 5 zelto \
+    >"$work/zelto.log" 2>&1 || status=$?
 if [[ $status -ne 124 ]]; then
     echo "the installed zelto ended by itself with status $status:" >&2
     cat "$work/zelto.log" >&2

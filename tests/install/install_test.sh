@@ -35,17 +35,16 @@ expected=(
     share/man/man1/zelto.1.gz share/man/man1/zelto-render.1.gz
     share/bash-completion/completions/zelto-render
 )
-for size in 16 22 24 32 48 64 128 256; do
-    expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
-done
 for f in "${expected[@]}"; do
     [[ -f $prefix/$f ]] || fail "$f is not installed"
 done
 # Nothing but the programs in bin/: no module or help text beside them.
 [[ $(ls "$prefix/bin") == $'zelto\nzelto-render' ]] || fail "bin/ holds: $(ls "$prefix/bin")"
 for size in 16 22 24 32 48 64 128 256; do
+    icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
+    [[ -f $icon ]] || fail "${icon#"$prefix/"} is not installed"
     # PNG header: width and height at bytes 16..23, big-endian.
-    dims=$(od -An -tx1 -j16 -N8 "$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png" | tr -d ' \n')
+    dims=$(od -An -tx1 -j16 -N8 "$icon" | tr -d ' \n')
     [[ $dims == $(printf '%08x%08x' "$size" "$size") ]] || fail "icon ${size}x${size} is $dims"
 done
 
@@ -82,38 +81,6 @@ for opt in $(grep -oE -- '--[a-z0-9-]+' <<<"$help" | sort -u); do
     grep -q -- "$opt" <<<"$page" || fail "zelto-render(1) lacks $opt"
 done
 
-# The installed zelto-render on a fresh account, away from the build tree and from any image
-# directory: it sets up the image directory from the installed seeds and computes into it.
-home=$work/home
-mkdir -p "$home"
-cd "$work"
-# One version, the project's, from both programs; a wrong command line is refused with a hint.
-for program in zelto zelto-render; do
-    out=$(env -i PATH=/usr/bin:/bin HOME="$home" "$prefix/bin/$program" --version)
-    [[ $out == "$program $version" ]] || fail "$program --version says: $out"
-    status=0
-    out=$(env -i PATH=/usr/bin:/bin HOME="$home" "$prefix/bin/$program" --no-such-option 2>&1) ||
-        status=$?
-    [[ $status -eq 2 && $out == *"unknown option --no-such-option"*"--help"* ]] ||
-        fail "$program with an unknown option: status $status, $out"
-done
-env -i PATH=/usr/bin:/bin HOME="$home" "$prefix/bin/zelto" --help | grep -q 'NAME.png' ||
-    fail "zelto --help names no file kinds"
-cat >"$work/small.dsc" <<'DSC'
-ULX -2.0
-ULY 1.2
-LRX 0.8
-LRY -1.2
-ITER 64
-WIDTH 31
-HEIGHT 17
-IMAGEDESC SMALL
-DSC
-env -i PATH=/usr/bin:/bin HOME="$home" "$prefix/bin/zelto-render" --quiet "$work/small.dsc" ||
-    fail "installed zelto-render could not compute"
-images=$home/.local/share/zelto/c/ZELTO
-for f in MAIN.ZIM MAIN.CLR DEFAULT.CLR SMALL.ZIM SMALL.CLR; do
-    [[ -f $images/$f ]] || fail "$f not in the image directory"
-done
-cmp -s "$images/MAIN.ZIM" "$prefix/share/zelto/seed/MAIN.ZIM" || fail "MAIN.ZIM is not the seed"
+# The installed programs on a fresh account.
+bash "$(dirname "$0")/check_installed.sh" "$prefix" "$version"
 echo "installed tree, desktop files and zelto-render checked in $prefix"
