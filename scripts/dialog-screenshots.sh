@@ -9,18 +9,14 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 zelto=${1:-$here/build/dev/app/zelto}
 out=${2:-dialog-screenshots}
-for tool in Xvfb openbox xdotool xwininfo xprop import; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "no $tool: run scripts/install-deps.sh" >&2; exit 1; }
-done
+. "$here/scripts/x-session.sh"
+x_session_require 1 Xvfb openbox xdotool xwininfo xprop import
 [ -x "$zelto" ] || { echo "no program at $zelto: build it first" >&2; exit 1; }
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-. "$here/scripts/x-session.sh"
 work=$(mktemp -d)
-pids=
 cleanup() {
-    for p in $pids; do kill "$p" 2>/dev/null || true; done
     x_session_stop
     wait 2>/dev/null || true
     rm -rf "$work"
@@ -30,16 +26,11 @@ trap cleanup EXIT
 x_session_start "$work" 1280x1024x24 wm >&2 || exit 1
 
 # A fresh user: the first run puts MAIN into the image directory.
-export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset ZELTO_DISPLAY
-QT_QPA_PLATFORM=xcb "$zelto" >"$work/zelto.log" 2>&1 &
-pids="$! $pids"
-main=$(xdotool search --sync --onlyvisible --name '^MAIN$' | head -n 1)
+x_session_zelto "$work" "$zelto"
+main=$(x_session_window MAIN)
 sleep 1
 
 key() { xdotool key --clearmodifiers "$@" 2>/dev/null; sleep 0.4; }
-window() { xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
 # The window with its frame, cut from the screen.
 shot() {
     sleep 0.5
@@ -58,7 +49,7 @@ dialog() {  # name caption keys...
     shift 2
     xdotool windowfocus --sync "$main" 2>/dev/null || true
     for k in "$@"; do key "$k"; done
-    w=$(window "$caption")
+    w=$(x_session_window "$caption")
     [ -n "$w" ] || { echo "no window \"$caption\"" >&2; cat "$work/zelto.log" >&2; exit 1; }
     shot "$w" "$name"
     key Escape
@@ -73,13 +64,13 @@ dialog animation-settings "Animation Settings" alt+c s
 # The Color Editor, and from its first range's St button the Palette Color Editor.
 xdotool windowfocus --sync "$main" 2>/dev/null || true
 key F5
-editor=$(window "Color Editor")
+editor=$(x_session_window "Color Editor")
 shot "$editor" color-editor
 eval "$(xdotool getwindowgeometry --shell "$editor")"
 # St of range 0 sits at 17,134 dialog units of the 358 x 239 dialog.
 xdotool mousemove --window "$editor" $((17 * WIDTH / 358)) $((134 * HEIGHT / 239)) click 1 2>/dev/null
 sleep 0.5
-shot "$(window "Palette Color Editor")" palette-color-editor
+shot "$(x_session_window "Palette Color Editor")" palette-color-editor
 key Escape
 key Escape
 
@@ -87,14 +78,14 @@ key Escape
 printf 'damaged' >"$XDG_DATA_HOME/zelto/c/ZELTO/HURT.CLR"
 xdotool windowfocus --sync "$main" 2>/dev/null || true
 key F3
-open=$(window "Open")
+open=$(x_session_window "Open")
 shot "$open" open-dialog
 xdotool type --delay 50 "HURT.CLR" 2>/dev/null
 key Return
-shot "$(window "Damaged Color File")" message-box
+shot "$(x_session_window "Damaged Color File")" message-box
 key Return
 
 xdotool windowfocus --sync "$main" 2>/dev/null || true
 key F1
-shot "$(xdotool search --sync --onlyvisible --name '^Zelto Help$' | head -n 1)" help
+shot "$(x_session_window "Zelto Help")" help
 key Escape

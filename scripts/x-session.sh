@@ -7,6 +7,10 @@
 # starts openbox and waits until it manages the screen. Logs go to WORK/xvfb.log and WORK/wm.log.
 # Sets x_session_pids (to kill at the end). Returns 1, with the reason on stdout, where the
 # server or the window manager does not come up within ten seconds.
+#
+#   x_session_require CODE TOOL...   exits with CODE (77: skipped) where a tool is missing
+#   x_session_zelto WORK ZELTO       starts the program under xcb as a fresh user would
+#   x_session_window NAME            waits for the visible window titled NAME and gives its id
 
 x_session_pids=
 
@@ -40,4 +44,29 @@ x_session_start() {
 x_session_stop() {
     for x_p in $x_session_pids; do kill "$x_p" 2>/dev/null; done
     x_session_pids=
+}
+
+x_session_require() {
+    x_code=$1
+    shift
+    for x_tool in "$@"; do
+        command -v "$x_tool" >/dev/null 2>&1 ||
+            { echo "no $x_tool (scripts/install-deps.sh installs it)" >&2; exit "$x_code"; }
+    done
+}
+
+# A fresh user's directories below WORK, so that the first run puts the seed image MAIN into the
+# image directory; the program's output goes to WORK/zelto.log, its pid to x_session_zelto_pid
+# and to the front of x_session_pids (it is ended before the server).
+x_session_zelto() {
+    export XDG_DATA_HOME="$1/data" XDG_CONFIG_HOME="$1/config" XDG_RUNTIME_DIR="$1/run"
+    mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+    unset ZELTO_DISPLAY
+    QT_QPA_PLATFORM=xcb "$2" >"$1/zelto.log" 2>&1 &
+    x_session_zelto_pid=$!
+    x_session_pids="$x_session_zelto_pid $x_session_pids"
+}
+
+x_session_window() {
+    xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
 }

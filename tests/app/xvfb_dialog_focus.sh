@@ -6,15 +6,11 @@
 # manager or X tool is there to run it.
 set -u
 zelto=$1
-for tool in Xvfb openbox xdotool xprop xwininfo; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "no $tool: skipped"; exit 77; }
-done
-
 . "$(dirname "$0")/../../scripts/x-session.sh"
+x_session_require 77 Xvfb openbox xdotool xprop xwininfo
+
 work=$(mktemp -d)
-zelto_pid=
 cleanup() {
-    [ -n "$zelto_pid" ] && kill "$zelto_pid" 2>/dev/null
     x_session_stop
     wait 2>/dev/null
     rm -rf "$work"
@@ -24,44 +20,38 @@ fail() { echo "$*"; [ -f "$work/zelto.log" ] && cat "$work/zelto.log"; exit 1; }
 
 x_session_start "$work" 1280x1024x24 wm || { echo "skipped"; exit 77; }
 
-export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset ZELTO_DISPLAY
-QT_QPA_PLATFORM=xcb "$zelto" >"$work/zelto.log" 2>&1 &
-zelto_pid=$!
+x_session_zelto "$work" "$zelto"
 
 active() { xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//'; }
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-wait_for() { x_session_wait "$1"; }
 same() { [ "$(printf '%d' "$1")" = "$(printf '%d' "$2")" ]; }
 
-main=$(xdotool search --sync --onlyvisible --name '^MAIN$' 2>/dev/null | head -n 1)
+main=$(x_session_window MAIN)
 [ -n "$main" ] || fail "no window titled MAIN"
 viewable "$main" || fail "the main window is not mapped"
-wait_for 'same "$(active)" "$main"' || fail "the main window did not take the focus"
+x_session_wait 'same "$(active)" "$main"' || fail "the main window did not take the focus"
 
 # Compute > Redo, by the menu's mnemonics as a user types them.
 xdotool key --window "$main" alt+p 2>/dev/null
 sleep 0.3
 xdotool key r 2>/dev/null
-dialog=$(xdotool search --sync --onlyvisible --name '^Computation Setup$' 2>/dev/null | head -n 1)
+dialog=$(x_session_window "Computation Setup")
 [ -n "$dialog" ] || fail "Computation Setup did not open"
 viewable "$dialog" || fail "the dialog is not mapped"
-wait_for 'same "$(active)" "$dialog"' || fail "the dialog did not take the focus"
+x_session_wait 'same "$(active)" "$dialog"' || fail "the dialog did not take the focus"
 owner=$(xprop -id "$dialog" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
 [ -n "$owner" ] && same "$owner" "$main" || fail "the dialog is not owned by the main window"
 viewable "$main" || fail "the main window went away under its dialog"
 
 xdotool key --window "$dialog" Escape 2>/dev/null
-wait_for '! viewable "$dialog"' || fail "Esc did not close the dialog"
-wait_for 'same "$(active)" "$main"' || fail "the main window did not get the focus back"
+x_session_wait '! viewable "$dialog"' || fail "Esc did not close the dialog"
+x_session_wait 'same "$(active)" "$main"' || fail "the main window did not get the focus back"
 
 # The close button's request, as the window manager sends it.
 xdotool key --window "$main" alt+F4 2>/dev/null
 i=0
-while kill -0 "$zelto_pid" 2>/dev/null; do
+while kill -0 "$x_session_zelto_pid" 2>/dev/null; do
     i=$((i + 1)); [ $i -gt 100 ] && fail "closing the main window did not end the program"
     sleep 0.1
 done
-zelto_pid=
 echo "the main window and its dialog mapped, took the focus and closed"

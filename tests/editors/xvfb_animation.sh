@@ -4,15 +4,11 @@
 # Usage: xvfb_animation.sh <zelto executable>. Exits 77 (skipped) without Xvfb, xdotool or import.
 set -u
 zelto=$1
-for tool in Xvfb xdotool import cmp; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "no $tool: skipped"; exit 77; }
-done
-
 . "$(dirname "$0")/../../scripts/x-session.sh"
+x_session_require 77 Xvfb xdotool import cmp
+
 work=$(mktemp -d)
-zelto_pid=
 cleanup() {
-    [ -n "$zelto_pid" ] && kill "$zelto_pid" 2>/dev/null
     x_session_stop
     wait 2>/dev/null
     rm -rf "$work"
@@ -22,13 +18,9 @@ trap cleanup EXIT
 x_session_start "$work" 1024x768x24 || exit 1
 
 # A fresh user: the first run puts the seed image MAIN into the image directory.
-export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset ZELTO_DISPLAY
-QT_QPA_PLATFORM=xcb "$zelto" >"$work/zelto.log" 2>&1 &
-zelto_pid=$!
+x_session_zelto "$work" "$zelto"
 
-win=$(xdotool search --sync --onlyvisible --name '^MAIN$' 2>/dev/null | head -n 1)
+win=$(x_session_window MAIN)
 [ -n "$win" ] || { echo "no window titled MAIN"; cat "$work/zelto.log"; exit 1; }
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 sleep 1
