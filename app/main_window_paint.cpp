@@ -161,19 +161,12 @@ void CMainWindow::RecomputeScrollRanges() {
     // An image that fits once the bars shown now give their room back needs neither: without
     // this, bars shown for a smaller window would keep themselves by taking that room.
     const platform::Rect bare = BareClientRect();
-    if (w <= bare.Width() && h <= bare.Height()) {
-        m_scroll.xmax = m_scroll.ymax = m_scroll.xpos = m_scroll.ypos = 0;
-        SetScrollRange(platform::ScrollBarId::vertical, 0, 0, false);
-        SetScrollPos(platform::ScrollBarId::vertical, 0, true);
-        SetScrollRange(platform::ScrollBarId::horizontal, 0, 0, false);
-        SetScrollPos(platform::ScrollBarId::horizontal, 0, true);
-        return;
-    }
-    m_scroll.ymax = std::max(0, (h - m_scroll.cyclient) / m_scroll.yunit);
+    const bool fits = w <= bare.Width() && h <= bare.Height();
+    m_scroll.ymax = fits ? 0 : std::max(0, (h - m_scroll.cyclient) / m_scroll.yunit);
     m_scroll.ypos = std::min(m_scroll.ypos, m_scroll.ymax);
     SetScrollRange(platform::ScrollBarId::vertical, 0, m_scroll.ymax, false);
     SetScrollPos(platform::ScrollBarId::vertical, m_scroll.ypos, true);
-    m_scroll.xmax = std::max(0, (w - m_scroll.cxclient) / m_scroll.xunit);
+    m_scroll.xmax = fits ? 0 : std::max(0, (w - m_scroll.cxclient) / m_scroll.xunit);
     m_scroll.xpos = std::min(m_scroll.xpos, m_scroll.xmax);
     SetScrollRange(platform::ScrollBarId::horizontal, 0, m_scroll.xmax, false);
     SetScrollPos(platform::ScrollBarId::horizontal, m_scroll.xpos, true);
