@@ -1,7 +1,5 @@
 // Write BMP, Write PNG and Write Desc: the displayed image as a picture coloured as the screen
 // shows it, and as a description file that computes it again. All go to the current directory.
-#include <cstdio>
-
 #include "app/main_window.h"
 #include "interchange/description.h"
 #include "platform/dos_path.h"
@@ -45,10 +43,10 @@ void CMainWindow::WritePicture(bool png) {
         Message("No image is open.", png ? "Write PNG" : "Write BMP");
         return;
     }
-    const std::string name = m_image.BaseName() + (png ? ".png" : ".bmp");
     PictureFormat format = m_display.nopalette ? PictureFormat::kBmp24 : PictureFormat::kBmp8;
     if (png)
         format = m_display.nopalette ? PictureFormat::kPng24 : PictureFormat::kPng8;
+    const std::string name = m_image.BaseName() + "." + PictureExtension(format);
     ExportPalette colors{};
     if (IsIndexed(format)) {
         // The palette as it stands, rotated colours included.
