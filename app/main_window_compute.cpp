@@ -137,22 +137,22 @@ void CMainWindow::BlocksWritten(unsigned firstRow, unsigned rows) {
 void CMainWindow::BlockWriteFailed(const platform::FileException& error, const EndReport& stopped) {
     // The job has stopped as on closing the window: what was computed is in the two files. The
     // message says what was saved, where, and from which row.
-    char text[800];
     const std::string ctx = stopped.contextPath.substr(0, 300);
+    std::string text;
     if (stopped.contextWritten) {
-        std::snprintf(text, sizeof text,
-                      "Cannot write image: %s.\nThe computation is stopped at row %u of %u; its "
-                      "context is saved in %s, and it goes on at the next start.",
-                      std::strerror(error.OsError()), unsigned{m_job.row}, unsigned{m_job.height},
-                      ctx.c_str());
+        text = platform::Format(
+            "Cannot write image: %s.\nThe computation is stopped at row %u of %u; "
+            "its context is saved in %s, and it goes on at the next start.",
+            std::strerror(error.OsError()), unsigned{m_job.row}, unsigned{m_job.height},
+            ctx.c_str());
     } else if (stopped.earlierContext) {
-        std::snprintf(text, sizeof text,
-                      "Cannot write image: %s.\nThe computation is stopped; its context could not "
-                      "be saved, but the one of row %u is kept in %s, and it goes on from there "
-                      "at the next start.",
-                      std::strerror(error.OsError()), stopped.earlierRow, ctx.c_str());
+        text = platform::Format(
+            "Cannot write image: %s.\nThe computation is stopped; its context "
+            "could not be saved, but the one of row %u is kept in %s, and it "
+            "goes on from there at the next start.",
+            std::strerror(error.OsError()), stopped.earlierRow, ctx.c_str());
     } else {
-        std::snprintf(text, sizeof text, "Cannot write image: %s.", std::strerror(error.OsError()));
+        text = platform::Format("Cannot write image: %s.", std::strerror(error.OsError()));
     }
     Message(text, error.Path());
     if (!stopped.contextWritten && !stopped.earlierContext)
@@ -166,9 +166,8 @@ void CMainWindow::BlockWriteFailed(const platform::FileException& error, const E
 void CMainWindow::CancelComputation() {
     if (!m_job.active)
         return;
-    char text[80];
-    std::snprintf(text, sizeof text, "Stop computation and delete %s.ZIM,.CLR,.CTX\n",
-                  m_job.header.Name().c_str());
+    const std::string text = platform::Format("Stop computation and delete %s.ZIM,.CLR,.CTX\n",
+                                              m_job.header.Name().c_str());
     if (platform::MessageBox(this, text, "Confirm", platform::MbButtons::okCancel) !=
         platform::kIdOk) {
         return;
@@ -324,11 +323,10 @@ void CMainWindow::ComputeDescriptionFiles(const std::vector<std::string>& files)
         m_desc.descqueue[i] = files[i];
     m_desc.desccount = static_cast<std::uint16_t>(queued);
     if (files.size() > queued) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "%zu description files were left out: at most %zu are computed in one go.",
-                      files.size() - queued, m_desc.descqueue.size());
-        Message(text, "Compute");
+        Message(platform::Format(
+                    "%zu description files were left out: at most %zu are computed in one go.",
+                    files.size() - queued, m_desc.descqueue.size()),
+                "Compute");
     }
     m_desc.descnext = 0;
     m_desc.descpath = m_desc.descqueue[m_desc.descnext];
