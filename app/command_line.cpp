@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "image/paths.h"
 
 namespace {
 
@@ -13,13 +14,6 @@ constexpr std::array<std::string_view, 11> kQtValueOptions = {
     "title"};
 constexpr std::array<std::string_view, 5> kQtFlagOptions = {"reverse", "widgetcount", "nograb",
                                                             "dograb", "sync"};
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 }  // namespace
 
@@ -104,14 +98,14 @@ FileKind KindOfFile(std::string_view path) {
     const std::size_t dot = base.find_last_of('.');
     if (dot == std::string_view::npos)
         return FileKind::kUnknown;
-    const std::string ext = Lower(base.substr(dot + 1));
-    if (ext == "zim")
+    const std::string_view ext = base.substr(dot + 1);
+    if (EqualsIgnoringCase(ext, theImageExt))
         return FileKind::kImage;
-    if (ext == "dsc")
+    if (EqualsIgnoringCase(ext, "DSC"))
         return FileKind::kDescription;
-    if (ext == "clr")
+    if (EqualsIgnoringCase(ext, theColorExt))
         return FileKind::kColor;
-    if (ext == "png")
+    if (EqualsIgnoringCase(ext, "PNG"))
         return FileKind::kPicture;
     return FileKind::kUnknown;
 }
