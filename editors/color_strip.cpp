@@ -2,20 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 void SetPaletteFromTable(platform::LogicalPalette& palette, const CColorTable& table, int first,
                          int count) {
-    if (count <= 0)
-        return;
-    std::vector<platform::PaletteEntry> out(static_cast<std::size_t>(count));
     const auto entries = table.Entries();
-    for (int i = 0; i < count; ++i) {
-        const std::size_t e = static_cast<std::size_t>(first + i);
-        if (e < entries.size())
-            out[i] = entries[e];
-    }
-    palette.SetEntries(first, out);
+    const auto start = static_cast<std::size_t>(first);
+    if (count <= 0 || first < 0 || start >= entries.size())
+        return;
+    const auto rest = entries.subspan(start);
+    palette.SetEntries(first, rest.first(std::min(static_cast<std::size_t>(count), rest.size())));
 }
 
 void DrawColorStrip(std::uint16_t first, std::uint16_t count, const std::uint8_t* lookup,
