@@ -1,15 +1,10 @@
 #include "platform/gui/application.h"
 
-#include "platform/program_files.h"
-
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QTimer>
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
-#include <vector>
 
 #include "platform/gui/frame_window.h"
 #include "platform/gui/internal.h"
@@ -254,10 +249,6 @@ Application::ModalScope::~ModalScope() {
 
 int Application::ModalDepth() const {
     return m_impl->modalDepth;
-}
-
-std::string ProgramDirectory() {
-    return ExecutableDirectory();
 }
 
 int ShowCursor(bool show) {

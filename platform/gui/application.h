@@ -11,7 +11,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <string>
 
 namespace platform {
 
@@ -100,9 +99,6 @@ class Application {
   private:
     std::unique_ptr<Impl> m_impl;
 };
-
-// The directory of the running program, from /proc/self/exe.
-std::string ProgramDirectory();
 
 // The cursor's show count: visible while >= 0. Returns the new count.
 int ShowCursor(bool show);

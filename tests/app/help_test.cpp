@@ -9,6 +9,7 @@
 
 #include "app/app_fixture.h"
 #include "platform/gui/help.h"
+#include "platform/program_files.h"
 
 using namespace app_testing;
 
@@ -60,7 +61,7 @@ TEST_F(AppTest, HelpOpensBesideTheWindowAndEscClosesIt) {
 }
 
 TEST(HelpText, ContentsLinkToEveryTopicAndEveryLinkLands) {
-    std::ifstream in(platform::ProgramDirectory() + "/zelto.html");
+    std::ifstream in(platform::ExecutableDirectory() + "/zelto.html");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(text.empty());
     std::set<std::string> topics = Matches(text, "<h2 id=\"([^\"]+)\"");

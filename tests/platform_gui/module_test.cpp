@@ -8,6 +8,7 @@
 #include "platform/gui/dialog.h"
 #include "platform/gui/module.h"
 #include "platform/gui/test_driver.h"
+#include "platform/program_files.h"
 
 namespace platform {
 namespace {
@@ -27,7 +28,7 @@ TEST(ModuleTest, OldNamesMapToModulesInTheProgramDirectory) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ModuleFileName(c.name), c.file) << c.name;
-    EXPECT_EQ(ModuleDirectory(), ProgramDirectory());
+    EXPECT_EQ(ModuleDirectory(), ExecutableDirectory());
 }
 
 TEST(ModuleTest, LoadingRegistersTheClassAndTheLastFreeRemovesIt) {
@@ -51,7 +52,7 @@ TEST(ModuleTest, RefusedFromAnyOtherDirectory) {
     fs::path empty = fs::path(::testing::TempDir()) / "zelto-module-empty";
     fs::create_directories(here);
     fs::create_directories(empty);
-    fs::copy_file(fs::path(ProgramDirectory()) / "libmuscroll.so", here / "libmuscroll.so",
+    fs::copy_file(fs::path(ExecutableDirectory()) / "libmuscroll.so", here / "libmuscroll.so",
                   fs::copy_options::overwrite_existing);
     fs::path old = fs::current_path();
     fs::current_path(here);
