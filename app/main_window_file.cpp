@@ -1,12 +1,7 @@
 // The File menu: image directory, images, colour files, exports, exit.
-#include <cinttypes>
-#include <cstdio>
-
 #include "app/main_window.h"
 #include "image/paths.h"
 #include "image/settings.h"
-#include "interchange/bmp.h"
-#include "interchange/description.h"
 #include "platform/dos_path.h"
 #include "platform/format.h"
 #include "platform/gui/application.h"
