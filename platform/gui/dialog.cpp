@@ -101,7 +101,6 @@ class DialogStyle : public QProxyStyle {
     }
 };
 
-// What a text control needs beyond its text's width: the indicator of a button.
 // Whether a control's text shows whole on one line in `width` pixels. A static's text wraps at
 // blanks, so its wrapped layout must stay one line (ink included, not only the advances).
 bool TextFits(QWidget* w, int width) {
@@ -114,13 +113,19 @@ bool TextFits(QWidget* w, int width) {
     return w->sizeHint().width() <= width;
 }
 
-// A text wider than its place is drawn narrower, not cut: the face is condensed just enough.
-void FitText(QWidget* w, int width) {
+// A text wider than its place is drawn narrower, not cut: the face is condensed just enough, and
+// no further than 60%.
+template <class Fits>
+void Condense(QWidget* w, Fits fits) {
     QFont f = w->font();
-    for (int stretch = 99; !TextFits(w, width) && stretch >= 60; --stretch) {
+    for (int stretch = 99; !fits() && stretch >= 60; --stretch) {
         f.setStretch(stretch);
         w->setFont(f);
     }
+}
+
+void FitText(QWidget* w, int width) {
+    Condense(w, [&] { return TextFits(w, width); });
 }
 
 // A drop-down list shows its entries in its edit field: the longest is condensed to fit, as a
@@ -134,17 +139,14 @@ void FitEntries(QComboBox* c) {
             ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c)
             .width() -
         2;  // the label is drawn a pixel inside each end of the field
-    QFont f = c->font();
-    auto widest = [&] {
-        const QFontMetrics fm(f);
-        int w = 0;
-        for (int i = 0; i < c->count(); ++i)
-            w = std::max(w, fm.horizontalAdvance(c->itemText(i)));
-        return w;
-    };
-    for (int stretch = 99; widest() > room && stretch >= 60; --stretch)
-        f.setStretch(stretch);
-    c->setFont(f);
+    Condense(c, [&] {
+        const QFontMetrics fm(c->font());
+        for (int i = 0; i < c->count(); ++i) {
+            if (fm.horizontalAdvance(c->itemText(i)) > room)
+                return false;
+        }
+        return true;
+    });
 }
 
 std::map<std::string, const ControlClass*>& Classes() {
@@ -196,7 +198,6 @@ Rect MapDialogRect(const Rect& u, DialogBaseUnits b) {
 }
 
 DialogBaseUnits BaseUnitsOf(int pointSize, std::string_view face) {
-    // As the old system did: the font's average character width and its height.
     // As the old system did: the average width of the 52 letters, rounded, and the text height.
     const QFontMetrics fm(DialogFont(pointSize, face));
     const int letters = fm.horizontalAdvance(
@@ -584,6 +585,11 @@ int Dialog::RunLoop() {
         }
     }
     if (!d.ended) {
+        // The lists are filled by now: each is fitted once, before it is first drawn.
+        for (auto& it : d.items) {
+            if (auto* c = qobject_cast<QComboBox*>(it->widget))
+                FitEntries(c);
+        }
         d.widget->show();
         d.PostDraw();
         if (auto& hook = internal::GetHooks().dialogStarted)
@@ -710,7 +716,9 @@ int Dialog::AddListString(int id, std::string_view text) {
     c->addItem(Latin1(text));
     // Adding does not select, as the old list did.
     c->setCurrentIndex(keep);
-    FitEntries(c);
+    // Before the dialog shows, RunLoop fits the filled list once.
+    if (m_impl->widget->isVisible())
+        FitEntries(c);
     return c->count() - 1;
 }
 
