@@ -88,7 +88,7 @@ void CMainWindow::OnCreate() {
         std::abort();
     }
     m_desc.descnext = m_desc.desccount = 0;
-    m_desc.descpending = m_desc.desconly = false;
+    m_desc.descpending = m_desc.desconly = m_desc.descnamed = false;
     m_view = VIEW_IMAGE;
     UpdateMenus();
     m_display.created = true;

@@ -92,6 +92,9 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
         std::string descpath;
         bool descpending = false;
         bool desconly = false;  // it only makes a colour file
+        // Named on the command line: one that cannot be opened says so. The menu's dialog
+        // offers only files that are there.
+        bool descnamed = false;
     };
 
     // Creates the window; Display().created says whether the display was accepted.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "app/compute_dialog.h"
 #include "app/job_band.h"
@@ -198,6 +199,7 @@ bool CMainWindow::RefuseWhileComputing() {
 
 bool CMainWindow::ApplyPendingDescription(bool colourOnly) {
     using Status = DescriptionOutcome::Status;
+    const bool named = std::exchange(m_desc.descnamed, false);
     const PathParts dir = SplitPath(NewImagePath("", ""));
     const DescriptionOutcome o =
         ApplyDescriptionFile(m_desc.descpath, m_setup, dir.drive, dir.dir,
@@ -210,7 +212,11 @@ bool CMainWindow::ApplyPendingDescription(bool colourOnly) {
             Message("Cannot create image", "File error");
             return false;
         case Status::kCannotRead:
-            return false;  // as a cancelled dialog, without a message
+            // A name typed on the command line may not be there, and is named; from the menu,
+            // as a cancelled dialog, without a message.
+            if (named && o.osError != 0)
+                Message(platform::OpeningErrorText(m_desc.descpath, o.osError), "File Open Error");
+            return false;
         case Status::kUnsafeName:
             Message(DescriptionProblem(SetupField::name), m_desc.descpath);
             return false;

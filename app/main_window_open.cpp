@@ -10,8 +10,6 @@
 #include "app/main_window.h"
 #include "interchange/png.h"
 #include "platform/dos_path.h"
-#include "platform/file.h"
-#include "platform/format.h"
 
 void CMainWindow::OpenStartFile() {
     const std::string file = std::exchange(m_startFile, {});
@@ -22,20 +20,12 @@ void CMainWindow::OpenStartFile() {
         case FileKind::kColor:
             OpenColorFile(file);
             return;
-        case FileKind::kDescription: {
-            // The menu's dialog offers only files that are there; a name typed on the command
-            // line may not be, and is named rather than passed over in silence.
-            platform::File probe;
-            int error = 0;
-            if (!probe.Open(file, platform::File::modeRead, &error)) {
-                Message(platform::OpeningErrorText(file, error), "File Open Error");
-                return;
-            }
-            probe.Abort();
-            if (!RefuseWhileComputing())
+        case FileKind::kDescription:
+            if (!RefuseWhileComputing()) {
+                m_desc.descnamed = true;
                 ComputeDescriptionFiles({file});
+            }
             return;
-        }
         case FileKind::kPicture:
             break;
         case FileKind::kUnknown:

@@ -204,9 +204,9 @@ Description ParseDescriptionText(std::string_view text) {
     return d;
 }
 
-std::optional<Description> ReadDescriptionFile(std::string_view dosPath) {
+std::optional<Description> ReadDescriptionFile(std::string_view dosPath, int* openError) {
     platform::File file;
-    if (!file.Open(dosPath, platform::File::modeRead))
+    if (!file.Open(dosPath, platform::File::modeRead, openError))
         return std::nullopt;
     DescriptionParser parser;
     std::size_t total = 0;

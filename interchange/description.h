@@ -65,8 +65,9 @@ Description ParseDescriptionText(std::string_view text);
 // named by mistake cannot keep the reader busy for ever. The rest is ignored.
 inline constexpr std::size_t kMaxDescriptionBytes = std::size_t{1} << 20;
 
-// Reads the description file a DOS path names; no value when it cannot be opened or read.
-std::optional<Description> ReadDescriptionFile(std::string_view dosPath);
+// Reads the description file a DOS path names; no value when it cannot be opened or read, with
+// the 32-bit error code in *openError when it cannot be opened.
+std::optional<Description> ReadDescriptionFile(std::string_view dosPath, int* openError = nullptr);
 
 // The IMAGEDESC name is used as a file name, so only a plain base name is accepted: 1 to 11
 // letters, digits, '_' or '-'.

@@ -40,7 +40,7 @@ DescriptionOutcome ApplyDescriptionFile(std::string_view dosPath, ComputeSetup& 
     using Status = DescriptionOutcome::Status;
     DescriptionOutcome out;
     if (!dosPath.empty())
-        out.desc = ReadDescriptionFile(dosPath);
+        out.desc = ReadDescriptionFile(dosPath, &out.osError);
     if (!out.desc) {
         out.status = Status::kCannotRead;
         return out;

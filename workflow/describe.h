@@ -50,7 +50,7 @@ struct DescriptionOutcome {
     std::vector<std::string> missing;
     SetupField invalid = SetupField::name;
     std::string imagePath;      // kBusy, kCannotClaim
-    int osError = 0;            // kCannotClaim
+    int osError = 0;            // kCannotClaim; kCannotRead when the file cannot be opened
     DescriptionResult applied;  // kApplied: where the colour file went, whether it was written
 
     explicit operator bool() const { return status == Status::kApplied; }
