@@ -3,9 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHeaderView>
-#include <QScreen>
 #include <QStringList>
 #include <QTreeView>
 #include <algorithm>
@@ -114,9 +112,8 @@ bool Run(FileDialogParams& params, Window* owner, bool open) {
     }
     QSize size = dlg.sizeHint().expandedTo(QSize(800, 500));
     QWidget* near = owner ? owner->Widget() : nullptr;
-    if (QScreen* screen =
-            near && near->screen() ? near->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size());
+    if (const std::optional<QRect> free = internal::FreeScreenArea(near))
+        size = size.boundedTo(free->size());
     dlg.resize(size);
     if (dlg.exec() != QDialog::Accepted)
         return false;

@@ -5,13 +5,11 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
@@ -484,12 +482,12 @@ void FrameWindow::SetClientSize(int cx, int cy) {
 
 void FrameWindow::FitClientSize(int cx, int cy) {
     QWidget* frame = m_impl->frame;
-    QScreen* screen = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
-    if (!screen) {
+    const std::optional<QRect> area = internal::FreeScreenArea(frame);
+    if (!area) {
         SetClientSize(cx, cy);
         return;
     }
-    const QRect free = screen->availableGeometry();
+    const QRect free = *area;
     // What the frame adds around the client area: menu bar, borders, the title bar once mapped.
     const Rect c = ClientRect();
     const QRect outer = frame->frameGeometry();
@@ -498,13 +496,8 @@ void FrameWindow::FitClientSize(int cx, int cy) {
     SetClientSize(std::max(1, std::min(cx, free.width() - extraX)),
                   std::max(1, std::min(cy, free.height() - extraY)));
     const QRect now = frame->frameGeometry();
-    if (!free.contains(now)) {
-        const int x = std::clamp(now.left(), free.left(),
-                                 std::max(free.left(), free.right() + 1 - now.width()));
-        const int y = std::clamp(now.top(), free.top(),
-                                 std::max(free.top(), free.bottom() + 1 - now.height()));
-        frame->move(x, y);
-    }
+    if (!free.contains(now))
+        frame->move(internal::ClampOnto(now.topLeft(), now.size(), free));
 }
 
 Rect FrameWindow::WindowRect() const {

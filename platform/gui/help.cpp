@@ -1,9 +1,7 @@
 #include "platform/gui/help.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <algorithm>
@@ -47,19 +45,17 @@ class HelpBrowser : public QTextBrowser {
 void PlaceBeside(QWidget& viewer, QWidget* owner) {
     if (!owner)
         return;
-    QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    const std::optional<QRect> area = internal::FreeScreenArea(owner);
+    if (!area)
         return;
-    const QRect free = screen->availableGeometry();
+    const QRect free = *area;
     const QRect o = owner->frameGeometry();
     const QSize size = viewer.frameGeometry().size();
     int x = o.right() + 1;
     if (x + size.width() > free.right() + 1)
         x = o.left() - size.width() >= free.left() ? o.left() - size.width()
                                                    : free.right() + 1 - size.width();
-    const int y =
-        std::clamp(o.top(), free.top(), std::max(free.top(), free.bottom() + 1 - size.height()));
-    viewer.move(std::max(free.left(), x), y);
+    viewer.move(std::max(free.left(), x), internal::ClampOnto(o.topLeft(), size, free).y());
 }
 
 std::unique_ptr<QTextBrowser>& Viewer() {

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ namespace internal {
 // face of the application's font and room for the frame's buttons. The window manager draws
 // the bar in a font of its own, so this is an estimate with some margin.
 int CaptionWidth(const std::string& caption);
+
+// The free area (without panels) of the screen a widget is on, or of the primary screen for
+// none; no value without a screen.
+std::optional<QRect> FreeScreenArea(const QWidget* near);
+// Where a frame of `size` at `at` goes to lie inside `free`: moved as little as may be, its top
+// left kept on the area when it is larger.
+QPoint ClampOnto(QPoint at, QSize size, const QRect& free);
 
 // Presents a framebuffer through the current system palette. Palette changes re-present every
 // surface with palette indices at once.

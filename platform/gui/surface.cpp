@@ -1,7 +1,9 @@
+#include <QGuiApplication>
 #include <QImage>
 #include <QList>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <algorithm>
 #include <set>
 
@@ -43,6 +45,19 @@ bool DispatchPendingPaints() {
         any = true;
     }
     return any;
+}
+
+std::optional<QRect> FreeScreenArea(const QWidget* near) {
+    QScreen* screen = near && near->screen() ? near->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return screen->availableGeometry();
+}
+
+QPoint ClampOnto(QPoint at, QSize size, const QRect& free) {
+    return QPoint(
+        std::clamp(at.x(), free.left(), std::max(free.left(), free.right() + 1 - size.width())),
+        std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - size.height())));
 }
 
 Surface::Surface(QWidget* parent, Framebuffer* fb) : QWidget(parent), m_fb(fb) {
