@@ -1,6 +1,5 @@
 #include "tools/render.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "image/settings.h"
 #include "interchange/description.h"
 #include "platform/dos_path.h"
+#include "platform/file.h"
 #include "platform/format.h"
 #include "tools/render_progress.h"
 #include "workflow/compute_settings.h"
@@ -63,17 +63,12 @@ std::string ShellQuoted(const std::string& path) {
     return out + "'";
 }
 
-// Why a description file cannot be read, in the system's words.
-std::string ReadFailure(const std::string& hostPath) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(hostPath, ec))
-        return std::strerror(EISDIR);
-    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::strerror(errno);
-    ::close(fd);
-    return std::filesystem::is_regular_file(hostPath, ec) ? "reading it failed"
-                                                          : "it is not a regular file";
+// Why a description file cannot be read, in the system's words: its open's error, or else a
+// read that failed.
+std::string ReadFailure(int openError) {
+    if (openError == platform::kNotRegularFile)
+        return "it is not a regular file";
+    return openError ? std::strerror(openError) : "reading it failed";
 }
 
 // Every field the description makes unusable, in the order of the file's lines; fields it does
@@ -329,7 +324,7 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply) {
                  "Cannot create image " + HostOf(o.imagePath) + ": " + std::strerror(o.osError));
             return false;
         case Status::kCannotRead:
-            Fail(hostPath, "cannot read the description file: " + ReadFailure(hostPath));
+            Fail(hostPath, "cannot read the description file: " + ReadFailure(o.osError));
             return false;
         case Status::kUnsafeName:
             Fail(hostPath, "IMAGEDESC name \"" + Printable(o.desc->name.value_or("")) +
