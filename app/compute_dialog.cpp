@@ -69,9 +69,7 @@ bool StepResolvable(long double from, long double to, long double step) {
 
 // The job these (checked) texts start, as far as its bounds and steps.
 bool PixelsApart(const ComputeSetup& setup) {
-    ComputeJob job;
-    ConvertSetup(setup, job);
-    FitToAspect(job);
+    ComputeJob job = FittedJob(setup);
     SetStartValues(job);
     return StepResolvable(job.minX, job.maxX, job.stepX) &&
            StepResolvable(job.minY, job.maxY, job.stepY);

@@ -27,14 +27,16 @@ void PaletteAdapter::SetEntries(std::size_t first, std::span<const PaletteEntry>
     m_palette.SetEntries(static_cast<int>(first), entries);
 }
 
-CMainWindow::CMainWindow()
+CMainWindow::CMainWindow() : CMainWindow(ReadComputeSettings(ComputeUse::window)) {}
+
+CMainWindow::CMainWindow(const ComputeSettings& settings)
     : FrameWindow("Zelto", MainMenu(), MainAccelTable()),
-      m_ahead(ReadComputeSettings(ComputeUse::window).threads),
+      m_ahead(settings.threads),
       m_comp(*this),
       m_job(m_comp.Job()),
       m_jobimage(m_comp.Image()) {
     m_comp.SetComputeAhead(&m_ahead);
-    m_comp.SetCheckpointInterval(ReadComputeSettings().checkpointSeconds);
+    m_comp.SetCheckpointInterval(settings.checkpointSeconds);
     OnCreate();
 }
 

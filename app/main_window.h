@@ -17,6 +17,7 @@
 #include "image/image_file.h"
 #include "platform/gui/frame_window.h"
 #include "platform/gui/palette.h"
+#include "workflow/compute_settings.h"
 
 enum View : std::uint16_t { VIEW_IMAGE = 1, VIEW_DATA = 2, VIEW_ZOOM = 4 };
 
@@ -173,6 +174,8 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     void BlockWriteFailed(const platform::FileException& error, const EndReport& stopped) override;
 
   private:
+    // The [Compute] settings are read once, here.
+    explicit CMainWindow(const ComputeSettings& settings);
     void OnCreate();
     // A message box owned by this window.
     int Message(std::string_view text, std::string_view caption);
