@@ -201,10 +201,20 @@ bool CMainWindow::ApplyPendingDescription(bool colourOnly) {
     using Status = DescriptionOutcome::Status;
     const bool named = std::exchange(m_desc.descnamed, false);
     const PathParts dir = SplitPath(NewImagePath("", ""));
+    const DescriptionChecks checks{.fields = !colourOnly,
+                                   .claimFor = colourOnly ? nullptr : &m_comp};
+    const std::optional<std::string> text = std::exchange(m_desc.desctext, std::nullopt);
     const DescriptionOutcome o =
-        ApplyDescriptionFile(m_desc.descpath, m_setup, dir.drive, dir.dir,
-                             {.fields = !colourOnly, .claimFor = colourOnly ? nullptr : &m_comp});
+        text ? ApplyDescriptionText(*text, m_setup, dir.drive, dir.dir, checks)
+             : ApplyDescriptionFile(m_desc.descpath, m_setup, dir.drive, dir.dir, checks);
     switch (o.status) {
+        case Status::kRefused: {
+            std::string why;
+            for (const DescriptionLineError& e : o.lineErrors)
+                why += (why.empty() ? "" : "\n") + LineErrorText(e);
+            Message(why, m_desc.descpath);
+            return false;
+        }
         case Status::kBusy:
             Message(BusyImageMessage(o.imagePath), "Compute");
             return false;

@@ -65,7 +65,8 @@ TEST_F(AppTest, DamagedImagesAndColourFiles) {
          true},
         // The image opens in the colours shown before; the damaged file is not taken.
         {"colour file of 10 bytes", good, Cut(colours, 10), damagedColours, true},
-        {"range length 65535", good, longRange, damagedColours, true},
+        // An empty range (length 0 or less), as the old program may have saved it, is purged.
+        {"range length 65535", good, longRange, {}, true},
         {"band list naming range 99", good, band99, damagedColours, true},
         {"binary junk as colours", good, std::vector<unsigned char>(256, 0xFF), damagedColours,
          true},

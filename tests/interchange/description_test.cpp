@@ -171,11 +171,12 @@ TEST(DescriptionReader, LineForms) {
              EXPECT_EQ(d.width, "0");
              EXPECT_FALSE(d.height.has_value());
          }},
-        {"keywords are case-sensitive and need their blank",
-         "iter 5\nITER\t6\nITERATIONS 7\nWIDTH 8\n",
+        {"keywords are case-sensitive and need a blank or a tab",
+         "iter 5\nITERATIONS 7\nWIDTH\t8\nHEIGHT\t\t 9 \t\n",
          [](const Description& d) {
              EXPECT_FALSE(d.iter.has_value());
              EXPECT_EQ(d.width, "8");
+             EXPECT_EQ(d.height, "9");
          }},
         {"CRLF lines", "HEIGHT 240\r\nIMAGEDESC crlf\r\n",
          [](const Description& d) {

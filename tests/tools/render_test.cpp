@@ -227,7 +227,7 @@ TEST_F(RenderTest, HostileDescriptions) {
          0,
          "",
          {"LONG.ZIM", "LONG.CLR"}},
-        {"binary garbage", garbage, 1, "missing ULX", {}},
+        {"binary garbage", garbage, 1, "this is no description file", {}},
         {"width too large",
          small + "WIDTH 5000\nIMAGEDESC WIDE\n",
          1,
