@@ -33,12 +33,21 @@ bool PrefillFromMain(ComputeSetup& setup, std::string_view drive, std::string_vi
     main.SetPath(MakePath(drive, dir, theMainName, theImageExt));
     if (!main.OpenForRead())
         return false;
-    // A damaged header would fill the missing fields with a size no image can have.
-    if (main.Width() == 0 || main.Height() == 0) {
-        if (problem) {
-            *problem =
-                platform::Format("its header gives a size of %u x %u", main.Width(), main.Height());
-        }
+    // A damaged header must not fill the missing fields with what no image can be.
+    ComputeSetup check = setup;
+    PrefillFromImage(check, main);
+    PrefillBounds(check, main);
+    check.newImageName = theMainName;
+    std::string why;
+    if (const auto bad = FirstInvalidField(check))
+        why = "its header gives " + DescriptionProblem(*bad, FieldText(check, *bad));
+    else if (!RegionErrors(Description{}, check).empty())
+        why = "its header gives a region without width or height (ULX " + check.minXCoord +
+              ", LRX " + check.maxXCoord + ", LRY " + check.minYCoord + ", ULY " + check.maxYCoord +
+              ")";
+    if (!why.empty()) {
+        if (problem)
+            *problem = why;
         return false;
     }
     PrefillFromImage(setup, main);

@@ -22,7 +22,8 @@ void PrefillFromImage(ComputeSetup& setup, const CImageFile& image);
 // The image's bounds, as Redo takes them.
 void PrefillBounds(ComputeSetup& setup, const CImageFile& image);
 // Opens MAIN in the directory and pre-fills size and bounds from it; false when there is none,
-// or when its header gives no size (a zero width or height), with *problem saying so.
+// or when its header gives fields no image can be computed from (a size out of bounds, a region
+// without width or height), with *problem saying so.
 bool PrefillFromMain(ComputeSetup& setup, std::string_view drive, std::string_view dir,
                      std::string* problem = nullptr);
 
