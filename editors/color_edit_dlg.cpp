@@ -146,8 +146,8 @@ void CColorEditDlg::ReadRangeRow(int r) {
 }
 
 std::string CColorEditDlg::FieldProblem() const {
-    // A band naming a range slot that does not exist, or a size that turns negative in the
-    // file's signed 16 bits, would be saved into a file that no later open could load.
+    // A band naming a range slot that does not exist would be saved into a file that no later
+    // open could load. (A size past the signed 16 bits does not parse, and reads as 0.)
     for (int b = 0; b < 4; ++b) {
         const std::string text = GetItemText(kBandRows[b].rngs).substr(0, 127);
         for (const std::uint16_t n : ParseRangeList(text)) {
@@ -156,12 +156,6 @@ std::string CColorEditDlg::FieldProblem() const {
                        "\": range numbers go from 0 to " +
                        std::to_string(CColorTable::kMaxRanges - 1) + ".";
             }
-        }
-    }
-    for (int r = 0; r < 8; ++r) {
-        if (FieldInt(kRangeRows[r].size) > 32767) {
-            return "Range " + std::to_string(r) + ", Size " + GetItemText(kRangeRows[r].size) +
-                   ": a range holds at most 32767 entries.";
         }
     }
     return {};

@@ -32,6 +32,6 @@ PngResult WritePng24(std::string_view pngPath, std::string_view imagePath, const
                      std::string_view description);
 
 // The description text of a PNG file a DOS path names, when it is a PNG with a "Description" text
-// chunk (tEXt, zTXt or iTXt) before its pixels. No value when the file cannot be read, is no PNG
-// or carries none.
+// chunk (tEXt, zTXt or iTXt) before its pixels: the chunk's whole text, NUL bytes included. No
+// value when the file cannot be read, is no PNG or carries none.
 std::optional<std::string> ReadPngDescription(std::string_view dosPath);
