@@ -228,11 +228,13 @@ bool CMainWindow::ApplyPendingDescription(bool colourOnly) {
                 Message(platform::OpeningErrorText(m_desc.descpath, o.osError), "File Open Error");
             return false;
         case Status::kUnsafeName:
-            Message(DescriptionProblem(SetupField::name), m_desc.descpath);
+            Message(LinePrefix(*o.desc, "IMAGEDESC") + DescriptionProblem(SetupField::name),
+                    m_desc.descpath);
             return false;
         case Status::kInvalidField:
             // The values must make an image before its colour file is written.
-            Message(DescriptionProblem(o.invalid), m_desc.descpath);
+            Message(LinePrefix(*o.desc, InfoOf(o.invalid).keyword) + DescriptionProblem(o.invalid),
+                    m_desc.descpath);
             return false;
         case Status::kMissingFields:  // not asked for: the displayed image gives them
         case Status::kApplied:

@@ -293,6 +293,7 @@ void DescriptionParser::Line(const std::string& piece) {
         d.hasFieldLine = true;
         const std::vector<std::string> f = fields();
         d.name = f.size() > 1 ? f[1] : std::string();
+        d.nameLine = m_line;
         // The name is one word: "my image" must not compute an image MY.
         if (f.size() > 2) {
             std::string all;
@@ -323,6 +324,17 @@ std::vector<DescriptionLineError> DescriptionRefusal(const Description& desc) {
 
 std::string LineErrorText(const DescriptionLineError& error) {
     return error.line > 0 ? Format("line %d: %s", error.line, error.reason.c_str()) : error.reason;
+}
+
+std::string LinePrefix(const Description& desc, std::string_view keyword) {
+    int line = 0;
+    if (keyword == "IMAGEDESC") {
+        line = desc.nameLine;
+    } else if (const auto it = desc.valueLine.find(std::string(keyword));
+               it != desc.valueLine.end()) {
+        line = it->second;
+    }
+    return line > 0 ? Format("line %d: ", line) : std::string();
 }
 
 std::optional<Description> ReadDescriptionFile(std::string_view dosPath, int* openError) {

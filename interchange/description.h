@@ -28,6 +28,7 @@ struct DescriptionLineError {
 struct Description {
     std::optional<std::string> ulx, uly, lrx, lry, iter, width, height;
     std::optional<std::string> name;  // the IMAGEDESC field as written
+    int nameLine = 0;                 // its line; 0 when there is none
     // The value keywords with a line in the file ("ULX", ...), in the order they first appear.
     std::vector<std::string> valueOrder;
     // The line that gave each value keyword its value (the last one given).
@@ -90,6 +91,8 @@ inline constexpr std::size_t kMaxDescriptionBytes = std::size_t{1} << 20;
 std::vector<DescriptionLineError> DescriptionRefusal(const Description& desc);
 // "line 3: reason", or the reason alone for an error of no one line (line 0).
 std::string LineErrorText(const DescriptionLineError& error);
+// "line 3: " for the line of a value keyword ("ULX", ...) or IMAGEDESC, "" when it has none.
+std::string LinePrefix(const Description& desc, std::string_view keyword);
 
 // Reads the description file a DOS path names; no value when it cannot be opened or read, with
 // the 32-bit error code in *openError when it cannot be opened.

@@ -104,10 +104,8 @@ std::string InvalidFieldsInFileOrder(const Description& desc, const ComputeSetup
                      [&](SetupField a, SetupField b) { return place(a) < place(b); });
     std::string text;
     for (SetupField f : bad) {
-        const auto line = desc.valueLine.find(InfoOf(f).keyword);
-        const std::string where =
-            line != desc.valueLine.end() ? Format("line %d: ", line->second) : std::string();
-        text += (text.empty() ? "" : "; ") + where + DescriptionProblem(f, FieldText(check, f));
+        text += (text.empty() ? "" : "; ") + LinePrefix(desc, InfoOf(f).keyword) +
+                DescriptionProblem(f, FieldText(check, f));
     }
     return text;
 }
@@ -379,7 +377,8 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply, bool 
                 Fail(hostPath, LineErrorText(e) + (e.line > 0 ? "; nothing is written" : ""));
             return false;
         case Status::kUnsafeName:
-            Fail(hostPath, "IMAGEDESC name \"" + Printable(o.desc->name.value_or("")) +
+            Fail(hostPath, LinePrefix(*o.desc, "IMAGEDESC") + "IMAGEDESC name \"" +
+                               Printable(o.desc->name.value_or("")) +
                                "\" is not a plain base name (1 to 11 letters, digits, '_' or '-')");
             return false;
         case Status::kMissingFields: {
