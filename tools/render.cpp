@@ -639,9 +639,12 @@ void Renderer::WriteBmps(const std::string& label, const std::string& name, bool
                 Fail(HostOf(r.color.path.empty() ? r.colorPath : r.color.path),
                      ColorFailure(r.color));
                 return;
-            case Status::kWriteFailed:
-                Fail(label, Describe(r.written));
+            case Status::kWriteFailed: {
+                ExportResult shown = r.written;
+                shown.path = HostOf(shown.path);
+                Fail(label, Describe(shown));
                 return;
+            }
         }
         Note(Format("%s: wrote %s", label.c_str(), HostOf(bmpPath).c_str()));
     }
