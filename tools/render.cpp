@@ -439,8 +439,8 @@ void Renderer::RenderDescription(const std::string& hostPath) {
         return;
     }
     if (claimed != CImageLock::Result::kLocked) {
-        Fail(HostOf(imagePath),
-             Format("cannot lock the image: %s", std::strerror(m_comp.LastStartError())));
+        Fail(hostPath, "Cannot create image " + HostOf(imagePath) + ": " +
+                           std::strerror(m_comp.LastStartError()));
         return;
     }
     const FrameState state = ProbeFrame(m_drive, m_dir, m_setup, false);
