@@ -48,6 +48,32 @@ int OpenRegularHostFile(const std::string& hostPath, int flags, int* osError) {
     return fd;
 }
 
+namespace {
+
+// A file that replaces another is a new one: the old name is unlinked and the file created
+// exclusively, so that a hard link planted under the name keeps what it holds. Anything but a
+// regular file there is left alone for the usual open to refuse.
+int CreateReplacing(const std::string& hostPath, int flags, int* osError) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        struct stat st {};
+        if (::lstat(hostPath.c_str(), &st) == 0) {
+            if (!S_ISREG(st.st_mode))
+                return OpenRegularHostFile(hostPath, flags, osError);
+            if (::unlink(hostPath.c_str()) != 0 && errno != ENOENT) {
+                *osError = errno;
+                return -1;
+            }
+        }
+        const int fd = OpenRegularHostFile(hostPath, (flags & ~O_TRUNC) | O_EXCL, osError);
+        // Another file put there in between is replaced in turn.
+        if (fd >= 0 || *osError != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
 bool File::Open(std::string_view dosPath, unsigned mode, int* osError) {
     Abort();
     auto host = HostPathOf(dosPath);
@@ -68,6 +94,7 @@ bool File::Open(std::string_view dosPath, unsigned mode, int* osError) {
             flags |= O_RDONLY;
             break;
     }
+    const bool replace = (mode & modeCreate) && !(mode & (modeCreateNew | modeKeep));
     if (mode & modeCreateNew)
         flags |= O_CREAT | O_EXCL;
     else if (mode & modeCreate)
@@ -75,7 +102,8 @@ bool File::Open(std::string_view dosPath, unsigned mode, int* osError) {
     if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT))
         flags |= O_NOFOLLOW;
     int error = 0;
-    const int fd = OpenRegularHostFile(*host, flags, &error);
+    const int fd = replace ? CreateReplacing(*host, flags, &error)
+                           : OpenRegularHostFile(*host, flags, &error);
     if (fd < 0) {
         if (osError)
             *osError = error;
