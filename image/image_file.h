@@ -30,6 +30,9 @@ class CImageFile : public platform::File {
     // header that cannot be written fails with the system's error in *osError.
     int Create(const ImageHeader& header, int* osError = nullptr);
     int OpenForUpdate();
+    // Reads the header again from the file open here (a computation rewrites it at its end);
+    // 0 when it cannot be read whole.
+    int RereadHeader() { return m_open && ReadHeader() ? 1 : 0; }
     // Closes an open file and forgets the path, base name and colour path (drive and directory
     // stay); does nothing when no file is open. Errors on close are ignored.
     void Close();

@@ -115,7 +115,8 @@ class Renderer : public JobHost {
     void SetTitle(std::string_view) override {}
     std::string DisplayedBaseName() const override { return theMainName; }
     void EndComputation() override {
-        m_end = EndUnseenComputation(m_comp);
+        // The image stays open until its pictures are written from it.
+        m_end = m_comp.EndJob();
         m_completed = true;
     }
     void BlockWriteFailed(const platform::FileException& error, const EndReport& stopped) override {
@@ -424,6 +425,7 @@ void Renderer::Finish(const std::string& name, Outcome outcome) {
             if (!m_end.headerWritten) {
                 Fail(image, Format("writing the final header failed: %s",
                                    std::strerror(m_end.headerError)));
+                m_comp.CloseImage();
                 return;
             }
             // A zoom on a terminal shows its frames on its one line.
@@ -433,6 +435,7 @@ void Renderer::Finish(const std::string& name, Outcome outcome) {
                             m_progress.Seconds()));
             }
             WriteBmps(name, name);
+            m_comp.CloseImage();
             return;
         case Outcome::kStopped:
             m_interrupted = true;
@@ -492,8 +495,14 @@ void Renderer::WriteBmps(const std::string& label, const std::string& name, bool
         const std::string bmpPath = ImagePath(w.base, PictureExtension(w.format));
         if (onlyMissing && platform::File::Exists(bmpPath))
             continue;
+        // From the file just computed, when it is the one: another file renamed over its name
+        // meanwhile is not this computation's image.
+        CImageFile& held = m_comp.ImageToRead();
         const ExportAsOpenedResult r =
-            ExportAsOpened(w.format, bmpPath, ImagePath(name, theImageExt));
+            held.IsOpen() && !m_comp.Active() &&
+                    EqualsIgnoringCase(held.Path(), ImagePath(name, theImageExt))
+                ? ExportAsOpened(w.format, bmpPath, held)
+                : ExportAsOpened(w.format, bmpPath, ImagePath(name, theImageExt));
         switch (r.status) {
             case Status::kOk:
                 break;

@@ -46,14 +46,25 @@ ExportResult ExportPicture(PictureFormat format, std::string_view outPath, const
 
 ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPath,
                                     std::string_view imagePath) {
+    CImageFile image;
+    image.SetPath(imagePath);
+    if (!image.OpenForRead()) {
+        ExportAsOpenedResult result;
+        result.imagePath = image.Path();
+        result.status = ExportAsOpenedResult::Status::kCannotOpenImage;
+        return result;
+    }
+    return ExportAsOpened(format, outPath, image);
+}
+
+ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPath,
+                                    CImageFile& image) {
     using Status = ExportAsOpenedResult::Status;
     ExportAsOpenedResult result;
     const bool indexed = IsIndexed(format);
     LayoutScope layout(indexed ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor);
-    CImageFile image;
-    image.SetPath(imagePath);
     result.imagePath = image.Path();
-    if (!image.OpenForRead()) {
+    if (!image.RereadHeader()) {
         result.status = Status::kCannotOpenImage;
         return result;
     }
