@@ -132,8 +132,8 @@ EndReport CComputation::EndJob() {
         if (report.headerWritten && IsPlainBaseName(m_job.header.Name())) {
             // Most images never had a context file.
             RemoveIfThere(report.contextPath);
-            RemoveIfThere(StateContextPath(m_jobimage.Drive(), m_jobimage.Directory(),
-                                           m_job.header.Name()));
+            RemoveIfThere(
+                StateContextPath(m_jobimage.Drive(), m_jobimage.Directory(), m_job.header.Name()));
         }
         Finish();
         return report;
@@ -486,7 +486,8 @@ CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::str
         if (!inserted && ModifiedNanoseconds(path) > ModifiedNanoseconds(it->second))
             it->second = path;
     };
-    for (const std::string& found : platform::FindFiles(MakePath(drive, dir, pattern, theContextExt)))
+    for (const std::string& found :
+         platform::FindFiles(MakePath(drive, dir, pattern, theContextExt)))
         add(SplitPath(found).base, MakePath(drive, dir, SplitPath(found).base, theContextExt));
     if (const std::string stateDir = StateContextHostDir(drive, dir); !stateDir.empty()) {
         const std::string dosDir = platform::DosPathOf(stateDir);

@@ -102,8 +102,8 @@ bool File::Open(std::string_view dosPath, unsigned mode, int* osError) {
     if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT))
         flags |= O_NOFOLLOW;
     int error = 0;
-    const int fd = replace ? CreateReplacing(*host, flags, &error)
-                           : OpenRegularHostFile(*host, flags, &error);
+    const int fd =
+        replace ? CreateReplacing(*host, flags, &error) : OpenRegularHostFile(*host, flags, &error);
     if (fd < 0) {
         if (osError)
             *osError = error;
