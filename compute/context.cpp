@@ -418,6 +418,9 @@ std::string ContextProblem(const ComputeJob& job, const CountBuffer& buffer, CIm
     }
     if (length < stored)
         return "the image is shorter than the context needs";
+    // Bytes past the last row are none of this image's: continuing would keep them.
+    if (length > ImageHeader::kSize + std::uint64_t{2} * job.width * job.height)
+        return "the image is longer than its header says";
     std::uint32_t total = 0;
     std::uint16_t least = 0, most = 0;
     bool any = false;

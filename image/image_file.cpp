@@ -50,6 +50,21 @@ int CImageFile::OpenForRead() {
     return 1;
 }
 
+int CImageFile::OpenForReadFrom(const CImageFile& other) {
+    if (!m_pathSet)
+        return 0;
+    CloseFile();
+    if (!OpenDuplicate(other))
+        return 0;
+    m_open = 1;
+    if (!ReadHeader()) {
+        CloseFile();
+        return 0;
+    }
+    m_atEnd = 0;
+    return 1;
+}
+
 int CImageFile::Create(const ImageHeader& header, int* osError) {
     if (!m_pathSet)
         return 0;

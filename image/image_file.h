@@ -25,6 +25,8 @@ class CImageFile : public platform::File {
     // Each fails (0) unless SetPath was called; each closes any open file first. A header that
     // cannot be read whole or declares a width above kMaxWidth fails the opening.
     int OpenForRead();
+    // The same on the file another object has open, whatever lies at the path by now.
+    int OpenForReadFrom(const CImageFile& other);
     // Writes the header into a new, empty file at the path (made here when missing, or the one a
     // computation's lock has just made); a file that holds anything is refused (EEXIST), and a
     // header that cannot be written fails with the system's error in *osError.

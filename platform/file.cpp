@@ -115,6 +115,20 @@ bool File::Open(std::string_view dosPath, unsigned mode, int* osError) {
     return true;
 }
 
+bool File::OpenDuplicate(const File& other, int* osError) {
+    Abort();
+    const int fd = other.m_fd < 0 ? -1 : ::fcntl(other.m_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        if (osError)
+            *osError = other.m_fd < 0 ? EBADF : errno;
+        return false;
+    }
+    m_fd = fd;
+    m_dosPath = other.m_dosPath;
+    m_hostPath = other.m_hostPath;
+    return true;
+}
+
 void File::Close() {
     if (m_fd < 0)
         return;

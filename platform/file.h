@@ -62,6 +62,9 @@ class File {
     // Opens the file a DOS path names (see dos_path.h). Returns false and leaves the object closed
     // on failure; *osError (when given) receives the error code.
     bool Open(std::string_view dosPath, unsigned mode, int* osError = nullptr);
+    // Opens a second descriptor of the file another object has open (sharing its position);
+    // false when that one is closed or the system refuses.
+    bool OpenDuplicate(const File& other, int* osError = nullptr);
     // Closes; raises FileException when the system reports an error on close.
     void Close();
     // Closes ignoring every error.

@@ -167,6 +167,7 @@ class Renderer : public JobHost {
     bool m_failed = false;
     bool m_interrupted = false;
     bool m_completed = false;
+    bool m_colorWritten = false;  // the description applied last wrote its image's colour file
     int m_writeError = 0;
     EndReport m_end;
     // A zoom: what became of the frames of this run's shard.
@@ -359,6 +360,7 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply) {
              (desc.nranges == 0 ? "RANGE" : "BAND") +
              " lines: the image is computed, but its colour table colours every pixel black");
     }
+    m_colorWritten = apply && o.applied.colorWritten;
     if (apply && !o.applied.colorWritten)
         Note("zelto-render: warning: cannot write " + HostOf(o.applied.colorPath));
     m_description = desc;
@@ -387,6 +389,13 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
         else if (start.osError)
             why = std::string(": ") + std::strerror(start.osError);
         Fail(hostPath, "Cannot create image " + HostOf(start.imagePath) + why);
+        // Without its image the colour file the description wrote for it is of no use.
+        if (m_colorWritten && !platform::File::Exists(start.imagePath)) {
+            try {
+                platform::File::Remove(ImagePath(s.newImageName, theColorExt));
+            } catch (const platform::FileException&) {
+            }
+        }
         return;
     }
     Finish(m_comp.Job().header.Name(), RunJob());

@@ -32,14 +32,13 @@ ExportResult ExportPicture(PictureFormat format, std::string_view outPath, const
                            const CColorTable& table, const ExportPalette& palette) {
     switch (format) {
         case PictureFormat::kBmp8:
-            return WriteBmp8(outPath, image.Path(), table, palette);
+            return WriteBmp8(outPath, image, table, palette);
         case PictureFormat::kBmp24:
-            return WriteBmp24(outPath, image.Path(), table);
+            return WriteBmp24(outPath, image, table);
         case PictureFormat::kPng8:
-            return WritePng8(outPath, image.Path(), table, palette,
-                             FormatDescription(image, table));
+            return WritePng8(outPath, image, table, palette, FormatDescription(image, table));
         case PictureFormat::kPng24:
-            return WritePng24(outPath, image.Path(), table, FormatDescription(image, table));
+            return WritePng24(outPath, image, table, FormatDescription(image, table));
     }
     return {};
 }
