@@ -238,6 +238,25 @@ TEST_F(ReliabilityTest, AHeaderWithoutRoomRefusesTheStartAndLeavesNothing) {
     EXPECT_FALSE(Has(resume.err, "TIGHT")) << resume.err;
 }
 
+TEST_F(ReliabilityTest, AKillBeforeTheHeaderLeavesANamedOrphan) {
+    // A file-size limit of 0 has the kernel kill the process (SIGXFSZ) at its first write: the
+    // image it has just created for its lock stays empty.
+    const fs::path img = Dir("img");
+    std::signal(SIGXFSZ, SIG_DFL);
+    Child child({"-c", "ulimit -f 0 && exec \"$0\" \"$@\"", ZELTO_RENDER_BIN, "--quiet",
+                 "--image-dir", img.string(), Dsc("early.dsc", Description("EARLY", 16, 12, 50))},
+                "/bin/sh");
+    EXPECT_EQ(child.Wait().exitCode, -1) << "killed by a signal";
+    ASSERT_TRUE(fs::exists(img / "EARLY.ZIM"));
+    ASSERT_EQ(fs::file_size(img / "EARLY.ZIM"), 0u);
+    const RunResult r = Render({"--resume", "--image-dir", img.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Has(r.err, (img / "EARLY.ZIM").string() +
+                               ": incomplete, and no context to continue it: compute its "
+                               "description again"))
+        << r.err;
+}
+
 TEST_F(ReliabilityTest, ImagesShorterThanAHeaderAreNamedAsIncomplete) {
     // What a kill between creating an image and writing its header leaves, or one during it.
     const fs::path img = Dir("img");
