@@ -57,7 +57,8 @@ int CreateReplacing(const std::string& hostPath, int flags, int* osError) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         struct stat st {};
         if (::lstat(hostPath.c_str(), &st) == 0) {
-            if (!S_ISREG(st.st_mode))
+            // A file this user may not write stays refused as before (EACCES).
+            if (!S_ISREG(st.st_mode) || ::faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS))
                 return OpenRegularHostFile(hostPath, flags, osError);
             if (::unlink(hostPath.c_str()) != 0 && errno != ENOENT) {
                 *osError = errno;
