@@ -131,7 +131,8 @@ class Renderer : public JobHost {
     void SetTitle(std::string_view) override {}
     std::string DisplayedBaseName() const override { return theMainName; }
     void EndComputation() override {
-        m_end = EndUnseenComputation(m_comp);
+        // The image stays open until its pictures are written from it.
+        m_end = m_comp.EndJob();
         m_completed = true;
     }
     void BlockWriteFailed(const platform::FileException& error, const EndReport& stopped) override {
@@ -208,6 +209,7 @@ class Renderer : public JobHost {
     std::set<std::string> m_computedHere;  // images this run completed
     bool m_interrupted = false;
     bool m_completed = false;
+    bool m_colorWritten = false;  // the description applied last wrote its image's colour file
     int m_writeError = 0;
     EndReport m_end;
     // A zoom: what became of the frames of this run's shard.
@@ -413,6 +415,7 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply, bool 
              (desc.nranges == 0 ? "RANGE" : "BAND") +
              " lines: the image is computed, but its colour table colours every pixel black");
     }
+    m_colorWritten = apply && o.applied.colorWritten;
     if (apply && !o.applied.colorWritten) {
         // Not a note -q hides: without it the image takes other colours than the description's.
         m_progress.ClearLine();
@@ -518,6 +521,13 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
         else if (start.osError)
             why = std::string(": ") + std::strerror(start.osError);
         Fail(hostPath, "Cannot create image " + HostOf(start.imagePath) + why);
+        // Without its image the colour file the description wrote for it is of no use.
+        if (m_colorWritten && !platform::File::Exists(start.imagePath)) {
+            try {
+                platform::File::Remove(ImagePath(s.newImageName, theColorExt));
+            } catch (const platform::FileException&) {
+            }
+        }
         return;
     }
     Finish(m_comp.Job().header.Name(), RunJob());
@@ -556,6 +566,7 @@ void Renderer::Finish(const std::string& name, Outcome outcome) {
             if (!m_end.headerWritten) {
                 Fail(image, Format("writing the final header failed: %s",
                                    std::strerror(m_end.headerError)));
+                m_comp.CloseImage();
                 return;
             }
             // A zoom on a terminal shows its frames on its one line.
@@ -566,6 +577,7 @@ void Renderer::Finish(const std::string& name, Outcome outcome) {
             }
             m_computedHere.insert(name);
             WriteBmps(name, name);
+            m_comp.CloseImage();
             return;
         case Outcome::kStopped:
             m_interrupted = true;
@@ -627,8 +639,14 @@ void Renderer::WriteBmps(const std::string& label, const std::string& name, bool
         const std::string bmpPath = ImagePath(w.base, PictureExtension(w.format));
         if (onlyMissing && platform::File::Exists(bmpPath))
             continue;
+        // From the file just computed, when it is the one: another file renamed over its name
+        // meanwhile is not this computation's image.
+        CImageFile& held = m_comp.ImageToRead();
         const ExportAsOpenedResult r =
-            ExportAsOpened(w.format, bmpPath, ImagePath(name, theImageExt));
+            held.IsOpen() && !m_comp.Active() &&
+                    EqualsIgnoringCase(held.Path(), ImagePath(name, theImageExt))
+                ? ExportAsOpened(w.format, bmpPath, held)
+                : ExportAsOpened(w.format, bmpPath, ImagePath(name, theImageExt));
         switch (r.status) {
             case Status::kOk:
                 break;
