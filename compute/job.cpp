@@ -8,6 +8,7 @@
 
 #include "compute/ahead.h"
 #include "compute/kernel.h"
+#include "compute/mp_kernel.h"
 #include "image/paths.h"
 #include "platform/bytes.h"
 
@@ -63,27 +64,44 @@ ComputeJob ComputeJob::FromBytes(const std::uint8_t* b) {
     return j;
 }
 
+CComputation::CComputation(JobHost& host) : m_host(host) {}
+
 CComputation::~CComputation() {
-    if (m_ahead)
-        m_ahead->Stop();
+    m_kernel->Stop();
     DropContextSpace();
 }
 
 void CComputation::SetComputeAhead(CComputeAhead* ahead) {
-    if (m_ahead)
-        m_ahead->Stop();
+    m_kernel->Stop();
     m_ahead = ahead;
-    if (m_ahead && m_job.active)
-        m_ahead->Begin(m_job);
+    m_aheadKernel.reset(ahead ? new AheadKernel(*ahead) : nullptr);
+    ChooseKernel();
+    if (m_job.active)
+        m_kernel->Begin(m_job);
 }
 
-int CComputation::Start(const ComputeJob& job, std::string_view imagePath) {
-    if (m_ahead)
-        m_ahead->Stop();
+void CComputation::ChooseKernel() {
+    m_kernel = m_deep ? m_deep.get() : m_aheadKernel ? m_aheadKernel.get() : &m_extended;
+}
+
+bool CComputation::MakeDeepKernel(const FullCoordinates& corners) {
+    const unsigned threads = m_ahead ? std::max(1u, m_ahead->Workers()) : 1u;
+    m_deep = MultiPrecisionKernel::Create(corners, m_job, threads, &m_deepProblem);
+    return m_deep != nullptr;
+}
+
+int CComputation::Start(const ComputeJob& job, std::string_view imagePath,
+                        const FullCoordinates* deep) {
+    m_kernel->Stop();
     m_job = job;
     m_job.active = 0;
+    m_job.reserved = deep ? ComputeJob::kDeepJob : 0;
     m_startProblem = StartProblem::kCannotCreate;
     m_startError = 0;
+    m_deepProblem.clear();
+    m_deep.reset();
+    m_coordinates.reset();
+    ChooseKernel();
     if (m_job.width < 1 || m_job.width > CImageFile::kMaxWidth || m_job.height < 1)
         return 0;
     m_jobimage.Close();
@@ -92,23 +110,36 @@ int CComputation::Start(const ComputeJob& job, std::string_view imagePath) {
         return 0;
     m_startProblem = StartProblem::kCannotCreate;
     m_savedRow.reset();
+    if (deep && !MakeDeepKernel(*deep)) {
+        m_startProblem = StartProblem::kDeep;
+        Finish();
+        return 0;
+    }
     RemoveStaleTemporaries();
-    if (!ReserveContextSpace(&m_startError) || !m_jobimage.Create(m_job.header) ||
+    // The corners go beside the image before it exists, so that no deep image is ever without
+    // them; an earlier image's corners go before this one could be taken for it.
+    const bool corners = deep ? WriteCoordinatesOf(m_jobimage.Path(), *deep, &m_startError)
+                              : RemoveCoordinatesOf(m_jobimage.Path(), &m_startError);
+    if (!corners || !ReserveContextSpace(&m_startError) || !m_jobimage.Create(m_job.header) ||
         !m_lock.Covers(m_jobimage)) {
         const std::string path = m_jobimage.Path();
         m_jobimage.Close();
         m_jobimage.SetPath(path);
+        m_deep.reset();
+        ChooseKernel();
         Finish();
         return 0;
     }
+    if (deep)
+        m_coordinates = *deep;
+    ChooseKernel();
     m_startProblem = StartProblem::kNone;
     Run();
     return 1;
 }
 
 void CComputation::Abandon() {
-    if (m_ahead)
-        m_ahead->Stop();
+    m_kernel->Stop();
     m_job.active = 0;
     m_jobimage.Close();
     Finish();
@@ -141,8 +172,7 @@ void CComputation::Run() {
     constexpr std::chrono::milliseconds kFirstCheckpoint{3000};
     m_nextCheckpoint =
         std::chrono::steady_clock::now() + std::min(kFirstCheckpoint, m_checkpointEvery);
-    if (m_ahead)
-        m_ahead->Begin(m_job);
+    m_kernel->Begin(m_job);
 }
 
 void CComputation::UpdateTitle() {
@@ -186,12 +216,7 @@ std::uint16_t CComputation::ComputeNextPixel() {
 
 std::uint16_t CComputation::NextPixel(const ComputeJob* before) {
     ComputeJob& j = m_job;
-    std::uint16_t count;
-    if (m_ahead) {
-        count = m_ahead->Count(j);  // a worker's, or its chunk's computed here in pairs
-    } else {
-        count = PixelCount(j.cx, j.cy, j.header.limit, j.squareCutoff);
-    }
+    const std::uint16_t count = m_kernel->Count(j);
     m_cbuff[(j.row % 8u) * j.width + j.column] = count;
 
     const bool first = j.row == 0 && j.column == 0;
@@ -213,8 +238,7 @@ std::uint16_t CComputation::NextPixel(const ComputeJob* before) {
     j.column = 0;
     j.cy = j.cy + j.stepY;
     ++j.row;
-    if (m_ahead)
-        m_ahead->RowDone(j.row - 1u);
+    m_kernel->RowDone(j.row - 1u);
     if (before) {
         // The block of the row just finished: 8 rows, or the image's last few.
         const unsigned firstRow = before->row - before->row % 8u;
@@ -244,8 +268,7 @@ unsigned CComputation::Advance(std::chrono::nanoseconds budget) {
     while (m_job.active) {
         // Rather than compute a count a worker is computing now, wait for it within the budget;
         // at the deadline the job computes it itself, so every call makes progress.
-        if (m_ahead)
-            m_ahead->WaitWhileComputing(m_job.row, m_job.column, deadline);
+        m_kernel->WaitWhileComputing(m_job.row, m_job.column, deadline);
         work += ComputeNextPixel() + 16u;
         ++n;
         if (work >= kWorkBetweenClocks) {

@@ -1,0 +1,74 @@
+#include "compute/mp_kernel.h"
+
+#include <utility>
+
+#include "compute/job.h"
+
+namespace {
+
+DeepRegion RegionOf(const FullCoordinates& c) {
+    return DeepRegion{c.minX, c.minY, c.maxX, c.maxY};
+}
+
+}  // namespace
+
+std::unique_ptr<MultiPrecisionKernel> MultiPrecisionKernel::Create(const FullCoordinates& corners,
+                                                                   const ComputeJob& job,
+                                                                   unsigned threads,
+                                                                   std::string* problem) {
+    DeepRequest request;
+    request.region = RegionOf(corners);
+    request.width = job.width;
+    request.height = job.height;
+    request.limit = job.header.limit;
+    request.squareCutoff = job.squareCutoff != 0;
+    std::optional<DeepImage> image = DeepImage::Create(request, problem);
+    if (!image)
+        return nullptr;
+    return std::unique_ptr<MultiPrecisionKernel>(
+        new MultiPrecisionKernel(std::move(*image), threads));
+}
+
+MultiPrecisionKernel::MultiPrecisionKernel(DeepImage image, unsigned threads)
+    : m_image(std::move(image)), m_threads(threads) {}
+
+std::uint16_t MultiPrecisionKernel::Count(const ComputeJob& j) {
+    if (!m_have || m_row != j.row || j.column < m_first ||
+        j.column - m_first >= m_counts.size()) {
+        // The rest of the row in one call, so that every thread has a share of it.
+        m_row = j.row;
+        m_first = j.column;
+        m_counts.assign(j.width - j.column, 0);
+        m_image->Counts(m_row, m_first, static_cast<unsigned>(m_counts.size()), m_counts.data(),
+                        m_threads);
+        m_have = true;
+    }
+    return m_counts[j.column - m_first];
+}
+
+std::uint16_t MultiPrecisionKernel::Probe(const ComputeJob&, unsigned row, unsigned column,
+                                          long double, long double) {
+    std::uint16_t count = 0;
+    m_image->Counts(row, column, 1, &count, 1);
+    return count;
+}
+
+FullCoordinates FitFullCoordinates(const ComputeSetup& setup, unsigned width, unsigned height,
+                                   bool zoomOut) {
+    const DeepRegion given{TrimBlanks(setup.minXCoord), TrimBlanks(setup.minYCoord),
+                           TrimBlanks(setup.maxXCoord), TrimBlanks(setup.maxYCoord)};
+    const DeepRegion fitted = FitDeepRegion(given, width, height, zoomOut);
+    return FullCoordinates{fitted.minX, fitted.minY, fitted.maxX, fitted.maxY};
+}
+
+void ApplyDeepCorners(ComputeJob& job, const FullCoordinates& c) {
+    job.minX = RoundedCoordinate(c.minX);
+    job.minY = RoundedCoordinate(c.minY);
+    job.maxX = RoundedCoordinate(c.maxX);
+    job.maxY = RoundedCoordinate(c.maxY);
+    FormatCoordinate(job.header.minXText, job.minX);
+    FormatCoordinate(job.header.minYText, job.minY);
+    FormatCoordinate(job.header.maxXText, job.maxX);
+    FormatCoordinate(job.header.maxYText, job.maxY);
+    SetStartValues(job);
+}

@@ -1,0 +1,47 @@
+// The deep kernel behind the job's kernel interface: the image's counts from DeepImage (a
+// reference orbit in MPFR, pixels as perturbations of it, every count certified or recomputed
+// directly), a row's rest at a time on all the job's threads.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compute/coordinates.h"
+#include "compute/deep.h"
+#include "compute/pixel_kernel.h"
+#include "compute/setup.h"
+
+class MultiPrecisionKernel final : public PixelKernel {
+  public:
+    // The kernel of the job's size, depth and cutoff over the corners; none (and *problem) when
+    // deep mode cannot compute them.
+    static std::unique_ptr<MultiPrecisionKernel> Create(const FullCoordinates& corners,
+                                                        const ComputeJob& job, unsigned threads,
+                                                        std::string* problem);
+
+    std::uint16_t Count(const ComputeJob& job) override;
+    std::uint16_t Probe(const ComputeJob& job, unsigned row, unsigned column, long double x,
+                        long double y) override;
+
+    const DeepImage& Image() const { return *m_image; }
+
+  private:
+    MultiPrecisionKernel(DeepImage image, unsigned threads);
+
+    std::optional<DeepImage> m_image;
+    unsigned m_threads;
+    // The counts of the job's row from column m_first on.
+    std::vector<std::uint16_t> m_counts;
+    unsigned m_row = 0, m_first = 0;
+    bool m_have = false;
+};
+
+// The region of a set-up as deep mode computes it: its texts fitted to the image's aspect (and
+// doubled for zoom out) in the reference's precision.
+FullCoordinates FitFullCoordinates(const ComputeSetup& setup, unsigned width, unsigned height,
+                                   bool zoomOut);
+// Puts deep corners into a converted job: its bounds and header texts their rounding to 80 bits,
+// then its start values.
+void ApplyDeepCorners(ComputeJob& job, const FullCoordinates& corners);
