@@ -282,6 +282,8 @@ int CMainWindow::SetUpComputation() {
             Invalidate(false);
         } else if (start.busy) {
             Message(BusyImageMessage(start.imagePath), "Compute");
+        } else if (!start.deepProblem.empty()) {
+            Message("Deep mode cannot compute this region: " + start.deepProblem, "Compute");
         } else {
             Message("Cannot create image", "File error");
         }

@@ -33,8 +33,7 @@ MultiPrecisionKernel::MultiPrecisionKernel(DeepImage image, unsigned threads)
     : m_image(std::move(image)), m_threads(threads) {}
 
 std::uint16_t MultiPrecisionKernel::Count(const ComputeJob& j) {
-    if (!m_have || m_row != j.row || j.column < m_first ||
-        j.column - m_first >= m_counts.size()) {
+    if (!m_have || m_row != j.row || j.column < m_first || j.column - m_first >= m_counts.size()) {
         // The rest of the row in one call, so that every thread has a share of it.
         m_row = j.row;
         m_first = j.column;
@@ -59,6 +58,11 @@ FullCoordinates FitFullCoordinates(const ComputeSetup& setup, unsigned width, un
                            TrimBlanks(setup.maxXCoord), TrimBlanks(setup.maxYCoord)};
     const DeepRegion fitted = FitDeepRegion(given, width, height, zoomOut);
     return FullCoordinates{fitted.minX, fitted.minY, fitted.maxX, fitted.maxY};
+}
+
+bool HasExtent(const FullCoordinates& corners, const ComputeJob& job) {
+    return DeepPrecisionBits(DeepRequest{RegionOf(corners), job.width, job.height, job.header.limit,
+                                         job.squareCutoff != 0}) != 0;
 }
 
 void ApplyDeepCorners(ComputeJob& job, const FullCoordinates& c) {

@@ -42,6 +42,8 @@ class MultiPrecisionKernel final : public PixelKernel {
 // doubled for zoom out) in the reference's precision.
 FullCoordinates FitFullCoordinates(const ComputeSetup& setup, unsigned width, unsigned height,
                                    bool zoomOut);
+// Whether the corners enclose any area at the job's size (a region without is one point).
+bool HasExtent(const FullCoordinates& corners, const ComputeJob& job);
 // Puts deep corners into a converted job: its bounds and header texts their rounding to 80 bits,
 // then its start values.
 void ApplyDeepCorners(ComputeJob& job, const FullCoordinates& corners);

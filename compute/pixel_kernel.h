@@ -22,8 +22,8 @@ class PixelKernel {
     virtual std::uint16_t Count(const ComputeJob& job) = 0;
     // The count of any pixel of the job, for checking a stored context: (row, column) at the
     // point (x, y) the job forms for it. Computes it alone; what Begin started is not touched.
-    virtual std::uint16_t Probe(const ComputeJob& job, unsigned row, unsigned column,
-                                long double x, long double y) = 0;
+    virtual std::uint16_t Probe(const ComputeJob& job, unsigned row, unsigned column, long double x,
+                                long double y) = 0;
     // The job has left `row`.
     virtual void RowDone(unsigned /*row*/) {}
     // Waits while another thread computes the pixel's count, at most until the deadline.

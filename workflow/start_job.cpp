@@ -1,5 +1,6 @@
 #include "workflow/start_job.h"
 
+#include "compute/mp_kernel.h"
 #include "image/paths.h"
 #include "platform/dos_path.h"
 
@@ -20,7 +21,21 @@ JobStart StartComputation(CComputation& comp, const ComputeSetup& setup, std::st
                                   MakePath(drive, dir, name, theColorExt), j.header.limit);
     FitToAspect(j);
     SetStartValues(j);
-    result.started = comp.Start(j, result.imagePath) != 0;
+    std::optional<FullCoordinates> deep;
+    if (setup.deepBox || !PixelsApart(j)) {
+        const FullCoordinates corners =
+            FitFullCoordinates(setup, j.width, j.height, j.zoomOut != 0);
+        // A region without extent is one point in any precision: it collapses to its centre as
+        // the design's fit makes it, in 80 bits.
+        if (setup.deepBox || HasExtent(corners, j)) {
+            deep = corners;
+            ApplyDeepCorners(j, *deep);
+        }
+    }
+    result.deep = deep.has_value();
+    result.started = comp.Start(j, result.imagePath, deep ? &*deep : nullptr) != 0;
+    if (!result.started && comp.LastStartProblem() == CComputation::StartProblem::kDeep)
+        result.deepProblem = comp.LastDeepProblem();
     result.busy = !result.started && comp.LastStartProblem() == CComputation::StartProblem::kBusy;
     result.osError = result.started ? 0 : comp.LastStartError();
     return result;

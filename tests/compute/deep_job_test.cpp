@@ -59,11 +59,8 @@ TEST_F(DeepJobTest, EveryCountIsTheDirectComputations) {
     RunToEnd(comp);
     ASSERT_EQ(host.completions, 1);
 
-    DeepRequest request{{kValley.minX, kValley.minY, kValley.maxX, kValley.maxY},
-                        kWidth,
-                        kHeight,
-                        kDepth,
-                        false};
+    DeepRequest request{
+        {kValley.minX, kValley.minY, kValley.maxX, kValley.maxY}, kWidth, kHeight, kDepth, false};
     const reference::DeepGrid grid{kValley.minX, kValley.minY, kValley.maxX,
                                    kValley.maxY, kWidth,       kHeight,
                                    kDepth,       false,        DeepPrecisionBits(request) + 64};
@@ -185,8 +182,8 @@ TEST(PixelKernelTest, EightyBitKernelsCountAsTheDesignsLoop) {
     ExtendedKernel extended;
     PortableKernel portable;
     AheadKernel withWorkers(ahead);
-    for (PixelKernel* kernel : std::initializer_list<PixelKernel*>{&extended, &portable,
-                                                                   &withWorkers}) {
+    for (PixelKernel* kernel :
+         std::initializer_list<PixelKernel*>{&extended, &portable, &withWorkers}) {
         ComputeJob j = job;
         kernel->Begin(j);
         std::vector<std::uint16_t> counts, probes;

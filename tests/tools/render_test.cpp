@@ -295,9 +295,9 @@ TEST_F(RenderTest, ProblemsSayWhatIsWrong) {
          {"LRY must be a finite number, not nan"}},
         {"too long",
          "",
-         small + colours + "ULX -2." + std::string(40, '0') + "\nIMAGEDESC L\n",
+         small + colours + "ULX -2." + std::string(8190, '0') + "\nIMAGEDESC L\n",
          1,
-         {"ULX must be at most 31 characters long, not 43"}},
+         {"ULX must be at most 8192 characters long, not 8193"}},
         // Every bad field, in the order of the file's lines.
         {"file order",
          "",
