@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -140,4 +141,107 @@ TEST(DeepImage, CreateRefusesWhatItCannotCompute) {
     }
     std::string problem;
     EXPECT_TRUE(DeepImage::Create({good, 65535, 32768, 1, false}, &problem)) << problem;
+}
+
+TEST(DeepNucleus, FindsKnownMinibrotsFromNearby) {
+    struct Case {
+        const char* what;
+        DeepPoint near;
+        const char* radius;
+        unsigned period;
+        const char *x, *y;  // the nucleus, to the digits given
+        double size;        // its size estimate against the whole set's 1
+    } cases[] = {
+        {"the main cardioid", {"0.01", "-0.02"}, "0.05", 1, "0", "0", 1.0},
+        {"the period-2 disc", {"-1.01", "0.01"}, "0.05", 2, "-1", "0", 0.5},
+        {"the period-3 minibrot",
+         {"-1.7549", "0.0001"},
+         "0.001",
+         3,
+         "-1.75487766624669",
+         "0",
+         0.019},
+        {"the upper rabbit",
+         {"-0.1226", "0.7449"},
+         "0.001",
+         3,
+         "-0.122561166876653",
+         "0.744861766619744",
+         0.189},
+        {"the period-4 minibrot",
+         {"-1.9408", "0.00001"},
+         "0.0001",
+         4,
+         "-1.94079980652948",
+         "0",
+         0.00099},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FindPeriod(c.near, c.radius, 100), c.period);
+        const std::optional<DeepNucleus> n = FindNucleus(c.near, c.period, 256);
+        ASSERT_TRUE(n);
+        EXPECT_EQ(n->period, c.period);
+        EXPECT_NEAR(std::stold(n->nucleus.x), std::stold(c.x), 1e-14L);
+        EXPECT_NEAR(std::stold(n->nucleus.y), std::stold(c.y), 1e-14L);
+        EXPECT_NEAR(std::stod(n->size), c.size, c.size * 0.1);
+    }
+}
+
+// A nucleus far past the 80-bit range: found from a point 1e-40 away with the period the
+// detection gives, it is a root of z_p to the working precision, and its period is the least.
+TEST(DeepNucleus, SettlesOnADeepNucleus) {
+    const DeepPoint near{
+        "-1."
+        "754877666246692760049508896358528691894606617772793143989283970646080655128081090738227092"
+        "8422503036",
+        "1e-40"};
+    const unsigned period = FindPeriod(near, "1e-39", 1000);
+    ASSERT_EQ(period, 3u);
+    const std::optional<DeepNucleus> n = FindNucleus(near, period, 400);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->nucleus.x.substr(0, 90), std::string(near.x).substr(0, 90));
+    EXPECT_LT(std::fabs(std::stold(n->nucleus.y)), 1e-100L);
+}
+
+TEST(DeepZoomRegion, FramesRunGeometricallyAboutOneFixedPoint) {
+    const DeepRegion first{"-2.5", "-1.5", "1.5", "1.5"};
+    const DeepRegion last = Around("1.7e-301", "1", "5e-301");
+    const unsigned frames = 40;
+    EXPECT_EQ(DeepZoomRegion(first, last, 0, frames).minX, first.minX);
+    EXPECT_EQ(DeepZoomRegion(first, last, frames - 1, frames).maxY, last.maxY);
+    EXPECT_EQ(DeepZoomRegion(first, last, frames - 1, frames).minX, last.minX);
+    // With a fixed point P, minX_k - minX_0 = (s^k - 1)(minX_0 - P) and W_k - W_0 = (s^k - 1) W_0:
+    // their ratio is the same for every frame; and W_{k+1} / W_k is s for every k.
+    mpfr_t a, w0, w, wPrev, q, q0, s, s0, t;
+    mpfr_inits2(3000, a, w0, w, wPrev, q, q0, s, s0, t, static_cast<mpfr_ptr>(nullptr));
+    auto width = [&](const DeepRegion& r, mpfr_t out) {
+        mpfr_set_str(out, r.maxX.c_str(), 10, MPFR_RNDN);
+        mpfr_set_str(t, r.minX.c_str(), 10, MPFR_RNDN);
+        mpfr_sub(out, out, t, MPFR_RNDN);
+    };
+    width(first, w0);
+    mpfr_set(wPrev, w0, MPFR_RNDN);
+    mpfr_set_str(a, first.minX.c_str(), 10, MPFR_RNDN);
+    for (unsigned k = 1; k < frames; ++k) {
+        const DeepRegion r = DeepZoomRegion(first, last, k, frames);
+        width(r, w);
+        mpfr_div(s, w, wPrev, MPFR_RNDN);
+        mpfr_set_str(q, r.minX.c_str(), 10, MPFR_RNDN);
+        mpfr_sub(q, q, a, MPFR_RNDN);
+        mpfr_sub(t, w, w0, MPFR_RNDN);
+        mpfr_div(q, q, t, MPFR_RNDN);
+        if (k == 1) {
+            mpfr_set(s0, s, MPFR_RNDN);
+            mpfr_set(q0, q, MPFR_RNDN);
+        }
+        mpfr_sub(t, s, s0, MPFR_RNDN);
+        EXPECT_LT(std::fabs(mpfr_get_d(t, MPFR_RNDN)), 1e-25) << k;
+        mpfr_sub(t, q, q0, MPFR_RNDN);
+        EXPECT_LT(std::fabs(mpfr_get_d(t, MPFR_RNDN)), 1e-25) << k;
+        mpfr_set(wPrev, w, MPFR_RNDN);
+    }
+    // 39 steps of s from 4 to 1e-300 wide.
+    EXPECT_NEAR(mpfr_get_d(s0, MPFR_RNDN), std::pow(2.5e-301, 1.0 / 39), 1e-12);
+    mpfr_clears(a, w0, w, wPrev, q, q0, s, s0, t, static_cast<mpfr_ptr>(nullptr));
 }
