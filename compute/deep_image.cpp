@@ -27,6 +27,8 @@ constexpr Ld kTiny = 0x1p-16430L;
 constexpr Ld kCmpUp = 1.0L + 0x1p-56L, kCmpDown = 1.0L - 0x1p-56L;
 // A pixel's bound past this cannot decide any bailout test any more: it is recomputed at once.
 constexpr Ld kHopeless = 0x1p-8L;
+// Rebasing takes z for the perturbation where |z|^2 < |delta|^2 times this.
+constexpr Ld kRebaseSlack = 1.0L + 0x1p-8L;
 // The start's linear series is used while its error bound stays below this fraction of
 // |B| times the pixel spacing.
 constexpr Ld kSeriesTolerance = 0x1p-32L;
@@ -149,10 +151,16 @@ struct DeepImage::Impl {
         series.skip = series.bx.size() - 1;
     }
 
-    enum class Verdict { kCount, kUndecided };
+    enum class Verdict { kCount, kInterior, kUndecided };
 
     // The perturbation of one pixel with dc = c - reference: its count in *count, or kUndecided
     // where the error bound cannot decide a bailout test.
+    //
+    // Interior: each rebase puts z_j in long double with its full relative precision (it is
+    // near 0). From there a ball D of radius R about z_j is carried along (the same bound as the
+    // pixel's error, for any point of D). When at the next rebase, q steps on, the ball lies
+    // inside D and no ball on the way reached the bailout, f^q maps D into itself: the orbit
+    // stays in those balls for ever and the count is the depth.
     Verdict Perturb(Ld dcx, Ld dcy, std::uint16_t* count, std::uint64_t* iters,
                     std::uint64_t* skippedIters) const {
         const unsigned limit = request.limit;
@@ -166,14 +174,37 @@ struct DeepImage::Impl {
         Ld e = m ? (series.err[m] + 4 * kU * Norm1(series.bx[m], series.by[m]) * dcn) * kUp : 0;
         *skippedIters += m;
         std::uint64_t n = 0;
+        bool haveLast = false, trial = false;
+        Ld lastX = 0, lastY = 0, ballR = 0, r = 0;
         for (unsigned k = static_cast<unsigned>(m) + 1; k < limit; ++k) {
             Ld zx = orbit.x[m], zy = orbit.y[m];
-            if (m == last ||
-                (m && (zx + px) * (zx + px) + (zy + py) * (zy + py) < px * px + py * py)) {
+            // Rebase where z is no larger than its perturbation (a little larger included: at
+            // a periodic reference's return near 0, z and delta are about equal, and rebasing
+            // there gives the interior test its cycle).
+            if (m == last || (m && (zx + px) * (zx + px) + (zy + py) * (zy + py) <
+                                       (px * px + py * py) * kRebaseSlack)) {
                 // Rebase: z itself becomes the perturbation of Z_0 = 0. Its error is the old
                 // one, the reference's rounding and the sum's.
                 const Ld sx = zx + px, sy = zy + py;
-                e = (e + orbit.eta[m] + 2 * kU * Norm1(sx, sy)) * kUp;
+                const Ld added = orbit.eta[m] + 2 * kU * Norm1(sx, sy);
+                e = (e + added) * kUp;
+                if (trial) {
+                    r = (r + added) * kUp;
+                    const Ld moved = Abs(sx - lastX, sy - lastY) * (1 + 4 * kU);
+                    if (moved + r <= ballR * kCmpDown) {
+                        *count = static_cast<std::uint16_t>(limit);
+                        *iters += n;
+                        return Verdict::kInterior;
+                    }
+                }
+                if (haveLast) {
+                    ballR = (16 * Abs(sx - lastX, sy - lastY) + 2 * e) * kUp;
+                    r = ballR;
+                    trial = true;
+                }
+                haveLast = true;
+                lastX = sx;
+                lastY = sy;
                 px = sx;
                 py = sy;
                 m = 0;
@@ -184,13 +215,15 @@ struct DeepImage::Impl {
             const Ld tx = 2 * zx + px, ty = 2 * zy + py;
             const Ld dn = Norm1(px, py);
             const Ld ndx = tx * px - ty * py + dcx, ndy = tx * py + ty * px + dcy;
-            e = (2 * zn * e + e * e + 2 * eta * dn + 5 * kU * Norm1(tx, ty) * dn + k0) * kUp;
+            const Ld rounding = 2 * eta * dn + 5 * kU * Norm1(tx, ty) * dn + k0;
+            e = (2 * zn * e + e * e + rounding) * kUp;
             px = ndx;
             py = ndy;
             ++m;
             ++n;
             const Ld x = orbit.x[m] + px, y = orbit.y[m] + py;
-            const Ld radius = e + orbit.eta[m] + 2 * kU * Norm1(x, y);
+            const Ld around = orbit.eta[m] + 2 * kU * Norm1(x, y);
+            const Ld radius = e + around;
             if (SurelyOutside(x, y, radius)) {
                 *count = static_cast<std::uint16_t>(k);
                 *iters += n;
@@ -199,6 +232,10 @@ struct DeepImage::Impl {
             if (!SurelyInside(x, y, radius) || !(e < kHopeless)) {
                 *iters += n;
                 return Verdict::kUndecided;
+            }
+            if (trial) {
+                r = (2 * zn * r + r * r + rounding) * kUp;
+                trial = SurelyInside(x, y, r + around);
             }
         }
         *count = static_cast<std::uint16_t>(limit);
@@ -301,6 +338,8 @@ struct DeepImage::Impl {
         skipped.fetch_add(skippedIters, std::memory_order_relaxed);
         if (v == Verdict::kUndecided)
             return Recompute(column, row);
+        if (v == Verdict::kInterior)
+            interior.fetch_add(1, std::memory_order_relaxed);
         return count;
     }
 };

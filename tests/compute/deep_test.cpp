@@ -72,12 +72,20 @@ TEST(DeepImage, CountsEqualTheDirectLoop) {
         std::uint16_t limit;
         bool square;
     } cases[] = {
+        {"1e-10 beside i (80-bit range)", Around("1.3e-11", "1.00000000007", "5e-11"), 300, false},
+        {"1e-14 beside i (80-bit range)", Around("1.3e-15", "1.0000000000000007", "5e-15"), 300,
+         false},
         {"1e-20 beside i", Around("1.3e-21", "1.0000000000000000000007", "5e-21"), 400, false},
         {"1e-20 beside i, square bailout", Around("1.3e-21", "1.0000000000000000000007", "5e-21"),
          400, true},
         {"1e-50 beside i", Around("-2.1e-51", "1", "5e-51"), 600, false},
         {"1e-300 beside i", Around("1.7e-301", "1", "5e-301"), 1000, false},
         {"1e-300 beside i, square bailout", Around("1.7e-301", "1", "5e-301"), 1000, true},
+        {"a period-35 minibrot 1e-23 beside i, and its surroundings",
+         Around("0.000000000016766740228562144830323949281060083091644279768847996596722524849",
+                "0.999999999997570999994429191484573409685154652730648312810940594162157685435",
+                "2.5e-23"),
+         2000, false},
         {"inside the period-3 minibrot",
          Around("-1.75487766624669276004950889635852869189460661777279314398928", "0", "5e-21"),
          300, false},
@@ -104,7 +112,57 @@ TEST(DeepImage, CountsEqualTheDirectLoop) {
             return std::string("none");
         }();
         EXPECT_EQ(image->Stats().pixels, counts.size());
+        // The direct count --verify uses is the same loop's.
+        for (unsigned col : {0u, 17u, 32u, 63u})
+            EXPECT_EQ(image->DirectCount(col, 47), direct[47 * 64 + col]) << col;
     }
+}
+
+// c = -2 puts z at 2 for ever: |z|^2 = 4 is no escape, and no error bound separates it from the
+// bailout. The pixel is recomputed directly, and listed. (A half-width of 2^-100, written out
+// exactly, puts the middle pixel exactly on -2.)
+TEST(DeepImage, RecomputesWhatTheBoundCannotDecide) {
+    const std::string half =
+        "0.00000000000000000000000000000078886090522101180541172856528278622967320643510902300477"
+        "0278930664062500";
+    const DeepRequest request{Around("-2", "0", half), 64, 48, 500, false};
+    std::string problem;
+    std::optional<DeepImage> image = DeepImage::Create(request, &problem);
+    ASSERT_TRUE(image) << problem;
+    const std::vector<std::uint16_t> counts = DeepCountsOf(*image, request, 2);
+    EXPECT_EQ(counts[24 * 64 + 32], 500);
+    const auto recomputed = image->Recomputed();
+    EXPECT_NE(std::find(recomputed.begin(), recomputed.end(), std::make_pair(32u, 24u)),
+              recomputed.end());
+    EXPECT_EQ(image->Stats().recomputed, recomputed.size());
+    EXPECT_TRUE(std::is_sorted(recomputed.begin(), recomputed.end(), [](auto a, auto b) {
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    }));
+    EXPECT_EQ(counts, reference::DeepCounts(GridOf(request, DeepPrecisionBits(request))));
+}
+
+// A resumed job asks for rows from the middle or parts of rows, on any number of threads: the
+// counts never depend on it.
+TEST(DeepImage, CountsDoNotDependOnOrderThreadsOrRestart) {
+    const DeepRequest request{
+        Around("0.000000000016766740228562144830323949281060083091644279768847996596722524849",
+               "0.999999999997570999994429191484573409685154652730648312810940594162157685435",
+               "2.5e-23"),
+        40, 30, 1500, false};
+    std::string problem;
+    const std::optional<DeepImage> first = DeepImage::Create(request, &problem);
+    ASSERT_TRUE(first) << problem;
+    const std::vector<std::uint16_t> inOrder = DeepCountsOf(*first, request, 1);
+    const std::optional<DeepImage> again = DeepImage::Create(request, &problem);
+    ASSERT_TRUE(again) << problem;
+    std::vector<std::uint16_t> shuffled(inOrder.size());
+    for (unsigned row = request.height; row-- > 0;) {
+        std::uint16_t* at = &shuffled[std::size_t{row} * request.width];
+        again->Counts(row, 13, request.width - 13, at + 13, 5);
+        again->Counts(row, 0, 13, at, 3);
+    }
+    EXPECT_EQ(shuffled, inOrder);
+    EXPECT_GT(again->Stats().interior, 0u);
 }
 
 TEST(DeepImage, CreateRefusesWhatItCannotCompute) {
