@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -71,12 +72,20 @@ TEST(DeepImage, CountsEqualTheDirectLoop) {
         std::uint16_t limit;
         bool square;
     } cases[] = {
+        {"1e-10 beside i (80-bit range)", Around("1.3e-11", "1.00000000007", "5e-11"), 300, false},
+        {"1e-14 beside i (80-bit range)", Around("1.3e-15", "1.0000000000000007", "5e-15"), 300,
+         false},
         {"1e-20 beside i", Around("1.3e-21", "1.0000000000000000000007", "5e-21"), 400, false},
         {"1e-20 beside i, square bailout", Around("1.3e-21", "1.0000000000000000000007", "5e-21"),
          400, true},
         {"1e-50 beside i", Around("-2.1e-51", "1", "5e-51"), 600, false},
         {"1e-300 beside i", Around("1.7e-301", "1", "5e-301"), 1000, false},
         {"1e-300 beside i, square bailout", Around("1.7e-301", "1", "5e-301"), 1000, true},
+        {"a period-35 minibrot 1e-23 beside i, and its surroundings",
+         Around("0.000000000016766740228562144830323949281060083091644279768847996596722524849",
+                "0.999999999997570999994429191484573409685154652730648312810940594162157685435",
+                "2.5e-23"),
+         2000, false},
         {"inside the period-3 minibrot",
          Around("-1.75487766624669276004950889635852869189460661777279314398928", "0", "5e-21"),
          300, false},
@@ -103,7 +112,57 @@ TEST(DeepImage, CountsEqualTheDirectLoop) {
             return std::string("none");
         }();
         EXPECT_EQ(image->Stats().pixels, counts.size());
+        // The direct count --verify uses is the same loop's.
+        for (unsigned col : {0u, 17u, 32u, 63u})
+            EXPECT_EQ(image->DirectCount(col, 47), direct[47 * 64 + col]) << col;
     }
+}
+
+// c = -2 puts z at 2 for ever: |z|^2 = 4 is no escape, and no error bound separates it from the
+// bailout. The pixel is recomputed directly, and listed. (A half-width of 2^-100, written out
+// exactly, puts the middle pixel exactly on -2.)
+TEST(DeepImage, RecomputesWhatTheBoundCannotDecide) {
+    const std::string half =
+        "0.00000000000000000000000000000078886090522101180541172856528278622967320643510902300477"
+        "0278930664062500";
+    const DeepRequest request{Around("-2", "0", half), 64, 48, 500, false};
+    std::string problem;
+    std::optional<DeepImage> image = DeepImage::Create(request, &problem);
+    ASSERT_TRUE(image) << problem;
+    const std::vector<std::uint16_t> counts = DeepCountsOf(*image, request, 2);
+    EXPECT_EQ(counts[24 * 64 + 32], 500);
+    const auto recomputed = image->Recomputed();
+    EXPECT_NE(std::find(recomputed.begin(), recomputed.end(), std::make_pair(32u, 24u)),
+              recomputed.end());
+    EXPECT_EQ(image->Stats().recomputed, recomputed.size());
+    EXPECT_TRUE(std::is_sorted(recomputed.begin(), recomputed.end(), [](auto a, auto b) {
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    }));
+    EXPECT_EQ(counts, reference::DeepCounts(GridOf(request, DeepPrecisionBits(request))));
+}
+
+// A resumed job asks for rows from the middle or parts of rows, on any number of threads: the
+// counts never depend on it.
+TEST(DeepImage, CountsDoNotDependOnOrderThreadsOrRestart) {
+    const DeepRequest request{
+        Around("0.000000000016766740228562144830323949281060083091644279768847996596722524849",
+               "0.999999999997570999994429191484573409685154652730648312810940594162157685435",
+               "2.5e-23"),
+        40, 30, 1500, false};
+    std::string problem;
+    const std::optional<DeepImage> first = DeepImage::Create(request, &problem);
+    ASSERT_TRUE(first) << problem;
+    const std::vector<std::uint16_t> inOrder = DeepCountsOf(*first, request, 1);
+    const std::optional<DeepImage> again = DeepImage::Create(request, &problem);
+    ASSERT_TRUE(again) << problem;
+    std::vector<std::uint16_t> shuffled(inOrder.size());
+    for (unsigned row = request.height; row-- > 0;) {
+        std::uint16_t* at = &shuffled[std::size_t{row} * request.width];
+        again->Counts(row, 13, request.width - 13, at + 13, 5);
+        again->Counts(row, 0, 13, at, 3);
+    }
+    EXPECT_EQ(shuffled, inOrder);
+    EXPECT_GT(again->Stats().interior, 0u);
 }
 
 TEST(DeepImage, CreateRefusesWhatItCannotCompute) {
@@ -140,4 +199,107 @@ TEST(DeepImage, CreateRefusesWhatItCannotCompute) {
     }
     std::string problem;
     EXPECT_TRUE(DeepImage::Create({good, 65535, 32768, 1, false}, &problem)) << problem;
+}
+
+TEST(DeepNucleus, FindsKnownMinibrotsFromNearby) {
+    struct Case {
+        const char* what;
+        DeepPoint near;
+        const char* radius;
+        unsigned period;
+        const char *x, *y;  // the nucleus, to the digits given
+        double size;        // its size estimate against the whole set's 1
+    } cases[] = {
+        {"the main cardioid", {"0.01", "-0.02"}, "0.05", 1, "0", "0", 1.0},
+        {"the period-2 disc", {"-1.01", "0.01"}, "0.05", 2, "-1", "0", 0.5},
+        {"the period-3 minibrot",
+         {"-1.7549", "0.0001"},
+         "0.001",
+         3,
+         "-1.75487766624669",
+         "0",
+         0.019},
+        {"the upper rabbit",
+         {"-0.1226", "0.7449"},
+         "0.001",
+         3,
+         "-0.122561166876653",
+         "0.744861766619744",
+         0.189},
+        {"the period-4 minibrot",
+         {"-1.9408", "0.00001"},
+         "0.0001",
+         4,
+         "-1.94079980652948",
+         "0",
+         0.00099},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FindPeriod(c.near, c.radius, 100), c.period);
+        const std::optional<DeepNucleus> n = FindNucleus(c.near, c.period, 256);
+        ASSERT_TRUE(n);
+        EXPECT_EQ(n->period, c.period);
+        EXPECT_NEAR(std::stold(n->nucleus.x), std::stold(c.x), 1e-14L);
+        EXPECT_NEAR(std::stold(n->nucleus.y), std::stold(c.y), 1e-14L);
+        EXPECT_NEAR(std::stod(n->size), c.size, c.size * 0.1);
+    }
+}
+
+// A nucleus far past the 80-bit range: found from a point 1e-40 away with the period the
+// detection gives, it is a root of z_p to the working precision, and its period is the least.
+TEST(DeepNucleus, SettlesOnADeepNucleus) {
+    const DeepPoint near{
+        "-1."
+        "754877666246692760049508896358528691894606617772793143989283970646080655128081090738227092"
+        "8422503036",
+        "1e-40"};
+    const unsigned period = FindPeriod(near, "1e-39", 1000);
+    ASSERT_EQ(period, 3u);
+    const std::optional<DeepNucleus> n = FindNucleus(near, period, 400);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->nucleus.x.substr(0, 90), std::string(near.x).substr(0, 90));
+    EXPECT_LT(std::fabs(std::stold(n->nucleus.y)), 1e-100L);
+}
+
+TEST(DeepZoomRegion, FramesRunGeometricallyAboutOneFixedPoint) {
+    const DeepRegion first{"-2.5", "-1.5", "1.5", "1.5"};
+    const DeepRegion last = Around("1.7e-301", "1", "5e-301");
+    const unsigned frames = 40;
+    EXPECT_EQ(DeepZoomRegion(first, last, 0, frames).minX, first.minX);
+    EXPECT_EQ(DeepZoomRegion(first, last, frames - 1, frames).maxY, last.maxY);
+    EXPECT_EQ(DeepZoomRegion(first, last, frames - 1, frames).minX, last.minX);
+    // With a fixed point P, minX_k - minX_0 = (s^k - 1)(minX_0 - P) and W_k - W_0 = (s^k - 1) W_0:
+    // their ratio is the same for every frame; and W_{k+1} / W_k is s for every k.
+    mpfr_t a, w0, w, wPrev, q, q0, s, s0, t;
+    mpfr_inits2(3000, a, w0, w, wPrev, q, q0, s, s0, t, static_cast<mpfr_ptr>(nullptr));
+    auto width = [&](const DeepRegion& r, mpfr_t out) {
+        mpfr_set_str(out, r.maxX.c_str(), 10, MPFR_RNDN);
+        mpfr_set_str(t, r.minX.c_str(), 10, MPFR_RNDN);
+        mpfr_sub(out, out, t, MPFR_RNDN);
+    };
+    width(first, w0);
+    mpfr_set(wPrev, w0, MPFR_RNDN);
+    mpfr_set_str(a, first.minX.c_str(), 10, MPFR_RNDN);
+    for (unsigned k = 1; k < frames; ++k) {
+        const DeepRegion r = DeepZoomRegion(first, last, k, frames);
+        width(r, w);
+        mpfr_div(s, w, wPrev, MPFR_RNDN);
+        mpfr_set_str(q, r.minX.c_str(), 10, MPFR_RNDN);
+        mpfr_sub(q, q, a, MPFR_RNDN);
+        mpfr_sub(t, w, w0, MPFR_RNDN);
+        mpfr_div(q, q, t, MPFR_RNDN);
+        if (k == 1) {
+            mpfr_set(s0, s, MPFR_RNDN);
+            mpfr_set(q0, q, MPFR_RNDN);
+        }
+        mpfr_sub(t, s, s0, MPFR_RNDN);
+        EXPECT_LT(std::fabs(mpfr_get_d(t, MPFR_RNDN)), 1e-25) << k;
+        mpfr_sub(t, q, q0, MPFR_RNDN);
+        EXPECT_LT(std::fabs(mpfr_get_d(t, MPFR_RNDN)), 1e-25) << k;
+        mpfr_set(wPrev, w, MPFR_RNDN);
+    }
+    // 39 steps of s from 4 to 1e-300 wide.
+    EXPECT_NEAR(mpfr_get_d(s0, MPFR_RNDN), std::pow(2.5e-301, 1.0 / 39), 1e-12);
+    mpfr_clears(a, w0, w, wPrev, q, q0, s, s0, t, static_cast<mpfr_ptr>(nullptr));
 }
