@@ -81,6 +81,10 @@ TEST(RenderArgs, Forms) {
         {{"--threads", "+4", "a"}, A::kUsageError, "from 1 to 256"},
         {{"--threads", "0", "a"}, A::kUsageError, "from 1 to 256"},
         {{"--threads", "257", "a"}, A::kUsageError, "from 1 to 256"},
+        {{"--deep", "--verify=0", "a"}, A::kRun, ""},
+        {{"--verify", "a"}, A::kUsageError, "--verify needs a number of pixels"},
+        {{"--verify", "-3", "a"}, A::kUsageError, "--verify needs a number of pixels"},
+        {{"--deep=1", "a"}, A::kUsageError, "takes no value"},
     };
     for (const Case& c : cases) {
         ParsedArgs p = ParseRenderArgs(c.args);
