@@ -1,6 +1,9 @@
 #include "compute/mp_kernel.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "compute/deep_mpfr.h"
 
 #include "compute/job.h"
 
@@ -58,6 +61,36 @@ FullCoordinates FitFullCoordinates(const ComputeSetup& setup, unsigned width, un
                            TrimBlanks(setup.maxXCoord), TrimBlanks(setup.maxYCoord)};
     const DeepRegion fitted = FitDeepRegion(given, width, height, zoomOut);
     return FullCoordinates{fitted.minX, fitted.minY, fitted.maxX, fitted.maxY};
+}
+
+std::optional<FullCoordinates> DeepCornersFor(const ComputeSetup& setup, ComputeJob& j) {
+    if (!setup.deepBox && PixelsApart(j))
+        return std::nullopt;
+    const FullCoordinates corners = FitFullCoordinates(setup, j.width, j.height, j.zoomOut != 0);
+    // A region without extent is one point in any precision: it collapses to its centre as the
+    // design's fit makes it, in 80 bits.
+    if (!setup.deepBox && !HasExtent(corners, j))
+        return std::nullopt;
+    ApplyDeepCorners(j, corners);
+    return corners;
+}
+
+long double WidthRatio(const FullCoordinates& first, const FullCoordinates& last) {
+    mpfr_prec_t bits = 128;
+    for (const FullCoordinates* c : {&first, &last}) {
+        for (const std::string* t : {&c->minX, &c->maxX})
+            bits = std::max(bits, deep::TextBits(*t));
+    }
+    deep::Real a0(bits), a1(bits), b0(bits), b1(bits);
+    if (!deep::ParseReal(first.minX, a0) || !deep::ParseReal(first.maxX, a1) ||
+        !deep::ParseReal(last.minX, b0) || !deep::ParseReal(last.maxX, b1))
+        return 0.0L;
+    mpfr_sub(a1.get(), a1.get(), a0.get(), MPFR_RNDN);
+    mpfr_sub(b1.get(), b1.get(), b0.get(), MPFR_RNDN);
+    if (mpfr_zero_p(a1.get()))
+        return 0.0L;
+    mpfr_div(b1.get(), b1.get(), a1.get(), MPFR_RNDN);
+    return mpfr_get_ld(b1.get(), MPFR_RNDN);
 }
 
 bool HasExtent(const FullCoordinates& corners, const ComputeJob& job) {

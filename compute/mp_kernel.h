@@ -42,6 +42,14 @@ class MultiPrecisionKernel final : public PixelKernel {
 // doubled for zoom out) in the reference's precision.
 FullCoordinates FitFullCoordinates(const ComputeSetup& setup, unsigned width, unsigned height,
                                    bool zoomOut);
+// The corners a set-up is computed in deep mode from, given its job fitted and with its start
+// values: when the set-up asks for deep mode, or when 80-bit numbers cannot tell the pixels
+// apart in a region with extent. They are put into the job (ApplyDeepCorners); none, and the job
+// unchanged, for an 80-bit computation.
+std::optional<FullCoordinates> DeepCornersFor(const ComputeSetup& setup, ComputeJob& fitted);
+// The last region's width over the first's, in the corners' precision, rounded.
+long double WidthRatio(const FullCoordinates& first, const FullCoordinates& last);
+
 // Whether the corners enclose any area at the job's size (a region without is one point).
 bool HasExtent(const FullCoordinates& corners, const ComputeJob& job);
 // Puts deep corners into a converted job: its bounds and header texts their rounding to 80 bits,

@@ -21,17 +21,7 @@ JobStart StartComputation(CComputation& comp, const ComputeSetup& setup, std::st
                                   MakePath(drive, dir, name, theColorExt), j.header.limit);
     FitToAspect(j);
     SetStartValues(j);
-    std::optional<FullCoordinates> deep;
-    if (setup.deepBox || !PixelsApart(j)) {
-        const FullCoordinates corners =
-            FitFullCoordinates(setup, j.width, j.height, j.zoomOut != 0);
-        // A region without extent is one point in any precision: it collapses to its centre as
-        // the design's fit makes it, in 80 bits.
-        if (setup.deepBox || HasExtent(corners, j)) {
-            deep = corners;
-            ApplyDeepCorners(j, *deep);
-        }
-    }
+    const std::optional<FullCoordinates> deep = DeepCornersFor(setup, j);
     result.deep = deep.has_value();
     result.started = comp.Start(j, result.imagePath, deep ? &*deep : nullptr) != 0;
     if (!result.started && comp.LastStartProblem() == CComputation::StartProblem::kDeep)

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "compute/mp_kernel.h"
 #include "image/image_file.h"
 #include "image/image_lock.h"
 #include "image/paths.h"
@@ -39,7 +40,10 @@ std::optional<ImageHeader> ContextHeader(const std::string& contextPath) {
 }  // namespace
 
 ImageHeader FrameHeader(const ComputeSetup& frame) {
-    return FittedJob(frame).header;
+    ComputeJob job = FittedJob(frame);
+    SetStartValues(job);
+    DeepCornersFor(frame, job);  // as starting the frame decides it
+    return job.header;
 }
 
 FrameState ProbeFrame(std::string_view drive, std::string_view dir, const ComputeSetup& frame,

@@ -2,6 +2,9 @@
 // the counts of the direct computation, the corners beside the image, the PNG's description.
 #include <gtest/gtest.h>
 
+#include <mpfr.h>
+
+#include <cmath>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -9,6 +12,7 @@
 
 #include "compute/coordinates.h"
 #include "compute/deep.h"
+#include "interchange/description.h"
 #include "interchange/png.h"
 #include "platform/bytes.h"
 #include "platform/dos_path.h"
@@ -167,6 +171,76 @@ TEST_F(DeepRenderTest, ARegionDeepModeCannotComputeIsRefusedByName) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("deep mode cannot compute this region"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(img / "TINY.ZIM"));
+}
+
+// The width of an image's region in MPFR: from its coordinates file, else its header.
+double WidthOf(const fs::path& dir, const std::string& name) {
+    std::string minX, maxX;
+    if (fs::exists(dir / (name + ".ZXY"))) {
+        const auto text = ReadBytes(dir / (name + ".ZXY"));
+        const auto c = ParseCoordinatesFile(std::string(text.begin(), text.end()));
+        EXPECT_TRUE(c.has_value());
+        minX = c->minX;
+        maxX = c->maxX;
+    } else {
+        const ImageHeader h = ImageHeader::FromBytes(ReadBytes(dir / (name + ".ZIM")).data());
+        minX = ImageHeader::FieldText(h.minXText, ImageHeader::kTextSize);
+        maxX = ImageHeader::FieldText(h.maxXText, ImageHeader::kTextSize);
+    }
+    mpfr_t a, b;
+    mpfr_inits2(512, a, b, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_str(a, minX.c_str(), 10, MPFR_RNDN);
+    mpfr_set_str(b, maxX.c_str(), 10, MPFR_RNDN);
+    mpfr_sub(b, b, a, MPFR_RNDN);
+    const double w = mpfr_get_d(b, MPFR_RNDN);
+    mpfr_clears(a, b, static_cast<mpfr_ptr>(nullptr));
+    return w;
+}
+
+TEST_F(DeepRenderTest, AZoomCrossesTheEightyBitEdgeWithoutASeam) {
+    // From 1e-14 wide, which 80-bit numbers resolve, to 1e-30 on the same point of the set's edge.
+    const std::string from =
+        Dsc("from.dsc", Description(Corners("-0.500000000000005", "0.602053958922221761792",
+                                            "-0.499999999999995", "0.602053958922210117922"),
+                                    "FROM", 1500));
+    const std::string to =
+        Dsc("to.dsc",
+            Description(Corners("-0.5000000000000000000000000000005",
+                                "0.60205395892221386792234743694570935909299612376344157382846",
+                                "-0.4999999999999999999999999999995",
+                                "0.60205395892221386792234743694495935909299612376344157382846"),
+                        "TO", 1500));
+    constexpr unsigned kFrames = 8;
+    const RunResult r = Run({"--quiet", "--zoom-frames", "8", from, to});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    // Every frame the one before it shrunk by the same factor, 80-bit frames and deep alike (to
+    // the rounding of the 80-bit frames' bounds, a thousandth of their width here).
+    const double factor = std::pow(WidthOf(img, "FROM0007") / WidthOf(img, "FROM0000"), 1.0 / 7);
+    unsigned deep = 0;
+    for (unsigned k = 0; k + 1 < kFrames; ++k) {
+        const std::string name = "FROM000" + std::to_string(k);
+        const std::string next = "FROM000" + std::to_string(k + 1);
+        EXPECT_NEAR(WidthOf(img, next) / WidthOf(img, name), factor, factor * 2e-3) << name;
+        deep += fs::exists(img / (next + ".ZXY")) ? 1 : 0;
+    }
+    EXPECT_FALSE(fs::exists(img / "FROM0000.ZXY"));
+    EXPECT_FALSE(fs::exists(img / "FROM0001.ZXY"));
+    EXPECT_EQ(deep, kFrames - 2);
+    // A deep frame's counts are the direct computation's; its description keeps its corners.
+    EXPECT_EQ(CountsOf(ReadBytes(img / "FROM0004.ZIM")), DirectCounts("FROM0004", 1500));
+    const auto dsc = ReadBytes(img / "FROM0004.DSC");
+    const ::Description d = ParseDescriptionText(std::string(dsc.begin(), dsc.end()));
+    ASSERT_TRUE(d.ulx.has_value());
+    EXPECT_GT(d.ulx->size(), 40u) << *d.ulx;
+
+    // Two shards give the files of one run.
+    const fs::path one = img;
+    img = Dir("sharded");
+    for (const char* shard : {"1/2", "0/2"})
+        ASSERT_EQ(Run({"--quiet", "--shard", shard, "--zoom-frames", "8", from, to}).exitCode, 0);
+    for (const auto& e : fs::directory_iterator(one))
+        EXPECT_EQ(ReadBytes(img / e.path().filename()), ReadBytes(e.path())) << e.path();
 }
 
 }  // namespace
