@@ -180,11 +180,14 @@ void CComputation::UpdateTitle() {
     const auto percent = static_cast<std::int32_t>((std::uint32_t{j.row} * 100u) / j.height);
     const std::string name = j.header.Name();
     std::vector<char> title(name.size() + 300);
+    // A deep job says so: its pixels take far longer.
+    const char* deep = m_coordinates ? " deep" : "";
     if (j.background == 1) {
-        std::snprintf(title.data(), title.size(), "%s (%s %d%%)",
-                      m_host.DisplayedBaseName().substr(0, 255).c_str(), name.c_str(), percent);
+        std::snprintf(title.data(), title.size(), "%s (%s%s %d%%)",
+                      m_host.DisplayedBaseName().substr(0, 255).c_str(), name.c_str(), deep,
+                      percent);
     } else {
-        std::snprintf(title.data(), title.size(), "%s %d%%", name.c_str(), percent);
+        std::snprintf(title.data(), title.size(), "%s%s %d%%", name.c_str(), deep, percent);
     }
     m_host.SetTitle(title.data());
 }

@@ -1,6 +1,7 @@
 #include "compute/mp_kernel.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 #include "compute/deep_mpfr.h"
@@ -91,6 +92,97 @@ long double WidthRatio(const FullCoordinates& first, const FullCoordinates& last
         return 0.0L;
     mpfr_div(b1.get(), b1.get(), a1.get(), MPFR_RNDN);
     return mpfr_get_ld(b1.get(), MPFR_RNDN);
+}
+
+namespace {
+
+mpfr_prec_t BitsOf(std::initializer_list<const std::string*> texts) {
+    mpfr_prec_t bits = 128;
+    for (const std::string* t : texts)
+        bits = std::max(bits, deep::TextBits(*t));
+    return bits + 64;
+}
+
+// A decimal text with every digit the number's precision holds.
+std::string TextOf(const deep::Real& v) {
+    char* s = nullptr;
+    const int digits = static_cast<int>(mpfr_get_prec(v.get()) * 0.30103) + 2;
+    if (mpfr_asprintf(&s, "%.*Re", digits, v.get()) < 0 || !s)
+        return "0";
+    std::string out(s);
+    mpfr_free_str(s);
+    return out;
+}
+
+}  // namespace
+
+DeepPoint DeepPointAt(const FullCoordinates& c, unsigned width, unsigned height, long column,
+                      long row) {
+    const mpfr_prec_t bits = BitsOf({&c.minX, &c.minY, &c.maxX, &c.maxY});
+    deep::Real x0(bits), x1(bits), y0(bits), y1(bits);
+    deep::ParseReal(c.minX, x0);
+    deep::ParseReal(c.maxX, x1);
+    deep::ParseReal(c.minY, y0);
+    deep::ParseReal(c.maxY, y1);
+    mpfr_sub(x1.get(), x1.get(), x0.get(), MPFR_RNDN);
+    mpfr_mul_si(x1.get(), x1.get(), column, MPFR_RNDN);
+    mpfr_div_ui(x1.get(), x1.get(), width, MPFR_RNDN);
+    mpfr_add(x1.get(), x1.get(), x0.get(), MPFR_RNDN);
+    deep::Real top = y1;
+    mpfr_sub(y1.get(), y1.get(), y0.get(), MPFR_RNDN);
+    mpfr_mul_si(y1.get(), y1.get(), row, MPFR_RNDN);
+    mpfr_div_ui(y1.get(), y1.get(), height, MPFR_RNDN);
+    mpfr_sub(top.get(), top.get(), y1.get(), MPFR_RNDN);
+    return {TextOf(x1), TextOf(top)};
+}
+
+std::string DeepSpan(const FullCoordinates& c, unsigned width, long columns) {
+    const mpfr_prec_t bits = BitsOf({&c.minX, &c.maxX});
+    deep::Real x0(bits), x1(bits);
+    deep::ParseReal(c.minX, x0);
+    deep::ParseReal(c.maxX, x1);
+    mpfr_sub(x1.get(), x1.get(), x0.get(), MPFR_RNDN);
+    mpfr_mul_si(x1.get(), x1.get(), columns, MPFR_RNDN);
+    mpfr_div_ui(x1.get(), x1.get(), width, MPFR_RNDN);
+    mpfr_abs(x1.get(), x1.get(), MPFR_RNDN);
+    return TextOf(x1);
+}
+
+std::optional<FullCoordinates> MinibrotRegion(const DeepPoint& centre, const std::string& radius,
+                                              unsigned maxPeriod, unsigned width, unsigned height,
+                                              std::string* problem) {
+    const unsigned period = FindPeriod(centre, radius, maxPeriod);
+    if (period == 0) {
+        *problem =
+            "no minibrot of period up to " + std::to_string(maxPeriod) + " lies near the centre";
+        return std::nullopt;
+    }
+    const mpfr_prec_t bits = BitsOf({&centre.x, &centre.y, &radius});
+    const std::optional<DeepNucleus> n = FindNucleus(centre, period, static_cast<unsigned>(bits));
+    if (!n) {
+        *problem = "Newton's method finds no nucleus of period " + std::to_string(period);
+        return std::nullopt;
+    }
+    deep::Real x(bits), y(bits), hw(bits), hh(bits), t(bits);
+    if (!deep::ParseReal(n->nucleus.x, x) || !deep::ParseReal(n->nucleus.y, y) ||
+        !deep::ParseReal(n->size, hw) || mpfr_sgn(hw.get()) <= 0) {
+        *problem = "the minibrot of period " + std::to_string(period) + " has no size";
+        return std::nullopt;
+    }
+    mpfr_abs(hw.get(), hw.get(), MPFR_RNDN);
+    mpfr_mul_d(hw.get(), hw.get(), 1.5, MPFR_RNDN);
+    mpfr_mul_ui(hh.get(), hw.get(), height, MPFR_RNDN);
+    mpfr_div_ui(hh.get(), hh.get(), width, MPFR_RNDN);
+    FullCoordinates c;
+    mpfr_sub(t.get(), x.get(), hw.get(), MPFR_RNDN);
+    c.minX = TextOf(t);
+    mpfr_add(t.get(), x.get(), hw.get(), MPFR_RNDN);
+    c.maxX = TextOf(t);
+    mpfr_sub(t.get(), y.get(), hh.get(), MPFR_RNDN);
+    c.minY = TextOf(t);
+    mpfr_add(t.get(), y.get(), hh.get(), MPFR_RNDN);
+    c.maxY = TextOf(t);
+    return c;
 }
 
 bool HasExtent(const FullCoordinates& corners, const ComputeJob& job) {

@@ -50,6 +50,24 @@ std::optional<FullCoordinates> DeepCornersFor(const ComputeSetup& setup, Compute
 // The last region's width over the first's, in the corners' precision, rounded.
 long double WidthRatio(const FullCoordinates& first, const FullCoordinates& last);
 
+// The point of pixel position (column, row) of an image over the corners, as the window maps its
+// pixels: minX + (maxX - minX) * column / width, maxY - (maxY - minY) * row / height, as decimal
+// texts in the corners' precision. Positions outside the image are allowed.
+DeepPoint DeepPointAt(const FullCoordinates& corners, unsigned width, unsigned height, long column,
+                      long row);
+
+// The plane's width of `columns` pixels of such an image: (maxX - minX) * columns / width, as a
+// decimal text.
+std::string DeepSpan(const FullCoordinates& corners, unsigned width, long columns);
+
+// A region about the nucleus of the minibrot nearest the centre, for an image of that size: the
+// lowest period whose nucleus the disc of `radius` holds (up to maxPeriod), Newton's method for
+// the nucleus, and three times the minibrot's size across. None (and *problem) when no period or
+// no nucleus is found.
+std::optional<FullCoordinates> MinibrotRegion(const DeepPoint& centre, const std::string& radius,
+                                              unsigned maxPeriod, unsigned width, unsigned height,
+                                              std::string* problem);
+
 // Whether the corners enclose any area at the job's size (a region without is one point).
 bool HasExtent(const FullCoordinates& corners, const ComputeJob& job);
 // Puts deep corners into a converted job: its bounds and header texts their rounding to 80 bits,

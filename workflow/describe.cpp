@@ -1,5 +1,6 @@
 #include "workflow/describe.h"
 
+#include "compute/coordinates.h"
 #include "image/paths.h"
 #include "platform/format.h"
 
@@ -18,6 +19,15 @@ void PrefillFromImage(ComputeSetup& setup, const CImageFile& image) {
 }
 
 void PrefillBounds(ComputeSetup& setup, const CImageFile& image) {
+    // A deep image's bounds are its full corners, beside it.
+    if (const std::optional<FullCoordinates> deep =
+            ReadCoordinatesOf(image.Path(), image.Header())) {
+        setup.minXCoord = deep->minX;
+        setup.minYCoord = deep->minY;
+        setup.maxXCoord = deep->maxX;
+        setup.maxYCoord = deep->maxY;
+        return;
+    }
     setup.minXCoord = image.MinXText();
     setup.minYCoord = image.MinYText();
     setup.maxXCoord = image.MaxXText();
