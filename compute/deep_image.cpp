@@ -21,14 +21,19 @@ constexpr Ld kU = 0x1p-64L;
 // Every bound is carried up by this factor each step: far more than the rounding of the bound's
 // own few operations, so the computed bound stays above the true one over 65535 steps.
 constexpr Ld kUp = 1.0L + 0x1p-40L;
-// Covers an underflow in any operation of a step (the smallest subnormal is 2^-16445).
-constexpr Ld kTiny = 0x1p-16430L;
+// Covers an underflow in any operation of a step (the smallest subnormal is 2^-16445); a normal
+// number itself, since sums with subnormals are slow on the x87.
+constexpr Ld kTiny = 0x1p-16300L;
 // Margin of the escape test's comparisons against their own rounding.
 constexpr Ld kCmpUp = 1.0L + 0x1p-56L, kCmpDown = 1.0L - 0x1p-56L;
 // A pixel's bound past this cannot decide any bailout test any more: it is recomputed at once.
 constexpr Ld kHopeless = 0x1p-8L;
 // Rebasing takes z for the perturbation where |z|^2 < |delta|^2 times this.
 constexpr Ld kRebaseSlack = 1.0L + 0x1p-8L;
+// The interior test looks for cycles over up to this many rebases, with balls this many times
+// the distance between the rebase points.
+constexpr unsigned kCycleLags = 4;
+constexpr Ld kBallScale[3] = {16, 4, 64};
 // The start's linear series is used while its error bound stays below this fraction of
 // |B| times the pixel spacing.
 constexpr Ld kSeriesTolerance = 0x1p-32L;
@@ -174,8 +179,12 @@ struct DeepImage::Impl {
         Ld e = m ? (series.err[m] + 4 * kU * Norm1(series.bx[m], series.by[m]) * dcn) * kUp : 0;
         *skippedIters += m;
         std::uint64_t n = 0;
-        bool haveLast = false, trial = false;
-        Ld lastX = 0, lastY = 0, ballR = 0, r = 0;
+        // The interior test's ball (its centre, first radius, current radius) and the last
+        // rebase points, the latest first.
+        bool trial = false;
+        Ld ballX = 0, ballY = 0, ballR = 0, r = 0;
+        unsigned rebasesLeft = 0, trials = 0, seen = 0;
+        Ld seenX[kCycleLags] = {}, seenY[kCycleLags] = {};
         for (unsigned k = static_cast<unsigned>(m) + 1; k < limit; ++k) {
             Ld zx = orbit.x[m], zy = orbit.y[m];
             // Rebase where z is no larger than its perturbation (a little larger included: at
@@ -190,21 +199,41 @@ struct DeepImage::Impl {
                 e = (e + added) * kUp;
                 if (trial) {
                     r = (r + added) * kUp;
-                    const Ld moved = Abs(sx - lastX, sy - lastY) * (1 + 4 * kU);
+                    const Ld moved = Abs(sx - ballX, sy - ballY) * (1 + 4 * kU);
                     if (moved + r <= ballR * kCmpDown) {
                         *count = static_cast<std::uint16_t>(limit);
                         *iters += n;
                         return Verdict::kInterior;
                     }
+                    trial = --rebasesLeft > 0;
                 }
-                if (haveLast) {
-                    ballR = (16 * Abs(sx - lastX, sy - lastY) + 2 * e) * kUp;
+                if (!trial && seen > 0) {
+                    // The earlier rebase point nearest this one gives the likely cycle (a
+                    // bulb's cycle returns near 0 only every second or third time); the ball's
+                    // size against that distance varies from trial to trial.
+                    unsigned lag = 0;
+                    Ld nearest = Abs(sx - seenX[0], sy - seenY[0]);
+                    for (unsigned i = 1; i < seen; ++i) {
+                        const Ld d = Abs(sx - seenX[i], sy - seenY[i]);
+                        if (d < nearest) {
+                            nearest = d;
+                            lag = i;
+                        }
+                    }
+                    ballR = (kBallScale[trials++ % 3] * nearest + 2 * e) * kUp;
                     r = ballR;
+                    ballX = sx;
+                    ballY = sy;
+                    rebasesLeft = lag + 1;
                     trial = true;
                 }
-                haveLast = true;
-                lastX = sx;
-                lastY = sy;
+                for (unsigned i = std::min(seen, kCycleLags - 1); i > 0; --i) {
+                    seenX[i] = seenX[i - 1];
+                    seenY[i] = seenY[i - 1];
+                }
+                seenX[0] = sx;
+                seenY[0] = sy;
+                seen = std::min(seen + 1, kCycleLags);
                 px = sx;
                 py = sy;
                 m = 0;
