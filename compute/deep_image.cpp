@@ -285,13 +285,17 @@ struct DeepImage::Impl {
         Ld ballX = 0, ballY = 0, ballR = 0, r = 0;
         unsigned rebasesLeft = 0, trials = 0, seen = 0;
         Ld seenX[kCycleLags] = {}, seenY[kCycleLags] = {};
+        // |z|^2 of the current z as the last bailout test computed it (z = Z_m + delta), or
+        // negative where it must be computed anew.
+        Ld zz = -1;
         for (unsigned k = static_cast<unsigned>(m) + 1; k < limit; ++k) {
             Ld zx = orbit.x[m], zy = orbit.y[m];
+            if (zz < 0)
+                zz = (zx + px) * (zx + px) + (zy + py) * (zy + py);
             // Rebase where z is no larger than its perturbation (a little larger included: at
             // a periodic reference's return near 0, z and delta are about equal, and rebasing
             // there gives the interior test its cycle).
-            if (m == last || (m && (zx + px) * (zx + px) + (zy + py) * (zy + py) <
-                                       (px * px + py * py) * kRebaseSlack)) {
+            if (m == last || (m && zz < (px * px + py * py) * kRebaseSlack)) {
                 // Rebase: z itself becomes the perturbation of Z_0 = 0. Its error is the old
                 // one, the reference's rounding and the sum's.
                 const Ld sx = zx + px, sy = zy + py;
@@ -383,6 +387,7 @@ struct DeepImage::Impl {
                     m += length;
                     *skippedIters += length;
                     k += static_cast<unsigned>(length) - 1;
+                    zz = -1;
                     if (!(e < kHopeless)) {
                         *iters += n;
                         return Verdict::kUndecided;
@@ -391,7 +396,8 @@ struct DeepImage::Impl {
                 }
             }
             const Ld eta = orbit.eta[m];
-            const Ld zn = Abs(zx + px, zy + py) * (1 + 4 * kU) + eta;
+            // After a rebase z is delta itself (Z_0 = 0), the same value as before.
+            const Ld zn = (std::sqrt(zz) * (1 + 0x1p-60L) + kTiny) * (1 + 4 * kU) + eta;
             const Ld tx = 2 * zx + px, ty = 2 * zy + py;
             const Ld dn = Norm1(px, py);
             const Ld ndx = tx * px - ty * py + dcx, ndy = tx * py + ty * px + dcy;
@@ -402,14 +408,20 @@ struct DeepImage::Impl {
             ++m;
             ++n;
             const Ld x = orbit.x[m] + px, y = orbit.y[m] + py;
+            zz = x * x + y * y;
             const Ld around = orbit.eta[m] + 2 * kU * Norm1(x, y);
             const Ld radius = e + around;
-            if (SurelyOutside(x, y, radius)) {
+            if (request.squareCutoff ? SurelyOutside(x, y, radius)
+                                     : zz * kCmpDown > (2 + radius) * (2 + radius) * kCmpUp) {
                 *count = static_cast<std::uint16_t>(k);
                 *iters += n;
                 return Verdict::kCount;
             }
-            if (!SurelyInside(x, y, radius) || !(e < kHopeless)) {
+            const bool inside =
+                request.squareCutoff
+                    ? SurelyInside(x, y, radius)
+                    : radius < 2 && zz * kCmpUp < (2 - radius) * (2 - radius) * kCmpDown;
+            if (!inside || !(e < kHopeless)) {
                 *iters += n;
                 return Verdict::kUndecided;
             }
