@@ -276,7 +276,11 @@ struct DeepImage::Impl {
         std::size_t m = std::min<std::size_t>(series.skip, limit - 1u);
         Ld px = series.bx[m] * dcx - series.by[m] * dcy;
         Ld py = series.bx[m] * dcy + series.by[m] * dcx;
-        Ld e = m ? (series.err[m] + 4 * kU * Norm1(series.bx[m], series.by[m]) * dcn) * kUp : 0;
+        // The series' bound holds for the exact dc: B times dc's own error comes on top.
+        Ld e =
+            m ? (series.err[m] + Norm1(series.bx[m], series.by[m]) * (13 * kU * dcn + gridError)) *
+                    kUp
+              : 0;
         *skippedIters += m;
         std::uint64_t n = 0;
         // The interior test's ball (its centre, first radius, current radius) and the last

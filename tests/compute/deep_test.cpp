@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <mpfr.h>
 
 #include "compute/deep.h"
+#include "compute/job.h"
+#include "compute/setup.h"
 #include "reference/deep_reference.h"
 
 namespace {
@@ -302,4 +305,63 @@ TEST(DeepZoomRegion, FramesRunGeometricallyAboutOneFixedPoint) {
     // 39 steps of s from 4 to 1e-300 wide.
     EXPECT_NEAR(mpfr_get_d(s0, MPFR_RNDN), std::pow(2.5e-301, 1.0 / 39), 1e-12);
     mpfr_clears(a, w0, w, wPrev, q, q0, s, s0, t, static_cast<mpfr_ptr>(nullptr));
+}
+
+// The deep fit widens a region as the 80-bit fit does (same centre, same area, the image's
+// aspect), so that a region near the 80-bit edge comes out the same either way.
+TEST(FitDeepRegion, AgreesWithThe80BitFitAndKeepsCentreAndArea) {
+    struct Case {
+        DeepRegion region;
+        unsigned width, height;
+        bool zoomOut;
+    } cases[] = {
+        {{"-2.25", "-1.5", "0.75", "1.5"}, 640, 480, false},
+        {{"-0.75", "0.1", "-0.74", "0.12"}, 300, 200, false},
+        {{"-0.75", "0.1", "-0.74", "0.12"}, 300, 200, true},
+        {{"0.3", "-0.01", "0.30001", "0.01"}, 64, 48, false},
+    };
+    for (const Case& c : cases) {
+        ComputeJob job;
+        job.width = static_cast<std::uint16_t>(c.width);
+        job.height = static_cast<std::uint16_t>(c.height);
+        job.minX = std::stold(c.region.minX);
+        job.minY = std::stold(c.region.minY);
+        job.maxX = std::stold(c.region.maxX);
+        job.maxY = std::stold(c.region.maxY);
+        job.zoomOut = c.zoomOut;
+        FitToAspect(job);
+        const DeepRegion fitted = FitDeepRegion(c.region, c.width, c.height, c.zoomOut);
+        const long double scale = job.maxX - job.minX;
+        EXPECT_NEAR(std::stold(fitted.minX), job.minX, scale * 1e-15L);
+        EXPECT_NEAR(std::stold(fitted.minY), job.minY, scale * 1e-15L);
+        EXPECT_NEAR(std::stold(fitted.maxX), job.maxX, scale * 1e-15L);
+        EXPECT_NEAR(std::stold(fitted.maxY), job.maxY, scale * 1e-15L);
+    }
+    // Deep: the centre stays to the last digits, the aspect becomes the image's.
+    const DeepRegion deep = Around("1.7e-301", "1", "5e-301");
+    const DeepRegion fitted = FitDeepRegion(deep, 100, 100, false);
+    mpfr_t a, b, t;
+    mpfr_inits2(3000, a, b, t, static_cast<mpfr_ptr>(nullptr));
+    for (const auto& [lo, hi, centre] :
+         {std::tuple{&fitted.minX, &fitted.maxX, "1.7e-301"}, {&fitted.minY, &fitted.maxY, "1"}}) {
+        mpfr_set_str(a, lo->c_str(), 10, MPFR_RNDN);
+        mpfr_set_str(b, hi->c_str(), 10, MPFR_RNDN);
+        mpfr_add(t, a, b, MPFR_RNDN);
+        mpfr_div_ui(t, t, 2, MPFR_RNDN);
+        mpfr_set_str(a, centre, 10, MPFR_RNDN);
+        mpfr_sub(t, t, a, MPFR_RNDN);
+        EXPECT_LT(std::fabs(mpfr_get_ld(t, MPFR_RNDN)), 1e-320L);
+    }
+    // Square pixels of the same area: both sides sqrt(1e-300 * 0.75e-300).
+    mpfr_set_str(a, fitted.maxX.c_str(), 10, MPFR_RNDN);
+    mpfr_set_str(b, fitted.minX.c_str(), 10, MPFR_RNDN);
+    mpfr_sub(t, a, b, MPFR_RNDN);
+    EXPECT_NEAR(static_cast<double>(mpfr_get_ld(t, MPFR_RNDN) / 8.660254037844386e-301L), 1.0,
+                1e-15);
+    mpfr_set_str(a, fitted.maxY.c_str(), 10, MPFR_RNDN);
+    mpfr_set_str(b, fitted.minY.c_str(), 10, MPFR_RNDN);
+    mpfr_sub(a, a, b, MPFR_RNDN);
+    mpfr_sub(t, t, a, MPFR_RNDN);
+    EXPECT_LT(std::fabs(mpfr_get_ld(t, MPFR_RNDN)), 1e-320L);
+    mpfr_clears(a, b, t, static_cast<mpfr_ptr>(nullptr));
 }
