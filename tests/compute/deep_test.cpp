@@ -68,58 +68,64 @@ reference::DeepGrid GridOf(const DeepRequest& r, unsigned bits) {
 // Each image is compared pixel for pixel with the direct loop of tests/reference at the deep
 // mode's precision. c = i is a Misiurewicz point (0, i, -1+i, -i, -1+i, ...): the boundary's
 // detail reaches every depth there. -1.7548776662... is the nucleus of the period-3 minibrot.
-TEST(DeepImage, CountsEqualTheDirectLoop) {
-    struct Case {
-        const char* what;
-        DeepRegion region;
-        std::uint16_t limit;
-        bool square;
-    } cases[] = {
-        {"1e-10 beside i (80-bit range)", Around("1.3e-11", "1.00000000007", "5e-11"), 300, false},
-        {"1e-14 beside i (80-bit range)", Around("1.3e-15", "1.0000000000000007", "5e-15"), 300,
-         false},
-        {"1e-20 beside i", Around("1.3e-21", "1.0000000000000000000007", "5e-21"), 400, false},
-        {"1e-20 beside i, square bailout", Around("1.3e-21", "1.0000000000000000000007", "5e-21"),
-         400, true},
-        {"1e-50 beside i", Around("-2.1e-51", "1", "5e-51"), 600, false},
-        {"1e-300 beside i", Around("1.7e-301", "1", "5e-301"), 1000, false},
-        {"1e-300 beside i, square bailout", Around("1.7e-301", "1", "5e-301"), 1000, true},
-        {"a period-35 minibrot 1e-23 beside i, and its surroundings",
-         Around("0.000000000016766740228562144830323949281060083091644279768847996596722524849",
-                "0.999999999997570999994429191484573409685154652730648312810940594162157685435",
-                "2.5e-23"),
-         2000, false},
-        {"inside the period-3 minibrot",
-         Around("-1.75487766624669276004950889635852869189460661777279314398928", "0", "5e-21"),
-         300, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        DeepRequest request{c.region, 64, 48, c.limit, c.square};
-        std::string problem;
-        std::optional<DeepImage> image = DeepImage::Create(request, &problem);
-        ASSERT_TRUE(image) << problem;
-        const std::vector<std::uint16_t> counts = DeepCountsOf(*image, request, 3);
-        const std::vector<std::uint16_t> direct =
-            reference::DeepCounts(GridOf(request, DeepPrecisionBits(request)));
-        ASSERT_EQ(counts.size(), direct.size());
-        std::size_t differ = 0;
-        for (std::size_t i = 0; i < counts.size(); ++i)
-            differ += counts[i] != direct[i];
-        EXPECT_EQ(differ, 0u) << "first: " << [&] {
-            for (std::size_t i = 0; i < counts.size(); ++i) {
-                if (counts[i] != direct[i])
-                    return std::to_string(i) + ": " + std::to_string(counts[i]) + " vs " +
-                           std::to_string(direct[i]);
-            }
-            return std::string("none");
-        }();
-        EXPECT_EQ(image->Stats().pixels, counts.size());
-        // The direct count --verify uses is the same loop's.
-        for (unsigned col : {0u, 17u, 32u, 63u})
-            EXPECT_EQ(image->DirectCount(col, 47), direct[47 * 64 + col]) << col;
-    }
+// (One table; each row a test of its own, so that the slow direct loops run side by side.)
+struct DirectCase {
+    const char* what;
+    DeepRegion region;
+    std::uint16_t limit;
+    bool square;
+};
+
+const DirectCase kDirectCases[] = {
+    {"1e-10 beside i (80-bit range)", Around("1.3e-11", "1.00000000007", "5e-11"), 300, false},
+    {"1e-14 beside i (80-bit range)", Around("1.3e-15", "1.0000000000000007", "5e-15"), 300, false},
+    {"1e-20 beside i", Around("1.3e-21", "1.0000000000000000000007", "5e-21"), 400, false},
+    {"1e-20 beside i, square bailout", Around("1.3e-21", "1.0000000000000000000007", "5e-21"), 400,
+     true},
+    {"1e-50 beside i", Around("-2.1e-51", "1", "5e-51"), 600, false},
+    {"1e-300 beside i", Around("1.7e-301", "1", "5e-301"), 1000, false},
+    {"1e-300 beside i, square bailout", Around("1.7e-301", "1", "5e-301"), 1000, true},
+    {"a period-35 minibrot 1e-23 beside i, and its surroundings",
+     Around("0.000000000016766740228562144830323949281060083091644279768847996596722524849",
+            "0.999999999997570999994429191484573409685154652730648312810940594162157685435",
+            "2.5e-23"),
+     2000, false},
+    {"inside the period-3 minibrot",
+     Around("-1.75487766624669276004950889635852869189460661777279314398928", "0", "5e-21"), 300,
+     false},
+};
+
+class DeepCountsEqualTheDirectLoop : public ::testing::TestWithParam<DirectCase> {};
+
+TEST_P(DeepCountsEqualTheDirectLoop, EveryPixel) {
+    const DirectCase& c = GetParam();
+    SCOPED_TRACE(c.what);
+    DeepRequest request{c.region, 64, 48, c.limit, c.square};
+    std::string problem;
+    std::optional<DeepImage> image = DeepImage::Create(request, &problem);
+    ASSERT_TRUE(image) << problem;
+    const std::vector<std::uint16_t> counts = DeepCountsOf(*image, request, 3);
+    const std::vector<std::uint16_t> direct =
+        reference::DeepCounts(GridOf(request, DeepPrecisionBits(request)));
+    ASSERT_EQ(counts.size(), direct.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        differ += counts[i] != direct[i];
+    EXPECT_EQ(differ, 0u) << "first: " << [&] {
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            if (counts[i] != direct[i])
+                return std::to_string(i) + ": " + std::to_string(counts[i]) + " vs " +
+                       std::to_string(direct[i]);
+        }
+        return std::string("none");
+    }();
+    EXPECT_EQ(image->Stats().pixels, counts.size());
+    // The direct count --verify uses is the same loop's.
+    for (unsigned col : {0u, 17u, 32u, 63u})
+        EXPECT_EQ(image->DirectCount(col, 47), direct[47 * 64 + col]) << col;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, DeepCountsEqualTheDirectLoop, ::testing::ValuesIn(kDirectCases));
 
 // c = -2 puts z at 2 for ever: |z|^2 = 4 is no escape, and no error bound separates it from the
 // bailout. The pixel is recomputed directly, and listed. (A half-width of 2^-100, written out
