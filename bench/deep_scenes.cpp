@@ -119,8 +119,7 @@ int main(int argc, char** argv) {
         const double prepare = Seconds(start);
         std::vector<std::uint16_t> counts(std::size_t{width} * height);
         start = std::chrono::steady_clock::now();
-        for (unsigned row = 0; row < height; ++row)
-            image->Counts(row, 0, width, &counts[std::size_t{row} * width], threads);
+        image->CountsOfRows(0, height, counts.data(), threads);
         const double deep = Seconds(start) + prepare;
         const DeepStats st = image->Stats();
 

@@ -566,7 +566,7 @@ struct DeepImage::Impl {
     // threads for each would cost as much. A call hands out tickets; each worker that takes one
     // joins that call's pixels; the caller takes back the tickets nobody took before it returns.
     struct Task {
-        unsigned row, first, n;
+        unsigned row, first, columns, n;  // n = rows * columns pixels from (first, row)
         std::uint16_t* counts;
         std::atomic<unsigned> next{0};
         unsigned active = 0;  // workers inside, under poolMutex
@@ -580,7 +580,8 @@ struct DeepImage::Impl {
     void Work(Task& task) const {
         Tally tally;
         for (unsigned i; (i = task.next.fetch_add(1, std::memory_order_relaxed)) < task.n;)
-            task.counts[i] = Pixel(task.first + i, task.row, tally);
+            task.counts[i] =
+                Pixel(task.first + i % task.columns, task.row + i / task.columns, tally);
         Add(tally);
     }
 
@@ -698,7 +699,19 @@ void DeepImage::Counts(unsigned row, unsigned firstColumn, unsigned n, std::uint
     Impl::Task task;
     task.row = row;
     task.first = firstColumn;
+    task.columns = std::max(n, 1u);
     task.n = n;
+    task.counts = counts;
+    m_impl->Run(task, threads);
+}
+
+void DeepImage::CountsOfRows(unsigned firstRow, unsigned rows, std::uint16_t* counts,
+                             unsigned threads) const {
+    Impl::Task task;
+    task.row = firstRow;
+    task.first = 0;
+    task.columns = m_impl->request.width;
+    task.n = rows * m_impl->request.width;
     task.counts = counts;
     m_impl->Run(task, threads);
 }

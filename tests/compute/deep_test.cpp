@@ -171,6 +171,9 @@ TEST(DeepImage, CountsDoNotDependOnOrderThreadsOrRestart) {
         again->Counts(row, 0, 13, at, 3);
     }
     EXPECT_EQ(shuffled, inOrder);
+    std::vector<std::uint16_t> band(std::size_t{request.width} * 7);
+    again->CountsOfRows(11, 7, band.data(), 4);
+    EXPECT_TRUE(std::equal(band.begin(), band.end(), inOrder.begin() + 11 * request.width));
     EXPECT_GT(again->Stats().interior, 0u);
 }
 
