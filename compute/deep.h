@@ -54,6 +54,10 @@ class DeepImage {
     // maxY - row*(maxY-minY)/height, computed in the reference's precision.
     void Counts(unsigned row, unsigned firstColumn, unsigned n, std::uint16_t* counts,
                 unsigned threads) const;
+    // The counts of whole rows firstRow .. firstRow + rows - 1, row by row: as Counts gives
+    // them, with the threads kept busy across the rows.
+    void CountsOfRows(unsigned firstRow, unsigned rows, std::uint16_t* counts,
+                      unsigned threads) const;
     // The direct MPFR count of one pixel (for --verify and uncertified pixels).
     std::uint16_t DirectCount(unsigned column, unsigned row) const;
     DeepStats Stats() const;

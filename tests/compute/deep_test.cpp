@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <mpfr.h>
 
 #include "compute/deep.h"
+#include "compute/job.h"
+#include "compute/setup.h"
 #include "reference/deep_reference.h"
 
 namespace {
@@ -65,58 +68,64 @@ reference::DeepGrid GridOf(const DeepRequest& r, unsigned bits) {
 // Each image is compared pixel for pixel with the direct loop of tests/reference at the deep
 // mode's precision. c = i is a Misiurewicz point (0, i, -1+i, -i, -1+i, ...): the boundary's
 // detail reaches every depth there. -1.7548776662... is the nucleus of the period-3 minibrot.
-TEST(DeepImage, CountsEqualTheDirectLoop) {
-    struct Case {
-        const char* what;
-        DeepRegion region;
-        std::uint16_t limit;
-        bool square;
-    } cases[] = {
-        {"1e-10 beside i (80-bit range)", Around("1.3e-11", "1.00000000007", "5e-11"), 300, false},
-        {"1e-14 beside i (80-bit range)", Around("1.3e-15", "1.0000000000000007", "5e-15"), 300,
-         false},
-        {"1e-20 beside i", Around("1.3e-21", "1.0000000000000000000007", "5e-21"), 400, false},
-        {"1e-20 beside i, square bailout", Around("1.3e-21", "1.0000000000000000000007", "5e-21"),
-         400, true},
-        {"1e-50 beside i", Around("-2.1e-51", "1", "5e-51"), 600, false},
-        {"1e-300 beside i", Around("1.7e-301", "1", "5e-301"), 1000, false},
-        {"1e-300 beside i, square bailout", Around("1.7e-301", "1", "5e-301"), 1000, true},
-        {"a period-35 minibrot 1e-23 beside i, and its surroundings",
-         Around("0.000000000016766740228562144830323949281060083091644279768847996596722524849",
-                "0.999999999997570999994429191484573409685154652730648312810940594162157685435",
-                "2.5e-23"),
-         2000, false},
-        {"inside the period-3 minibrot",
-         Around("-1.75487766624669276004950889635852869189460661777279314398928", "0", "5e-21"),
-         300, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        DeepRequest request{c.region, 64, 48, c.limit, c.square};
-        std::string problem;
-        std::optional<DeepImage> image = DeepImage::Create(request, &problem);
-        ASSERT_TRUE(image) << problem;
-        const std::vector<std::uint16_t> counts = DeepCountsOf(*image, request, 3);
-        const std::vector<std::uint16_t> direct =
-            reference::DeepCounts(GridOf(request, DeepPrecisionBits(request)));
-        ASSERT_EQ(counts.size(), direct.size());
-        std::size_t differ = 0;
-        for (std::size_t i = 0; i < counts.size(); ++i)
-            differ += counts[i] != direct[i];
-        EXPECT_EQ(differ, 0u) << "first: " << [&] {
-            for (std::size_t i = 0; i < counts.size(); ++i) {
-                if (counts[i] != direct[i])
-                    return std::to_string(i) + ": " + std::to_string(counts[i]) + " vs " +
-                           std::to_string(direct[i]);
-            }
-            return std::string("none");
-        }();
-        EXPECT_EQ(image->Stats().pixels, counts.size());
-        // The direct count --verify uses is the same loop's.
-        for (unsigned col : {0u, 17u, 32u, 63u})
-            EXPECT_EQ(image->DirectCount(col, 47), direct[47 * 64 + col]) << col;
-    }
+// (One table; each row a test of its own, so that the slow direct loops run side by side.)
+struct DirectCase {
+    const char* what;
+    DeepRegion region;
+    std::uint16_t limit;
+    bool square;
+};
+
+const DirectCase kDirectCases[] = {
+    {"1e-10 beside i (80-bit range)", Around("1.3e-11", "1.00000000007", "5e-11"), 300, false},
+    {"1e-14 beside i (80-bit range)", Around("1.3e-15", "1.0000000000000007", "5e-15"), 300, false},
+    {"1e-20 beside i", Around("1.3e-21", "1.0000000000000000000007", "5e-21"), 400, false},
+    {"1e-20 beside i, square bailout", Around("1.3e-21", "1.0000000000000000000007", "5e-21"), 400,
+     true},
+    {"1e-50 beside i", Around("-2.1e-51", "1", "5e-51"), 600, false},
+    {"1e-300 beside i", Around("1.7e-301", "1", "5e-301"), 1000, false},
+    {"1e-300 beside i, square bailout", Around("1.7e-301", "1", "5e-301"), 1000, true},
+    {"a period-35 minibrot 1e-23 beside i, and its surroundings",
+     Around("0.000000000016766740228562144830323949281060083091644279768847996596722524849",
+            "0.999999999997570999994429191484573409685154652730648312810940594162157685435",
+            "2.5e-23"),
+     2000, false},
+    {"inside the period-3 minibrot",
+     Around("-1.75487766624669276004950889635852869189460661777279314398928", "0", "5e-21"), 300,
+     false},
+};
+
+class DeepCountsEqualTheDirectLoop : public ::testing::TestWithParam<DirectCase> {};
+
+TEST_P(DeepCountsEqualTheDirectLoop, EveryPixel) {
+    const DirectCase& c = GetParam();
+    SCOPED_TRACE(c.what);
+    DeepRequest request{c.region, 64, 48, c.limit, c.square};
+    std::string problem;
+    std::optional<DeepImage> image = DeepImage::Create(request, &problem);
+    ASSERT_TRUE(image) << problem;
+    const std::vector<std::uint16_t> counts = DeepCountsOf(*image, request, 3);
+    const std::vector<std::uint16_t> direct =
+        reference::DeepCounts(GridOf(request, DeepPrecisionBits(request)));
+    ASSERT_EQ(counts.size(), direct.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        differ += counts[i] != direct[i];
+    EXPECT_EQ(differ, 0u) << "first: " << [&] {
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            if (counts[i] != direct[i])
+                return std::to_string(i) + ": " + std::to_string(counts[i]) + " vs " +
+                       std::to_string(direct[i]);
+        }
+        return std::string("none");
+    }();
+    EXPECT_EQ(image->Stats().pixels, counts.size());
+    // The direct count --verify uses is the same loop's.
+    for (unsigned col : {0u, 17u, 32u, 63u})
+        EXPECT_EQ(image->DirectCount(col, 47), direct[47 * 64 + col]) << col;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, DeepCountsEqualTheDirectLoop, ::testing::ValuesIn(kDirectCases));
 
 // c = -2 puts z at 2 for ever: |z|^2 = 4 is no escape, and no error bound separates it from the
 // bailout. The pixel is recomputed directly, and listed. (A half-width of 2^-100, written out
@@ -162,6 +171,9 @@ TEST(DeepImage, CountsDoNotDependOnOrderThreadsOrRestart) {
         again->Counts(row, 0, 13, at, 3);
     }
     EXPECT_EQ(shuffled, inOrder);
+    std::vector<std::uint16_t> band(std::size_t{request.width} * 7);
+    again->CountsOfRows(11, 7, band.data(), 4);
+    EXPECT_TRUE(std::equal(band.begin(), band.end(), inOrder.begin() + 11 * request.width));
     EXPECT_GT(again->Stats().interior, 0u);
 }
 
@@ -302,4 +314,63 @@ TEST(DeepZoomRegion, FramesRunGeometricallyAboutOneFixedPoint) {
     // 39 steps of s from 4 to 1e-300 wide.
     EXPECT_NEAR(mpfr_get_d(s0, MPFR_RNDN), std::pow(2.5e-301, 1.0 / 39), 1e-12);
     mpfr_clears(a, w0, w, wPrev, q, q0, s, s0, t, static_cast<mpfr_ptr>(nullptr));
+}
+
+// The deep fit widens a region as the 80-bit fit does (same centre, same area, the image's
+// aspect), so that a region near the 80-bit edge comes out the same either way.
+TEST(FitDeepRegion, AgreesWithThe80BitFitAndKeepsCentreAndArea) {
+    struct Case {
+        DeepRegion region;
+        unsigned width, height;
+        bool zoomOut;
+    } cases[] = {
+        {{"-2.25", "-1.5", "0.75", "1.5"}, 640, 480, false},
+        {{"-0.75", "0.1", "-0.74", "0.12"}, 300, 200, false},
+        {{"-0.75", "0.1", "-0.74", "0.12"}, 300, 200, true},
+        {{"0.3", "-0.01", "0.30001", "0.01"}, 64, 48, false},
+    };
+    for (const Case& c : cases) {
+        ComputeJob job;
+        job.width = static_cast<std::uint16_t>(c.width);
+        job.height = static_cast<std::uint16_t>(c.height);
+        job.minX = std::stold(c.region.minX);
+        job.minY = std::stold(c.region.minY);
+        job.maxX = std::stold(c.region.maxX);
+        job.maxY = std::stold(c.region.maxY);
+        job.zoomOut = c.zoomOut;
+        FitToAspect(job);
+        const DeepRegion fitted = FitDeepRegion(c.region, c.width, c.height, c.zoomOut);
+        const long double scale = job.maxX - job.minX;
+        EXPECT_NEAR(std::stold(fitted.minX), job.minX, scale * 1e-15L);
+        EXPECT_NEAR(std::stold(fitted.minY), job.minY, scale * 1e-15L);
+        EXPECT_NEAR(std::stold(fitted.maxX), job.maxX, scale * 1e-15L);
+        EXPECT_NEAR(std::stold(fitted.maxY), job.maxY, scale * 1e-15L);
+    }
+    // Deep: the centre stays to the last digits, the aspect becomes the image's.
+    const DeepRegion deep = Around("1.7e-301", "1", "5e-301");
+    const DeepRegion fitted = FitDeepRegion(deep, 100, 100, false);
+    mpfr_t a, b, t;
+    mpfr_inits2(3000, a, b, t, static_cast<mpfr_ptr>(nullptr));
+    for (const auto& [lo, hi, centre] :
+         {std::tuple{&fitted.minX, &fitted.maxX, "1.7e-301"}, {&fitted.minY, &fitted.maxY, "1"}}) {
+        mpfr_set_str(a, lo->c_str(), 10, MPFR_RNDN);
+        mpfr_set_str(b, hi->c_str(), 10, MPFR_RNDN);
+        mpfr_add(t, a, b, MPFR_RNDN);
+        mpfr_div_ui(t, t, 2, MPFR_RNDN);
+        mpfr_set_str(a, centre, 10, MPFR_RNDN);
+        mpfr_sub(t, t, a, MPFR_RNDN);
+        EXPECT_LT(std::fabs(mpfr_get_ld(t, MPFR_RNDN)), 1e-320L);
+    }
+    // Square pixels of the same area: both sides sqrt(1e-300 * 0.75e-300).
+    mpfr_set_str(a, fitted.maxX.c_str(), 10, MPFR_RNDN);
+    mpfr_set_str(b, fitted.minX.c_str(), 10, MPFR_RNDN);
+    mpfr_sub(t, a, b, MPFR_RNDN);
+    EXPECT_NEAR(static_cast<double>(mpfr_get_ld(t, MPFR_RNDN) / 8.660254037844386e-301L), 1.0,
+                1e-15);
+    mpfr_set_str(a, fitted.maxY.c_str(), 10, MPFR_RNDN);
+    mpfr_set_str(b, fitted.minY.c_str(), 10, MPFR_RNDN);
+    mpfr_sub(a, a, b, MPFR_RNDN);
+    mpfr_sub(t, t, a, MPFR_RNDN);
+    EXPECT_LT(std::fabs(mpfr_get_ld(t, MPFR_RNDN)), 1e-320L);
+    mpfr_clears(a, b, t, static_cast<mpfr_ptr>(nullptr));
 }

@@ -33,23 +33,24 @@ std::uint16_t DeepCount(const DeepGrid& g, unsigned column, unsigned row) {
     mpfr_div_ui(ci.v, ci.v, g.height, MPFR_RNDN);
     mpfr_sub(ci.v, top.v, ci.v, MPFR_RNDN);
 
+    // xx and yy hold the squares of the z the loop is at (z_0 = 0 at first).
     Number x(b), y(b), xx(b), yy(b), xy(b), r2(b);
     mpfr_set_zero(x.v, 1);
     mpfr_set_zero(y.v, 1);
+    mpfr_set_zero(xx.v, 1);
+    mpfr_set_zero(yy.v, 1);
     for (unsigned k = 1; k < g.limit; ++k) {
-        mpfr_mul(xx.v, x.v, x.v, MPFR_RNDN);
-        mpfr_mul(yy.v, y.v, y.v, MPFR_RNDN);
         mpfr_mul(xy.v, x.v, y.v, MPFR_RNDN);
         mpfr_sub(x.v, xx.v, yy.v, MPFR_RNDN);
         mpfr_add(x.v, x.v, cr.v, MPFR_RNDN);
         mpfr_add(y.v, xy.v, xy.v, MPFR_RNDN);
         mpfr_add(y.v, y.v, ci.v, MPFR_RNDN);
+        mpfr_mul(xx.v, x.v, x.v, MPFR_RNDN);
+        mpfr_mul(yy.v, y.v, y.v, MPFR_RNDN);
         bool out;
         if (g.squareCutoff) {
             out = mpfr_cmpabs_ui(x.v, 2) > 0 || mpfr_cmpabs_ui(y.v, 2) > 0;
         } else {
-            mpfr_mul(xx.v, x.v, x.v, MPFR_RNDN);
-            mpfr_mul(yy.v, y.v, y.v, MPFR_RNDN);
             mpfr_add(r2.v, xx.v, yy.v, MPFR_RNDN);
             out = mpfr_cmp_ui(r2.v, 4) > 0;
         }
