@@ -37,16 +37,30 @@ MultiPrecisionKernel::MultiPrecisionKernel(DeepImage image, unsigned threads)
     : m_image(std::move(image)), m_threads(threads) {}
 
 std::uint16_t MultiPrecisionKernel::Count(const ComputeJob& j) {
-    if (!m_have || m_row != j.row || j.column < m_first || j.column - m_first >= m_counts.size()) {
-        // The rest of the row in one call, so that every thread has a share of it.
+    const auto at = [&]() -> std::size_t {
+        return std::size_t{j.row - m_row} * m_width + j.column - m_first;
+    };
+    if (!m_have || j.width != m_width || j.row < m_row || j.row > m_lastRow ||
+        (j.row == m_row && j.column < m_first) || at() >= m_counts.size()) {
+        // The rest of the block of 8 rows in one call, so that every thread has a share of it;
+        // a row begun (a resumed job) first on its own.
+        m_width = j.width;
         m_row = j.row;
         m_first = j.column;
-        m_counts.assign(j.width - j.column, 0);
-        m_image->Counts(m_row, m_first, static_cast<unsigned>(m_counts.size()), m_counts.data(),
-                        m_threads);
+        if (j.column != 0) {
+            m_lastRow = j.row;
+            m_counts.assign(j.width - j.column, 0);
+            m_image->Counts(j.row, j.column, j.width - j.column, m_counts.data(), m_threads);
+        } else {
+            const unsigned rows =
+                std::min<unsigned>(8 - j.row % 8, static_cast<unsigned>(j.height - j.row));
+            m_lastRow = j.row + rows - 1;
+            m_counts.assign(std::size_t{rows} * j.width, 0);
+            m_image->CountsOfRows(j.row, rows, m_counts.data(), m_threads);
+        }
         m_have = true;
     }
-    return m_counts[j.column - m_first];
+    return m_counts[at()];
 }
 
 std::uint16_t MultiPrecisionKernel::Probe(const ComputeJob&, unsigned row, unsigned column,

@@ -1,6 +1,6 @@
 // The deep kernel behind the job's kernel interface: the image's counts from DeepImage (a
 // reference orbit in MPFR, pixels as perturbations of it, every count certified or recomputed
-// directly), a row's rest at a time on all the job's threads.
+// directly), the rest of a block of rows at a time on all the job's threads.
 #pragma once
 
 #include <memory>
@@ -32,9 +32,9 @@ class MultiPrecisionKernel final : public PixelKernel {
 
     std::optional<DeepImage> m_image;
     unsigned m_threads;
-    // The counts of the job's row from column m_first on.
+    // Counts from pixel (m_first, m_row) on, row by row to the end of row m_lastRow.
     std::vector<std::uint16_t> m_counts;
-    unsigned m_row = 0, m_first = 0;
+    unsigned m_row = 0, m_first = 0, m_lastRow = 0, m_width = 0;
     bool m_have = false;
 };
 
