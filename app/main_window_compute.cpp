@@ -175,12 +175,16 @@ void CMainWindow::CancelComputation() {
         return;
     }
     const auto paths = m_comp.JobFilePaths();
+    const bool deep = m_comp.Deep().has_value();
     const bool shown = EqualsIgnoringCase(m_job.header.Name(), m_image.BaseName());
     EndComputation();
     if (shown)
         OpenDefaultImage();
     ShowImageTitle();
     CComputation::DeleteFiles(paths);
+    // A deep image's corners go with it.
+    if (deep && !paths[1].empty())
+        RemoveCoordinatesOf(paths[1], nullptr);
 }
 
 std::string CMainWindow::NewImagePath(std::string_view base, std::string_view ext) const {
