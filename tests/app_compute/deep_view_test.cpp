@@ -95,3 +95,22 @@ TEST_F(ComputeTest, NearestMinibrotPrefillsTheSetupAboutItsNucleus) {
     ASSERT_TRUE(driver.ChooseMenu(*win, IDM_NEARESTMINIBROT));
     EXPECT_TRUE(shown) << (driver.Messages().empty() ? "" : driver.Messages().back().text);
 }
+
+TEST_F(ComputeTest, TheDeepModeBoxComputesAnEightyBitRegionInDeepModeWithoutAWarning) {
+    OpenMain(64, 48);
+    const std::size_t before = driver.Messages().size();
+    driver.AnswerDialog(Fill({{IDC_NEWNAME, "ASKED"},
+                              {IDC_DEPTH, "200"},
+                              {IDC_HSIZE, "16"},
+                              {IDC_VSIZE, "12"},
+                              {IDC_MINX, "-0.75"},
+                              {IDC_MAXX, "-0.74"},
+                              {IDC_MINY, "0.1"},
+                              {IDC_MAXY, "0.1075"}},
+                             {{IDC_DEEP, true}, {IDC_BACKGROUND, false}}));
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_REDO));
+    EXPECT_EQ(driver.Messages().size(), before);
+    RunUntilDone();
+    EXPECT_TRUE(Exists("ASKED.ZXY"));
+    EXPECT_EQ(win->Title(), "ASKED (deep)");
+}

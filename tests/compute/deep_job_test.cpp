@@ -151,6 +151,17 @@ TEST_F(DeepJobTest, ContextWhoseCornersAreGoneOrOfAnotherRegionIsRefused) {
     EXPECT_EQ(c.Resume("C:", "\\ZELTO").status, CComputation::ResumeResult::Status::Resumed);
 }
 
+TEST_F(DeepJobTest, ALinkPlantedAsTheCornersFileIsReplacedNotFollowed) {
+    const auto elsewhere = tmp.Path() / "elsewhere.txt";
+    std::ofstream(elsewhere) << "keep";
+    std::filesystem::create_symlink(elsewhere, OnZelto("LINKED.ZXY"));
+    StartDeep(DeepJob("LINKED"));
+    RunToEnd(comp);
+    EXPECT_EQ(TextOf(elsewhere), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(OnZelto("LINKED.ZXY")));
+    EXPECT_EQ(TextOf(OnZelto("LINKED.ZXY")), FormatCoordinatesFile(kValley));
+}
+
 TEST_F(DeepJobTest, AnEightyBitImageOfTheSameNameDropsTheOldCorners) {
     StartDeep(DeepJob("SAME"));
     RunToEnd(comp);

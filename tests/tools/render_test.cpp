@@ -302,6 +302,12 @@ TEST_F(RenderTest, ProblemsSayWhatIsWrong) {
          small + colours + "ULX -2." + std::string(8190, '0') + "\nIMAGEDESC L\n",
          1,
          {"ULX must be at most 8192 characters long, not 8193"}},
+        // Past the header's 31 characters only plain decimals are read, in full.
+        {"long, not decimal",
+         "",
+         small + colours + "LRX 0x1." + std::string(40, '0') + "p-3\nIMAGEDESC HEX\n",
+         1,
+         {"LRX must be a decimal number when it is longer than 31 characters"}},
         // Every bad field, in the order of the file's lines.
         {"file order",
          "",
