@@ -142,13 +142,13 @@ int main(int argc, char** argv) {
         std::printf("%s, depth %u, %u bits\n", s.name, s.depth, image->PrecisionBits());
         std::printf(
             "  deep: %.3f s (reference and series %.3f s)  iterations %.3g  skipped %.3g "
-            "(%.1f %%)  references %llu  recomputed %llu  proven interior %llu\n",
+            "(%.1f %%, %.3g blocks)  references %llu  recomputed %llu  proven interior %llu\n",
             deep, prepare, static_cast<double>(st.iterations),
             static_cast<double>(st.iterationsSkipped),
             100.0 * static_cast<double>(st.iterationsSkipped) /
                 static_cast<double>(
                     std::max<std::uint64_t>(1, st.iterations + st.iterationsSkipped)),
-            static_cast<unsigned long long>(st.references),
+            static_cast<double>(st.blocks), static_cast<unsigned long long>(st.references),
             static_cast<unsigned long long>(st.recomputed),
             static_cast<unsigned long long>(st.interior));
         std::printf(

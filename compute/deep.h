@@ -36,6 +36,8 @@ struct DeepStats {
     std::uint64_t pixels = 0, iterations = 0, iterationsSkipped = 0, references = 0, recomputed = 0;
     // Pixels shown to stay inside (a cycle that attracts them), counted as the depth at once.
     std::uint64_t interior = 0;
+    // Bilinear blocks taken (each skipping 2 or more steps, counted in iterationsSkipped).
+    std::uint64_t blocks = 0;
 };
 
 class DeepImage {

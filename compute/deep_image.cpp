@@ -71,6 +71,7 @@ struct Orbit {
 struct Block {
     Ld ax = 0, ay = 0, bx = 0, by = 0;
     Ld alpha = 0, beta = 0, gamma = 0, rhoMax = -1;
+    Ld aAbs = 0;  // |A|, an upper bound
     Ld Error(Ld rho) const { return (alpha * rho + beta * rho * rho + gamma) * kUp; }
 };
 
@@ -86,7 +87,7 @@ struct DeepImage::Impl {
     mpfr_prec_t bits;
     Real minX, maxY, dx, dy;
     mutable std::atomic<std::uint64_t> pixels{0}, iterations{0}, skipped{0}, recomputedCount{0},
-        interior{0};
+        interior{0}, blockUses{0};
     std::uint64_t references = 0;
     mutable std::mutex recomputedMutex;
     mutable std::vector<std::pair<unsigned, unsigned>> recomputed;
@@ -221,8 +222,10 @@ struct DeepImage::Impl {
         }
         widestBlock = 0;
         for (std::size_t l = 1; l < blocks.size(); ++l) {
-            for (const Block& b : blocks[l])
+            for (Block& b : blocks[l]) {
+                b.aAbs = Abs(b.ax, b.ay);
                 widestBlock = std::max(widestBlock, b.rhoMax * 1.5L);
+            }
         }
     }
 
@@ -266,7 +269,7 @@ struct DeepImage::Impl {
     // inside D and no ball on the way reached the bailout, f^q maps D into itself: the orbit
     // stays in those balls for ever and the count is the depth.
     Verdict Perturb(Ld dcx, Ld dcy, std::uint16_t* count, std::uint64_t* iters,
-                    std::uint64_t* skippedIters) const {
+                    std::uint64_t* skippedIters, std::uint64_t* blocksTaken) const {
         const unsigned limit = request.limit;
         const std::size_t last = orbit.Last();
         // The error of dc itself (its long double product against the MPFR grid's point less
@@ -349,7 +352,8 @@ struct DeepImage::Impl {
             }
             // The longest block from here whose bound is small against delta.
             if (m >= 1 && ((m - 1) & 1) == 0 && Norm1(px, py) < widestBlock) {
-                const Ld dAbs = Abs(px, py);
+                // |delta| between dLow and dAbs without a square root.
+                const Ld dAbs = Norm1(px, py), dLow = dAbs * 0.7071L;
                 const Ld rho = dAbs + e;
                 const Block* use = nullptr;
                 std::size_t length = 0;
@@ -367,7 +371,7 @@ struct DeepImage::Impl {
                     if (j >= blocks[l].size())
                         continue;
                     const Block& b = blocks[l][j];
-                    if (rho <= b.rhoMax && b.Error(rho) <= kBlockTolerance * dAbs) {
+                    if (rho <= b.rhoMax && b.Error(rho) <= kBlockTolerance * dLow) {
                         use = &b;
                         length = len;
                         break;
@@ -376,7 +380,7 @@ struct DeepImage::Impl {
                 if (use) {
                     const Ld nx = use->ax * px - use->ay * py + use->bx * dcx - use->by * dcy;
                     const Ld ny = use->ax * py + use->ay * px + use->bx * dcy + use->by * dcx;
-                    const Ld aAbs = Abs(use->ax, use->ay);
+                    const Ld aAbs = use->aAbs;
                     const Ld evalRound =
                         5 * kU *
                         (Norm1(use->ax, use->ay) * Norm1(px, py) + Norm1(use->bx, use->by) * dcn);
@@ -390,6 +394,7 @@ struct DeepImage::Impl {
                     py = ny;
                     m += length;
                     *skippedIters += length;
+                    ++*blocksTaken;
                     k += static_cast<unsigned>(length) - 1;
                     zz = -1;
                     if (!(e < kHopeless)) {
@@ -539,7 +544,7 @@ struct DeepImage::Impl {
 
     // What one thread's pixels added up to, added to the totals once per call.
     struct Tally {
-        std::uint64_t pixels = 0, iterations = 0, skipped = 0, interior = 0;
+        std::uint64_t pixels = 0, iterations = 0, skipped = 0, interior = 0, blockUses = 0;
     };
 
     std::uint16_t Pixel(unsigned column, unsigned row, Tally& tally) const {
@@ -547,7 +552,8 @@ struct DeepImage::Impl {
         const Ld dcx = (2 * static_cast<Ld>(column) - request.width) * halfStepX;
         const Ld dcy = (request.height - 2 * static_cast<Ld>(row)) * halfStepY;
         std::uint16_t count = 0;
-        const Verdict v = Perturb(dcx, dcy, &count, &tally.iterations, &tally.skipped);
+        const Verdict v =
+            Perturb(dcx, dcy, &count, &tally.iterations, &tally.skipped, &tally.blockUses);
         if (v == Verdict::kUndecided)
             return Recompute(column, row);
         if (v == Verdict::kInterior)
@@ -560,6 +566,7 @@ struct DeepImage::Impl {
         iterations.fetch_add(t.iterations, std::memory_order_relaxed);
         skipped.fetch_add(t.skipped, std::memory_order_relaxed);
         interior.fetch_add(t.interior, std::memory_order_relaxed);
+        blockUses.fetch_add(t.blockUses, std::memory_order_relaxed);
     }
 
     // Workers kept for the image's life: a row of a deep image takes milliseconds, starting
@@ -729,6 +736,7 @@ DeepStats DeepImage::Stats() const {
     s.references = im.references;
     s.recomputed = im.recomputedCount.load();
     s.interior = im.interior.load();
+    s.blocks = im.blockUses.load();
     return s;
 }
 

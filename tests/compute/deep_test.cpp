@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -95,6 +97,18 @@ const DirectCase kDirectCases[] = {
      false},
 };
 
+void PrintTo(const DirectCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+// The row's description as a test name: letters and digits, the rest as underscores.
+std::string CaseName(const ::testing::TestParamInfo<DirectCase>& info) {
+    std::string name;
+    for (const char* p = info.param.what; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
 class DeepCountsEqualTheDirectLoop : public ::testing::TestWithParam<DirectCase> {};
 
 TEST_P(DeepCountsEqualTheDirectLoop, EveryPixel) {
@@ -125,7 +139,8 @@ TEST_P(DeepCountsEqualTheDirectLoop, EveryPixel) {
         EXPECT_EQ(image->DirectCount(col, 47), direct[47 * 64 + col]) << col;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DeepCountsEqualTheDirectLoop, ::testing::ValuesIn(kDirectCases));
+INSTANTIATE_TEST_SUITE_P(Table, DeepCountsEqualTheDirectLoop, ::testing::ValuesIn(kDirectCases),
+                         CaseName);
 
 // c = -2 puts z at 2 for ever: |z|^2 = 4 is no escape, and no error bound separates it from the
 // bailout. The pixel is recomputed directly, and listed. (A half-width of 2^-100, written out
