@@ -5,8 +5,8 @@
 #include <mpfr.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -137,12 +137,15 @@ TEST_F(DeepRenderTest, VerifySaysHowManyPixelsMatchTheDirectComputation) {
     const RunResult deep =
         Run({"--quiet", "--verify", "25", Dsc("v.dsc", Description(kEdge, "VERIFY", 300))});
     ASSERT_EQ(deep.exitCode, 0) << deep.err;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(deep.err, m,
-                                  std::regex(R"(VERIFY: verify: (\d+) of (\d+) pixels match)")))
+    const std::size_t at = deep.err.find("VERIFY: verify: ");
+    ASSERT_NE(at, std::string::npos) << deep.err;
+    unsigned match = 0, checked = 0;
+    ASSERT_EQ(std::sscanf(deep.err.c_str() + at, "VERIFY: verify: %u of %u pixels match", &match,
+                          &checked),
+              2)
         << deep.err;
-    EXPECT_EQ(m[1], m[2]);
-    EXPECT_GE(std::stoi(m[1]), 25);
+    EXPECT_EQ(match, checked);
+    EXPECT_GE(checked, 25u);
 
     // An 80-bit image has nothing to verify, and says so.
     const RunResult plain =
