@@ -117,11 +117,30 @@ int CComputation::Start(const ComputeJob& job, std::string_view imagePath,
     }
     RemoveStaleTemporaries();
     // The corners go beside the image before it exists, so that no deep image is ever without
-    // them; an earlier image's corners go before this one could be taken for it.
-    const bool corners = deep ? WriteCoordinatesOf(m_jobimage.Path(), *deep, &m_startError)
-                              : RemoveCoordinatesOf(m_jobimage.Path(), &m_startError);
-    if (!corners || !ReserveContextSpace(&m_startError) || !m_jobimage.Create(m_job.header) ||
+    // them; an earlier image's corners go before this one could be taken for it. Both after the
+    // room for the context, so that a full disk changes nothing.
+    bool wroteCorners = false;
+    auto corners = [&] {
+        if (!deep)
+            return RemoveCoordinatesOf(m_jobimage.Path(), &m_startError);
+        wroteCorners = WriteCoordinatesOf(m_jobimage.Path(), *deep, &m_startError);
+        return wroteCorners;
+    };
+    auto create = [&] {
+        try {
+            return m_jobimage.Create(m_job.header);
+        } catch (const platform::FileException&) {
+            // Corners without their image would only mislead.
+            if (wroteCorners)
+                RemoveCoordinatesOf(m_jobimage.Path(), nullptr);
+            throw;
+        }
+    };
+    if (!ReserveContextSpace(&m_startError) || !corners() || !create() ||
         !m_lock.Covers(m_jobimage)) {
+        // Corners without their image would only mislead.
+        if (wroteCorners)
+            RemoveCoordinatesOf(m_jobimage.Path(), nullptr);
         const std::string path = m_jobimage.Path();
         m_jobimage.Close();
         m_jobimage.SetPath(path);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "compute/pixel_kernel.h"
 #include "platform/bytes.h"
 #include "reference/deep_reference.h"
+#include "support/small_fs.h"
 
 using testing_support::ReadBytes;
 
@@ -160,6 +162,36 @@ TEST_F(DeepJobTest, ALinkPlantedAsTheCornersFileIsReplacedNotFollowed) {
     EXPECT_EQ(TextOf(elsewhere), "keep");
     EXPECT_FALSE(std::filesystem::is_symlink(OnZelto("LINKED.ZXY")));
     EXPECT_EQ(TextOf(OnZelto("LINKED.ZXY")), FormatCoordinatesFile(kValley));
+}
+
+TEST_F(DeepJobTest, AFullDiskRefusesTheStartAndLeavesNoFiles) {
+    // No room for the context; room for the context and the image, not for the corners too.
+    // Either way the computation does not start, and leaves nothing beside the image.
+    const struct {
+        std::size_t filled;
+        bool eightyBitFits;
+    } cases[] = {{60u * 1024, false}, {36u * 1024, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filled);
+        testing_support::SmallFileSystem fs;
+        ZELTO_MOUNT_SMALL_FS(fs, OnZelto(""), 64);
+        testing_support::WriteBytes(fs.Path() / "FILL", std::vector<unsigned char>(c.filled, 1));
+        const std::string path = "C:\\ZELTO\\" + fs.Path().filename().string() + "\\TIGHT.ZIM";
+        // Refused, or the image's header write raises as every write on a full disk does.
+        int started = -1;
+        try {
+            started = comp.Start(DeepJob("TIGHT"), path, &kValley);
+        } catch (const platform::FileException& e) {
+            EXPECT_EQ(e.OsError(), ENOSPC);
+            comp.Abandon();
+        }
+        EXPECT_NE(started, 1);
+        EXPECT_FALSE(std::filesystem::exists(fs.Path() / "TIGHT.ZIM"));
+        EXPECT_FALSE(std::filesystem::exists(fs.Path() / "TIGHT.ZXY"));
+        EXPECT_EQ(comp.Start(MakeJob(kWidth, kHeight, kDepth, "TIGHT"), path),
+                  c.eightyBitFits ? 1 : 0);
+        comp.Abandon();
+    }
 }
 
 TEST_F(DeepJobTest, AnEightyBitImageOfTheSameNameDropsTheOldCorners) {
