@@ -34,7 +34,7 @@ constexpr Ld kHopeless = 0x1p-8L;
 constexpr Ld kRebaseSlack = 1.0L + 0x1p-8L;
 // The interior test looks for cycles over up to this many rebases, with balls this many times
 // the distance between the rebase points.
-constexpr unsigned kCycleLags = 4;
+constexpr unsigned kCycleLags = 8;
 constexpr Ld kBallScale[3] = {16, 4, 64};
 // A bilinear block is used where its error bound is below this fraction of |delta|.
 constexpr Ld kBlockTolerance = 0x1p-30L;
