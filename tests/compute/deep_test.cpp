@@ -397,3 +397,27 @@ TEST(FitDeepRegion, AgreesWithThe80BitFitAndKeepsCentreAndArea) {
     EXPECT_LT(std::fabs(mpfr_get_ld(t, MPFR_RNDN)), 1e-320L);
     mpfr_clears(a, b, t, static_cast<mpfr_ptr>(nullptr));
 }
+
+TEST(DeepNucleus, ReportsNoneWhereThereIsNone) {
+    struct Case {
+        const char* what;
+        DeepPoint centre;
+        const char* radius;
+    } periods[] = {
+        {"no number", {"x", "0"}, "0.1"},
+        {"no radius", {"-1", "0"}, "0"},
+        {"a negative radius", {"-1", "0"}, "-0.1"},
+        {"the disc escapes whole", {"3", "3"}, "0.1"},
+    };
+    for (const Case& c : periods)
+        EXPECT_EQ(FindPeriod(c.centre, c.radius, 100), 0u) << c.what;
+    // 1e-12 about a point of a Misiurewicz neighbourhood holds no nucleus of period up to 10.
+    EXPECT_EQ(FindPeriod({"0.0000000000013", "1"}, "1e-12", 10), 0u);
+    EXPECT_FALSE(FindNucleus({"-1.75", "0"}, 0, 256));
+    EXPECT_FALSE(FindNucleus({"y", "0"}, 3, 256));
+    // Newton for period 4 from beside the period-2 nucleus settles on it, and says period 2.
+    const std::optional<DeepNucleus> n = FindNucleus({"-1.0001", "0.0001"}, 4, 256);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->period, 2u);
+    EXPECT_NEAR(std::stold(n->nucleus.x), -1.0L, 1e-30L);
+}
