@@ -36,6 +36,7 @@ constexpr Ld kRebaseSlack = 1.0L + 0x1p-8L;
 // the distance between the rebase points.
 constexpr unsigned kCycleLags = 8;
 constexpr Ld kBallScale[3] = {16, 4, 64};
+constexpr Ld kTrialReach = 0.25L;
 // A bilinear block is used where its error bound is below this fraction of |delta|.
 constexpr Ld kBlockTolerance = 0x1p-30L;
 // The start's linear series is used while its error bound stays below this fraction of
@@ -344,12 +345,17 @@ struct DeepImage::Impl {
                             lag = i;
                         }
                     }
-                    ballR = (kBallScale[trials++ % 3] * nearest + 2 * e) * kUp;
-                    r = ballR;
-                    ballX = sx;
-                    ballY = sy;
-                    rebasesLeft = lag + 1;
-                    trial = true;
+                    // A ball many times the size of the point's distance from the origin cannot
+                    // map into itself through the bailout-bounded orbit: no trial then (it
+                    // would only cost the escaping pixels time).
+                    if (nearest < kTrialReach * Abs(sx, sy)) {
+                        ballR = (kBallScale[trials++ % 3] * nearest + 2 * e) * kUp;
+                        r = ballR;
+                        ballX = sx;
+                        ballY = sy;
+                        rebasesLeft = lag + 1;
+                        trial = true;
+                    }
                 }
                 for (unsigned i = std::min(seen, kCycleLags - 1); i > 0; --i) {
                     seenX[i] = seenX[i - 1];
