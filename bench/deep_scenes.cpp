@@ -138,6 +138,16 @@ int main(int argc, char** argv) {
             differ += direct != counts[i];
         }
         const double directOne = Seconds(start) * static_cast<double>(total) / sampled;
+        // The truth's own stability: the same sample 128 bits more precise.
+        reference::DeepGrid finer = grid;
+        finer.bits += 128;
+        unsigned unstable = 0;
+        for (std::size_t i = step / 2; i < total; i += step) {
+            const unsigned col = static_cast<unsigned>(i % width),
+                           row = static_cast<unsigned>(i / width);
+            unstable +=
+                reference::DeepCount(finer, col, row) != reference::DeepCount(grid, col, row);
+        }
         const double directSame = directOne / threads;
         std::printf("%s, depth %u, %u bits\n", s.name, s.depth, image->PrecisionBits());
         std::printf(
@@ -153,8 +163,9 @@ int main(int argc, char** argv) {
             static_cast<unsigned long long>(st.interior));
         std::printf(
             "  direct (estimated): %.1f s on one thread, %.1f s on %u  ->  deep is %.0f "
-            "times faster; sampled counts differing: %u of %u\n\n",
-            directOne, directSame, threads, directSame / deep, differ, sampled);
+            "times faster; sampled counts differing: %u of %u (the direct loop 128 bits finer "
+            "differs in %u)\n\n",
+            directOne, directSame, threads, directSame / deep, differ, sampled, unstable);
         std::fflush(stdout);
     }
     return 0;

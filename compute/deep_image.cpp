@@ -34,8 +34,9 @@ constexpr Ld kHopeless = 0x1p-8L;
 constexpr Ld kRebaseSlack = 1.0L + 0x1p-8L;
 // The interior test looks for cycles over up to this many rebases, with balls this many times
 // the distance between the rebase points.
-constexpr unsigned kCycleLags = 4;
+constexpr unsigned kCycleLags = 8;
 constexpr Ld kBallScale[3] = {16, 4, 64};
+constexpr Ld kTrialReach = 0.25L;
 // A bilinear block is used where its error bound is below this fraction of |delta|.
 constexpr Ld kBlockTolerance = 0x1p-30L;
 // The start's linear series is used while its error bound stays below this fraction of
@@ -93,9 +94,22 @@ struct DeepImage::Impl {
     mutable std::vector<std::pair<unsigned, unsigned>> recomputed;
 
     Real refX, refY;  // the reference's point
-    // dc of pixel (col, row) is ((2 col - width) halfStepX, (height - 2 row) halfStepY) in long
-    // double; gridError bounds how far the MPFR grid's roundings put c - reference from that.
+    // dc of pixel (col, row) is ((2 col - width) halfStepX - offsetX, (height - 2 row) halfStepY -
+    // offsetY) in long double; gridError bounds how far the MPFR grid's roundings (and the
+    // offsets') put c - reference from that.
     Ld halfStepX = 0, halfStepY = 0, gridError = 0;
+    Ld offsetX = 0, offsetY = 0;  // the reference less the image's centre
+
+    bool InRegion(const Real& x, const Real& y) const {
+        Real t(bits);
+        if (mpfr_cmp(x.get(), minX.get()) < 0 || mpfr_cmp(y.get(), maxY.get()) > 0)
+            return false;
+        mpfr_add(t.get(), minX.get(), dx.get(), MPFR_RNDN);
+        if (mpfr_cmp(x.get(), t.get()) > 0)
+            return false;
+        mpfr_sub(t.get(), maxY.get(), dy.get(), MPFR_RNDN);
+        return mpfr_cmp(y.get(), t.get()) >= 0;
+    }
     Orbit orbit;
     Series series;
     // blocks[l][j]: the block of 2^l steps from reference index 1 + j 2^l.
@@ -331,12 +345,17 @@ struct DeepImage::Impl {
                             lag = i;
                         }
                     }
-                    ballR = (kBallScale[trials++ % 3] * nearest + 2 * e) * kUp;
-                    r = ballR;
-                    ballX = sx;
-                    ballY = sy;
-                    rebasesLeft = lag + 1;
-                    trial = true;
+                    // A ball many times the size of the point's distance from the origin cannot
+                    // map into itself through the bailout-bounded orbit: no trial then (it
+                    // would only cost the escaping pixels time).
+                    if (nearest < kTrialReach * Abs(sx, sy)) {
+                        ballR = (kBallScale[trials++ % 3] * nearest + 2 * e) * kUp;
+                        r = ballR;
+                        ballX = sx;
+                        ballY = sy;
+                        rebasesLeft = lag + 1;
+                        trial = true;
+                    }
                 }
                 for (unsigned i = std::min(seen, kCycleLags - 1); i > 0; --i) {
                     seenX[i] = seenX[i - 1];
@@ -502,6 +521,43 @@ struct DeepImage::Impl {
         BuildOrbit();
         references = 1;
         Real t(bits);
+        // A centre that escapes before the depth leaves the pixels that do not with rebases onto
+        // a short orbit. The nucleus of a minibrot in the image, where the period detection
+        // finds one, never escapes: it becomes the reference.
+        offsetX = offsetY = 0;
+        if (orbit.Last() < request.limit) {
+            const Real centreX(refX), centreY(refY);
+            const unsigned digits = static_cast<unsigned>(bits * 0.30103) + 8;
+            const DeepPoint centre{deep::FormatReal(refX, digits), deep::FormatReal(refY, digits)};
+            mpfr_hypot(t.get(), hx.get(), hy.get(), MPFR_RNDU);
+            char* radius = nullptr;
+            mpfr_asprintf(&radius, "%.20Re", t.get());
+            const unsigned period =
+                radius ? FindPeriod(centre, radius, std::min<unsigned>(request.limit, 4096)) : 0;
+            mpfr_free_str(radius);
+            const std::optional<DeepNucleus> nucleus =
+                period ? FindNucleus(centre, period, static_cast<unsigned>(bits))
+                       : std::optional<DeepNucleus>();
+            Real nx(bits), ny(bits);
+            if (nucleus && deep::ParseReal(nucleus->nucleus.x, nx) &&
+                deep::ParseReal(nucleus->nucleus.y, ny) && InRegion(nx, ny)) {
+                const Orbit centreOrbit = std::move(orbit);
+                mpfr_set(refX.get(), nx.get(), MPFR_RNDN);
+                mpfr_set(refY.get(), ny.get(), MPFR_RNDN);
+                BuildOrbit();
+                references = 2;
+                if (orbit.Last() <= centreOrbit.Last()) {
+                    orbit = centreOrbit;
+                    mpfr_set(refX.get(), centreX.get(), MPFR_RNDN);
+                    mpfr_set(refY.get(), centreY.get(), MPFR_RNDN);
+                } else {
+                    mpfr_sub(t.get(), refX.get(), centreX.get(), MPFR_RNDN);
+                    offsetX = mpfr_get_ld(t.get(), MPFR_RNDN);
+                    mpfr_sub(t.get(), refY.get(), centreY.get(), MPFR_RNDN);
+                    offsetY = mpfr_get_ld(t.get(), MPFR_RNDN);
+                }
+            }
+        }
         mpfr_div_ui(t.get(), dx.get(), 2 * request.width, MPFR_RNDN);
         halfStepX = mpfr_get_ld(t.get(), MPFR_RNDN);
         mpfr_div_ui(t.get(), dy.get(), 2 * request.height, MPFR_RNDN);
@@ -516,10 +572,12 @@ struct DeepImage::Impl {
             magnitude = std::max<long>(magnitude, mpfr_zero_p(v) ? 1 : mpfr_get_exp(v) + 1);
         mpfr_sub(t.get(), maxY.get(), dy.get(), MPFR_RNDN);
         magnitude = std::max<long>(magnitude, mpfr_zero_p(t.get()) ? 1 : mpfr_get_exp(t.get()) + 1);
-        gridError = std::ldexp(1.0L, static_cast<int>(magnitude - static_cast<long>(bits) + 4));
+        gridError = std::ldexp(1.0L, static_cast<int>(magnitude - static_cast<long>(bits) + 4)) +
+                    4 * kU * Norm1(offsetX, offsetY);
         // The largest |dc| of the image's pixels: half the extent each way, with room for the
         // grid's rounding.
-        const Ld dcMax = Abs(mpfr_get_ld(hx.get(), MPFR_RNDU), mpfr_get_ld(hy.get(), MPFR_RNDU)) *
+        const Ld dcMax = (Abs(mpfr_get_ld(hx.get(), MPFR_RNDU), mpfr_get_ld(hy.get(), MPFR_RNDU)) +
+                          Norm1(offsetX, offsetY)) *
                          (1 + 0x1p-50L);
         const Ld spacing = std::min(mpfr_get_ld(dx.get(), MPFR_RNDD) / request.width,
                                     mpfr_get_ld(dy.get(), MPFR_RNDD) / request.height);
@@ -549,8 +607,8 @@ struct DeepImage::Impl {
 
     std::uint16_t Pixel(unsigned column, unsigned row, Tally& tally) const {
         ++tally.pixels;
-        const Ld dcx = (2 * static_cast<Ld>(column) - request.width) * halfStepX;
-        const Ld dcy = (request.height - 2 * static_cast<Ld>(row)) * halfStepY;
+        const Ld dcx = (2 * static_cast<Ld>(column) - request.width) * halfStepX - offsetX;
+        const Ld dcy = (request.height - 2 * static_cast<Ld>(row)) * halfStepY - offsetY;
         std::uint16_t count = 0;
         const Verdict v =
             Perturb(dcx, dcy, &count, &tally.iterations, &tally.skipped, &tally.blockUses);

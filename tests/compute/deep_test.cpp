@@ -92,6 +92,14 @@ const DirectCase kDirectCases[] = {
             "0.999999999997570999994429191484573409685154652730648312810940594162157685435",
             "2.5e-23"),
      2000, false},
+    // The centre escapes early; the nucleus found in the frame becomes the reference.
+    {"the period-35 minibrot off the centre",
+     Around(Shifted("0.000000000016766740228562144830323949281060083091644279768847996596722524849",
+                    "1.4e-23", +1),
+            Shifted("0.999999999997570999994429191484573409685154652730648312810940594162157685435",
+                    "0.6e-23", -1),
+            "2.5e-23"),
+     2000, false},
     {"inside the period-3 minibrot",
      Around("-1.75487766624669276004950889635852869189460661777279314398928", "0", "5e-21"), 300,
      false},
@@ -388,4 +396,28 @@ TEST(FitDeepRegion, AgreesWithThe80BitFitAndKeepsCentreAndArea) {
     mpfr_sub(t, t, a, MPFR_RNDN);
     EXPECT_LT(std::fabs(mpfr_get_ld(t, MPFR_RNDN)), 1e-320L);
     mpfr_clears(a, b, t, static_cast<mpfr_ptr>(nullptr));
+}
+
+TEST(DeepNucleus, ReportsNoneWhereThereIsNone) {
+    struct Case {
+        const char* what;
+        DeepPoint centre;
+        const char* radius;
+    } periods[] = {
+        {"no number", {"x", "0"}, "0.1"},
+        {"no radius", {"-1", "0"}, "0"},
+        {"a negative radius", {"-1", "0"}, "-0.1"},
+        {"the disc escapes whole", {"3", "3"}, "0.1"},
+    };
+    for (const Case& c : periods)
+        EXPECT_EQ(FindPeriod(c.centre, c.radius, 100), 0u) << c.what;
+    // 1e-12 about a point of a Misiurewicz neighbourhood holds no nucleus of period up to 10.
+    EXPECT_EQ(FindPeriod({"0.0000000000013", "1"}, "1e-12", 10), 0u);
+    EXPECT_FALSE(FindNucleus({"-1.75", "0"}, 0, 256));
+    EXPECT_FALSE(FindNucleus({"y", "0"}, 3, 256));
+    // Newton for period 4 from beside the period-2 nucleus settles on it, and says period 2.
+    const std::optional<DeepNucleus> n = FindNucleus({"-1.0001", "0.0001"}, 4, 256);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->period, 2u);
+    EXPECT_NEAR(std::stold(n->nucleus.x), -1.0L, 1e-30L);
 }
