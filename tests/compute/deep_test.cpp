@@ -17,10 +17,13 @@
 
 namespace {
 
-// centre + sign * half as a decimal text with all its digits (4,000 bits hold every case here).
-std::string Shifted(const std::string& centre, const std::string& half, int sign) {
+// centre + sign * half as a decimal text with `decimals` digits after the point, all of them
+// exact (the default holds every case but the exponent's far end).
+std::string Shifted(const std::string& centre, const std::string& half, int sign,
+                    unsigned decimals = 1000) {
     mpfr_t a, b;
-    mpfr_inits2(4000, a, b, static_cast<mpfr_ptr>(nullptr));
+    mpfr_inits2(static_cast<mpfr_prec_t>(decimals * 4 + 1000), a, b,
+                static_cast<mpfr_ptr>(nullptr));
     mpfr_set_str(a, centre.c_str(), 10, MPFR_RNDN);
     mpfr_set_str(b, half.c_str(), 10, MPFR_RNDN);
     if (sign < 0)
@@ -28,7 +31,7 @@ std::string Shifted(const std::string& centre, const std::string& half, int sign
     else
         mpfr_add(a, a, b, MPFR_RNDN);
     char* text = nullptr;
-    mpfr_asprintf(&text, "%.1000Rf", a);
+    mpfr_asprintf(&text, "%.*Rf", static_cast<int>(decimals), a);
     std::string out(text);
     mpfr_free_str(text);
     mpfr_clears(a, b, static_cast<mpfr_ptr>(nullptr));
@@ -38,7 +41,8 @@ std::string Shifted(const std::string& centre, const std::string& half, int sign
 }
 
 // The region of half-width `half` and 3/4 of it as half-height about (x, y).
-DeepRegion Around(const std::string& x, const std::string& y, const std::string& half) {
+DeepRegion Around(const std::string& x, const std::string& y, const std::string& half,
+                  unsigned decimals = 1000) {
     mpfr_t h;
     mpfr_init2(h, 4000);
     mpfr_set_str(h, half.c_str(), 10, MPFR_RNDN);
@@ -49,7 +53,8 @@ DeepRegion Around(const std::string& x, const std::string& y, const std::string&
     const std::string hh(text);
     mpfr_free_str(text);
     mpfr_clear(h);
-    return {Shifted(x, half, -1), Shifted(y, hh, -1), Shifted(x, half, +1), Shifted(y, hh, +1)};
+    return {Shifted(x, half, -1, decimals), Shifted(y, hh, -1, decimals),
+            Shifted(x, half, +1, decimals), Shifted(y, hh, +1, decimals)};
 }
 
 std::vector<std::uint16_t> DeepCountsOf(const DeepImage& image, const DeepRequest& r,
@@ -420,4 +425,19 @@ TEST(DeepNucleus, ReportsNoneWhereThereIsNone) {
     ASSERT_TRUE(n);
     EXPECT_EQ(n->period, 2u);
     EXPECT_NEAR(std::stold(n->nucleus.x), -1.0L, 1e-30L);
+}
+
+// Near the far end of long double's exponent: a frame 1e-4700 wide (perturbations about
+// 1e-4700, their squares far below the smallest long double) still gives the direct counts.
+TEST(DeepImage, CountsNearTheExponentsEnd) {
+    const DeepRequest request{Around("1.7e-4701", "1", "5e-4701", 4800), 4, 3, 20000, false};
+    std::string problem;
+    const std::optional<DeepImage> image = DeepImage::Create(request, &problem);
+    ASSERT_TRUE(image) << problem;
+    std::uint16_t row[4];
+    image->Counts(1, 0, 4, row, 2);
+    const reference::DeepGrid grid = GridOf(request, DeepPrecisionBits(request));
+    for (unsigned col : {0u, 3u})
+        EXPECT_EQ(row[col], reference::DeepCount(grid, col, 1)) << col;
+    EXPECT_EQ(image->Stats().recomputed, 0u);
 }
