@@ -8,6 +8,7 @@
 #include "app/compute_dialog.h"
 #include "app/job_band.h"
 #include "app/main_window.h"
+#include "compute/mp_kernel.h"
 #include "image/paths.h"
 #include "platform/dos_path.h"
 #include "platform/format.h"
@@ -33,7 +34,7 @@ void CMainWindow::OpenDefaultImage() {
                 Invalidate(false);
             else
                 Message("Cannot open MAIN.CLR", "Error");
-            SetTitle(m_image.BaseName());
+            ShowImageTitle();
             RecomputeScrollRanges();
         } else {
             Message("Cannot open MAIN.ZIM", "Error");
@@ -104,7 +105,7 @@ void CMainWindow::EndComputation() {
             m_comp.CloseImage();
             if (m_image.OpenForRead()) {
                 LoadColorFile(m_image.ColorPath(), m_image.MaxCount());
-                SetTitle(m_image.BaseName());
+                ShowImageTitle();
                 Invalidate(false);
             } else {
                 Message("Cannot open", m_image.Path());
@@ -180,12 +181,16 @@ void CMainWindow::CancelComputation() {
         return;
     }
     const auto paths = m_comp.JobFilePaths();
+    const bool deep = m_comp.Deep().has_value();
     const bool shown = EqualsIgnoringCase(m_job.header.Name(), m_image.BaseName());
     EndComputation();
     if (shown)
         OpenDefaultImage();
     ShowImageTitle();
     CComputation::DeleteFiles(paths);
+    // A deep image's corners go with it.
+    if (deep && !paths[1].empty())
+        RemoveCoordinatesOf(paths[1], nullptr);
 }
 
 std::string CMainWindow::NewImagePath(std::string_view base, std::string_view ext) const {
@@ -256,7 +261,13 @@ int CMainWindow::SetUpComputation() {
 
     // A description computed without a selection takes the displayed image's bounds, as Redo
     // does, where it names none of its own.
-    if (m_redo || (m_desc.descpending && m_sel.select.IsNull())) {
+    if (m_presetCorners) {
+        s.minXCoord = m_presetCorners->minX;
+        s.minYCoord = m_presetCorners->minY;
+        s.maxXCoord = m_presetCorners->maxX;
+        s.maxYCoord = m_presetCorners->maxY;
+        m_presetCorners.reset();
+    } else if (m_redo || (m_desc.descpending && m_sel.select.IsNull())) {
         PrefillBounds(s, m_image);
         m_redo = false;
     } else {
@@ -270,6 +281,18 @@ int CMainWindow::SetUpComputation() {
         s.maxYCoord = format(PixelToImag(r.top));
         s.maxXCoord = format(PixelToReal(r.left + r.Width()));
         s.minYCoord = format(PixelToImag(r.top + r.Height()));
+        // Inside a deep image the corners are taken in its own precision.
+        if (const std::optional<FullCoordinates> deep = DisplayedCorners()) {
+            const long x0 = r.left + ScrollOffsetX() - std::max(0, CentreOffsetX(m_image));
+            const long y0 = r.top + ScrollOffsetY() - std::max(0, CentreOffsetY(m_image));
+            const DeepPoint a = DeepPointAt(*deep, m_image.Width(), m_image.Height(), x0, y0);
+            const DeepPoint b = DeepPointAt(*deep, m_image.Width(), m_image.Height(),
+                                            x0 + r.Width(), y0 + r.Height());
+            s.minXCoord = a.x;
+            s.maxYCoord = a.y;
+            s.maxXCoord = b.x;
+            s.minYCoord = b.y;
+        }
         DrawSelection(Rect{});
     }
 
@@ -300,6 +323,8 @@ int CMainWindow::SetUpComputation() {
             Invalidate(false);
         } else if (start.busy) {
             Message(BusyImageMessage(start.imagePath), "Compute");
+        } else if (!start.deepProblem.empty()) {
+            Message("Deep mode cannot compute this region: " + start.deepProblem, "Compute");
         } else {
             Message("Cannot create image", "File error");
         }
@@ -326,6 +351,38 @@ void CMainWindow::OnRedo() {
     if (RefuseWhileComputing())
         return;
     m_redo = true;
+    SetUpComputation();
+}
+
+void CMainWindow::OnNearestMinibrot() {
+    if (RefuseWhileComputing() || !m_image.IsOpen() || m_view != VIEW_IMAGE)
+        return;
+    const unsigned w = m_image.Width(), h = m_image.Height();
+    const FullCoordinates corners = DisplayedCorners().value_or(
+        FullCoordinates{TrimBlanks(m_image.MinXText()), TrimBlanks(m_image.MinYText()),
+                        TrimBlanks(m_image.MaxXText()), TrimBlanks(m_image.MaxYText())});
+    // The selection's centre and half its width; the whole image's without one.
+    long left = 0, top = 0, across = w, down = h;
+    if (!m_sel.select.IsNull()) {
+        const Rect& r = m_sel.select;
+        left = r.left + ScrollOffsetX() - std::max(0, CentreOffsetX(m_image));
+        top = r.top + ScrollOffsetY() - std::max(0, CentreOffsetY(m_image));
+        across = r.Width();
+        down = r.Height();
+    }
+    const DeepPoint centre = DeepPointAt(corners, w, h, left + across / 2, top + down / 2);
+    const std::string radius = DeepSpan(corners, w, std::max(1L, across / 2));
+    std::string problem;
+    const platform::CursorShape before = platform::SetCursorShape(platform::CursorShape::wait);
+    const std::optional<FullCoordinates> region =
+        MinibrotRegion(centre, radius, m_image.Limit(), w, h, &problem);
+    platform::SetCursorShape(before);
+    if (!region) {
+        Message("No minibrot found: " + problem, "Compute");
+        return;
+    }
+    m_presetCorners = region;
+    DrawSelection(Rect{});
     SetUpComputation();
 }
 

@@ -70,7 +70,7 @@ bool CMainWindow::OpenDisplayedImage(const std::string& path) {
     if (m_job.active)
         m_comp.SetBackground(true);
     LoadColorFile(m_image.ColorPath(), m_image.MaxCount());
-    SetTitle(m_image.BaseName());
+    ShowImageTitle();
     Invalidate(false);
     RecomputeScrollRanges();
     return true;

@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev libgl-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
     libpng-dev  # PNG export
+    libmpfr-dev libgmp-dev  # the deep zoom's arbitrary precision
     librsvg2-bin desktop-file-utils appstream shared-mime-info libxml2-utils man-db dpkg-dev lintian  # desktop files, icons, man pages, the .deb and their checks
     clang-format
     clang libclang-rt-14-dev  # the fuzz preset: clang and its libFuzzer
