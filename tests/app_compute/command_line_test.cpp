@@ -114,10 +114,8 @@ TEST_F(CommandLineTest, AWrittenPngIsComputedAgainFromItsDescription) {
     EXPECT_EQ(h.limit, 50);
     EXPECT_EQ(h.Name(), "OTHER");
     EXPECT_TRUE(driver.Messages().empty());
-    // The description's temporary file is gone.
-    for (const auto& e :
-         std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
-        EXPECT_EQ(e.path().filename().string().rfind("zelto-png-", 0), std::string::npos);
+    // Nothing is left in the temporary directory (the test's own).
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.Tmp()));
 }
 
 TEST_F(CommandLineTest, FilesThatCannotBeUsedSayWhatTheMenuSays) {

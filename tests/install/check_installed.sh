@@ -10,14 +10,14 @@ version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 home=$work/home
-mkdir -p "$home"
+mkdir -p "$home" "$work/tmp"
 cd "$work"
 
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-run() { env -i PATH=/usr/bin:/bin HOME="$home" QT_QPA_PLATFORM=offscreen "$@"; }
+run() { env -i PATH=/usr/bin:/bin HOME="$home" TMPDIR="$work/tmp" QT_QPA_PLATFORM=offscreen "$@"; }
 
 for program in zelto zelto-render; do
     out=$(run "$prefix/bin/$program" --version)

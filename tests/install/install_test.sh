@@ -8,6 +8,9 @@ build=$1
 version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Temporaries of the programs run here stay in the test's own folder.
+mkdir "$work/tmp"
+export TMPDIR=$work/tmp
 prefix=$work/prefix
 id=org.zelto.Zelto
 
