@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -255,6 +256,38 @@ TEST(Zoom, ShardsFromTheCommandLineAndFromAJobArray) {
         if (s.shard) {
             EXPECT_EQ(s.shard->index, a.index);
         }
+    }
+}
+
+// However the frames are divided, each frame is in exactly one shard, and shard I holds the
+// frames k with k mod N = I.
+TEST(Zoom, EveryFrameBelongsToExactlyOneShard) {
+    const struct {
+        unsigned frames, count;
+        std::vector<std::vector<unsigned>> shards;  // the frames of shard 0, 1, ...
+    } cases[] = {
+        {2, 1, {{0, 1}}},
+        {7, 3, {{0, 3, 6}, {1, 4}, {2, 5}}},
+        {5, 5, {{0}, {1}, {2}, {3}, {4}}},
+        {3, 5, {{0}, {1}, {2}, {}, {}}},
+        {9, 2, {{0, 2, 4, 6, 8}, {1, 3, 5, 7}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames in " + std::to_string(c.count));
+        ASSERT_EQ(c.shards.size(), c.count);
+        std::vector<unsigned> owners(c.frames, 0);
+        for (unsigned i = 0; i < c.count; ++i) {
+            const ZoomShard shard{i, c.count};
+            std::vector<unsigned> mine;
+            for (unsigned k = 0; k < c.frames; ++k) {
+                if (shard.Has(k)) {
+                    mine.push_back(k);
+                    ++owners[k];
+                }
+            }
+            EXPECT_EQ(mine, c.shards[i]) << "shard " << i;
+        }
+        EXPECT_EQ(owners, std::vector<unsigned>(c.frames, 1u)) << "shards per frame";
     }
 }
 
