@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/compute_dialog.h"
+#include "app/file_messages.h"
 #include "app/job_band.h"
 #include "app/main_window.h"
 #include "image/paths.h"
@@ -35,7 +36,7 @@ void CMainWindow::OpenDefaultImage() {
             SetTitle(m_image.BaseName());
             RecomputeScrollRanges();
         } else {
-            Message("Cannot open MAIN.ZIM", "Error");
+            Message(FileMessage("Cannot open MAIN.ZIM", path, ImageOpenFailure(path)), "Error");
             ShowImageTitle();
             RecomputeScrollRanges();
         }
@@ -92,7 +93,8 @@ void CMainWindow::EndComputation() {
     m_lastEnd = r;
     if (r.kind == EndReport::Kind::Completed) {
         if (!r.headerWritten)
-            Message("Cannot write image", m_jobimage.Path());
+            Message(FileMessage("Cannot write image", m_jobimage.Path(), r.headerError),
+                    m_jobimage.Path());
         if (m_job.background == 1) {
             m_comp.CloseImage();
             ShowImageTitle();
@@ -106,7 +108,9 @@ void CMainWindow::EndComputation() {
                 SetTitle(m_image.BaseName());
                 Invalidate(false);
             } else {
-                Message("Cannot open", m_image.Path());
+                Message(
+                    FileMessage("Cannot open", m_image.Path(), ImageOpenFailure(m_image.Path())),
+                    m_image.Path());
                 ShowImageTitle();
                 Invalidate(true);
             }
@@ -120,7 +124,7 @@ void CMainWindow::EndComputation() {
             SetUpComputation();
         }
     } else if (!r.contextWritten) {
-        Message(r.contextPath, "Can't create context");
+        Message(r.contextPath + ": " + ReasonOf(r.contextError), "Can't create context");
     }
     UpdateMenus();
     DrawMenuBar();
@@ -157,7 +161,8 @@ void CMainWindow::BlockWriteFailed(const platform::FileException& error, const E
     }
     Message(text, error.Path());
     if (!stopped.contextWritten && !stopped.earlierContext)
-        Message(stopped.contextPath, "Can't create context");
+        Message(stopped.contextPath + ": " + ReasonOf(stopped.contextError),
+                "Can't create context");
     ShowImageTitle();
     Invalidate(false);
     UpdateMenus();
@@ -209,7 +214,7 @@ bool CMainWindow::ApplyPendingDescription(bool colourOnly) {
             Message(BusyImageMessage(o.imagePath), "Compute");
             return false;
         case Status::kCannotClaim:
-            Message("Cannot create image", "File error");
+            Message(FileMessage("Cannot create image", o.imagePath, o.osError), "File error");
             return false;
         case Status::kCannotRead:
             // A name typed on the command line may not be there, and is named; from the menu,
@@ -283,7 +288,8 @@ int CMainWindow::SetUpComputation() {
         } else if (start.busy) {
             Message(BusyImageMessage(start.imagePath), "Compute");
         } else {
-            Message("Cannot create image", "File error");
+            Message(FileMessage("Cannot create image", start.imagePath, start.osError),
+                    "File error");
         }
     }
     m_comp.ReleaseClaim();

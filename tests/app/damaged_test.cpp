@@ -49,12 +49,13 @@ TEST_F(AppTest, DamagedImagesAndColourFiles) {
         {"image shorter than its header",
          Cut(good, 100),
          colours,
-         {{"Can't Open", "Error"}},
+         {{"Can't Open\nC:\\ZELTO\\X.ZIM: it is shorter than an image's header (100 of 160 bytes)",
+           "Error"}},
          false},
         {"header declaring width 5000",
          ImageFile(5000, 2, 100, gradient, 0),
          colours,
-         {{"Can't Open", "Error"}},
+         {{"Can't Open\nC:\\ZELTO\\X.ZIM: its header gives a width of 5000, above 1280", "Error"}},
          false},
         {"rows cut mid-block", Cut(good, 160 + 40 * 2 * 11 + 7), colours, {}, true},
         {"counts above the limit",
@@ -144,8 +145,11 @@ TEST_F(AppTest, JunkSettingsStillStart) {
     EXPECT_EQ(theImageDir, std::string(255, 'Q'));
     Start();
     StartUp();
-    EXPECT_EQ(Messages().back(),
-              (std::pair<std::string, std::string>{"Cannot open MAIN.ZIM", "Error"}));
+    EXPECT_TRUE(Messages().back().first.starts_with("Cannot open MAIN.ZIM\nC:QQQQ"))
+        << Messages().back().first;
+    EXPECT_TRUE(Messages().back().first.ends_with("\\MAIN.ZIM: No such file or directory"))
+        << Messages().back().first;
+    EXPECT_EQ(Messages().back().second, "Error");
     theImageDrive = "C:";
     theImageDir = "\\ZELTO";
 }

@@ -190,8 +190,9 @@ TEST_F(ResumeTest, ClosingWhenTheContextCannotBeWrittenKeepsTheComputation) {
         testing_support::FileSizeLimit limit(10000);
         driver.Close(*win);
     }
-    EXPECT_EQ(Messages().back(), (std::pair<std::string, std::string>{"C:\\ZELTO\\TOWER.CTX",
-                                                                      "Can't create context"}));
+    EXPECT_EQ(Messages().back(),
+              (std::pair<std::string, std::string>{"C:\\ZELTO\\TOWER.CTX: File too large",
+                                                   "Can't create context"}));
     EXPECT_FALSE(win->IsDestroyed());
     EXPECT_EQ(win->Job().active, 1) << "the computation goes on";
     EXPECT_FALSE(std::filesystem::exists(OnZelto("TOWER.CTX")));
@@ -233,8 +234,12 @@ TEST_F(ResumeTest, AnImageDirectoryThatBecomesReadOnly) {
     driver.Close(*win);
     const bool cleared = SetReadOnly(tmp.OnC("ZELTO"), false);
     ASSERT_TRUE(cleared);
-    EXPECT_EQ(Messages().back(), (std::pair<std::string, std::string>{"C:\\ZELTO\\TOWER.CTX",
-                                                                      "Can't create context"}));
+    // Refused by the immutable flag as root, by the permissions otherwise.
+    const std::string said = Messages().back().first;
+    EXPECT_TRUE(said == "C:\\ZELTO\\TOWER.CTX: Operation not permitted" ||
+                said == "C:\\ZELTO\\TOWER.CTX: Permission denied")
+        << said;
+    EXPECT_EQ(Messages().back().second, "Can't create context");
     EXPECT_FALSE(win->IsDestroyed()) << "nothing computed is given up";
     EXPECT_EQ(win->Job().active, 1);
 

@@ -124,7 +124,8 @@ TEST_F(CommandLineTest, FilesThatCannotBeUsedSayWhatTheMenuSays) {
         Msgs messages;
     };
     const Case cases[] = {
-        {"C:\\ZELTO\\NONE.ZIM", {{"Can't Open", "Error"}}},
+        {"C:\\ZELTO\\NONE.ZIM",
+         {{"Can't Open\nC:\\ZELTO\\NONE.ZIM: No such file or directory", "Error"}}},
         {"C:\\ZELTO\\NONE.CLR", {{"Unable to open color file", "C:\\ZELTO\\NONE.CLR"}}},
         // The menu offers only files that are there; a missing one is named.
         {"C:\\ZELTO\\NONE.DSC",

@@ -107,7 +107,10 @@ TEST_P(WindowAndRender, LeaveTheSameFiles) {
     RunUntilDone();
     EXPECT_EQ(win->Job().squareCutoff, c.squareJob ? 1 : 0);
     using Msgs = std::vector<std::pair<std::string, std::string>>;
-    const Msgs expected = c.main ? Msgs{} : Msgs{{"Cannot open MAIN.ZIM", "Error"}};
+    const Msgs expected =
+        c.main ? Msgs{}
+               : Msgs{{"Cannot open MAIN.ZIM\nC:\\ZELTO\\MAIN.ZIM: No such file or directory",
+                       "Error"}};
     EXPECT_EQ(Messages(), expected);
     win.reset();
 
