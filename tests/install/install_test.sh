@@ -32,6 +32,7 @@ expected=(
     bin/zelto bin/zelto-render lib/zelto/libmuscroll.so
     share/zelto/zelto.html share/zelto/seed/MAIN.ZIM share/zelto/seed/MAIN.CLR
     share/zelto/seed/DEFAULT.CLR
+    share/zelto/examples/wide.dsc share/zelto/examples/deep.dsc
     share/doc/zelto/README.md share/doc/zelto/copyright share/doc/zelto/changelog.gz
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml share/mime/packages/$id.xml
     share/icons/hicolor/scalable/apps/$id.svg
@@ -83,6 +84,13 @@ page=$(MANWIDTH=200 man -l "$prefix/share/man/man1/zelto-render.1.gz" 2>/dev/nul
 for opt in $(grep -oE -- '--[a-z0-9-]+' <<<"$help" | sort -u); do
     grep -q -- "$opt" <<<"$page" || fail "zelto-render(1) lacks $opt"
 done
+
+# Each option is one item of OPTIONS: a second item for one option is text that can disagree.
+items=$(sed -n '/^OPTIONS/,/^[A-Z]/p' <<<"$page" | grep -oE '^ {7}(-[a-z], )?--[a-z0-9-]+' |
+    grep -oE -- '--[a-z0-9-]+' | sort)
+[[ -n $items ]] || fail "zelto-render(1) lists no options"
+twice=$(uniq -d <<<"$items")
+[[ -z $twice ]] || fail "zelto-render(1) lists these options more than once: $twice"
 
 # The installed programs on a fresh account.
 bash "$(dirname "$0")/check_installed.sh" "$prefix" "$version"
