@@ -41,7 +41,8 @@ chmod +x "$work/bin"/*
 
 # Holds the lock file for $1 seconds in the background.
 hold() {
-    flock "$work/lock" sleep "$1" &
+    # The sleep itself holds it (exec), so that killing the holder frees the lock at once.
+    bash -c 'exec 9>"$0" && flock 9 && exec sleep "$1"' "$work/lock" "$1" >/dev/null 2>&1 &
     holder=$!
     for _ in $(seq 50); do
         grep -q "$(stat -c %i "$work/lock")" /proc/locks && return 0
