@@ -184,12 +184,13 @@ TEST_F(AppTest, HostileDescriptionsThroughComputeDescription) {
               (std::pair<std::string, std::string>{
                   "IMAGEDESC must be 1 to 11 letters, digits, _ or -", "C:\\ZELTO\\ESCAPE.DSC"}))
         << "the escaping name";
-    const auto after = FilesUnder(tmp.Path());
-    for (const auto& f : after) {
-        if (!before.count(f)) {
-            EXPECT_EQ(f.rfind("data/zelto/c/ZELTO/", 0), 0u) << f << " written outside";
-        }
+    // Every file written lies in the image directory.
+    std::vector<std::string> outside;
+    for (const auto& f : FilesUnder(tmp.Path())) {
+        if (!before.count(f) && f.rfind("data/zelto/c/ZELTO/", 0) != 0)
+            outside.push_back(f);
     }
+    EXPECT_TRUE(outside.empty()) << ::testing::PrintToString(outside) << " written outside";
     EXPECT_TRUE(std::filesystem::exists(OnZelto("MANY.ZIM")));
     EXPECT_TRUE(std::filesystem::exists(OnZelto("LONG.ZIM")));
     EXPECT_FALSE(std::filesystem::exists(tmp.Path() / "data" / "OUT.ZIM"));

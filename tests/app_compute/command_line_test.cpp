@@ -179,9 +179,8 @@ TEST_F(CommandLineTest, WritePngHasTheBmpsPixelsOnEitherDisplay) {
         const QImage png = Load("MAIN.png", "PNG");
         ASSERT_EQ(png.size(), bmp.size());
         EXPECT_EQ(png.format() == QImage::Format_Indexed8, palette);
-        if (palette) {
-            EXPECT_EQ(png.colorTable(), bmp.colorTable());
-        }
+        // The palette display's colours, or none on the direct one.
+        EXPECT_EQ(png.colorTable(), bmp.colorTable());
         for (int y = 0; y < bmp.height(); ++y) {
             for (int x = 0; x < bmp.width(); ++x)
                 ASSERT_EQ(png.pixel(x, y), bmp.pixel(x, y)) << x << "," << y;

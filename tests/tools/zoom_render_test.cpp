@@ -95,15 +95,16 @@ struct ZoomTest : testing_support::RenderFixture {
     const Files& OneRun() {
         if (m_oneRun.empty()) {
             const fs::path dir = Dir("one");
-            const RunResult r = Render(Zoom(dir));
-            EXPECT_EQ(r.exitCode, 0) << r.err;
+            m_oneRunResult = Render(Zoom(dir));
             m_oneRun = Contents(dir);
         }
+        EXPECT_EQ(m_oneRunResult.exitCode, 0) << m_oneRunResult.err;
         return m_oneRun;
     }
 
   private:
     Files m_oneRun;
+    RunResult m_oneRunResult;
 };
 
 TEST_F(ZoomTest, FirstAndLastFramesAreTheDescriptionsImages) {
@@ -224,14 +225,16 @@ TEST_P(ZoomShards, GiveTheFilesOfOneRun) {
             EXPECT_EQ(killed.Wait().exitCode, -1);
             ASSERT_EQ(fs::exists(dir / "WIDE0001.CTX"), checkpoint);
             EXPECT_LT(fs::file_size(dir / "WIDE0001.ZIM"), reference.at("WIDE0001.ZIM").size());
+            std::string killedShard;  // what shard 1 says when it runs again
             for (unsigned i = 0; i < kShards; ++i) {
                 const RunResult r = Render(shard(i, false));
                 ASSERT_EQ(r.exitCode, 0) << r.err;
-                if (i == 1 && checkpoint) {
-                    EXPECT_NE(r.err.find("WIDE0001: resuming at row 24"), std::string::npos)
-                        << r.err;
-                }
+                killedShard += i == 1 ? r.err : "";
             }
+            // It continues from the checkpoint where there is one.
+            EXPECT_EQ(killedShard.find("WIDE0001: resuming at row 24") != std::string::npos,
+                      checkpoint)
+                << killedShard;
             break;
         }
     }

@@ -97,14 +97,8 @@ TEST_P(ZoomPath, OnePointKeepsItsPlaceInThePicture) {
     const ZoomSequence z(c.from, c.to, Description{}, c.frames, "Z");
     const ZoomRegion a = z.Region(0), b = z.Region(c.frames - 1);
     const long double S = (b.maxX - b.minX) / (a.maxX - a.minX);
-    if (S == 1.0L) {
-        // No fixed point: a pan, by the same step from frame to frame.
-        for (unsigned k = 1; k < c.frames; ++k) {
-            EXPECT_NEAR(static_cast<double>(z.Region(k).minX - z.Region(k - 1).minX),
-                        static_cast<double>((b.minX - a.minX) / (c.frames - 1)), 1e-15);
-        }
-        return;
-    }
+    if (S == 1.0L)
+        GTEST_SKIP() << "a pan has no fixed point (APanMovesByTheSameStep)";
     // The point that the similarity taking the first region to the last leaves in place.
     const long double px = (b.minX - S * a.minX) / (1 - S);
     const long double py = (b.maxY - S * a.maxY) / (1 - S);
@@ -121,6 +115,19 @@ TEST_P(ZoomPath, OnePointKeepsItsPlaceInThePicture) {
         EXPECT_NEAR(static_cast<double>((f.maxY - py) / (f.maxY - f.minY)),
                     static_cast<double>((a.maxY - py) / (a.maxY - a.minY)), tolerance)
             << c.what << ", frame " << k;
+    }
+}
+
+// Equal widths: a pan, by the same step from frame to frame.
+TEST(Zoom, APanMovesByTheSameStep) {
+    const unsigned frames = 4;
+    const ZoomSequence z(kWide, kBeside, Description{}, frames, "Z");
+    const ZoomRegion a = z.Region(0), b = z.Region(frames - 1);
+    ASSERT_EQ(b.maxX - b.minX, a.maxX - a.minX);
+    for (unsigned k = 1; k < frames; ++k) {
+        EXPECT_NEAR(static_cast<double>(z.Region(k).minX - z.Region(k - 1).minX),
+                    static_cast<double>((b.minX - a.minX) / (frames - 1)), 1e-15)
+            << "frame " << k;
     }
 }
 
@@ -228,10 +235,9 @@ TEST(Zoom, ShardsFromTheCommandLineAndFromAJobArray) {
     for (const auto& g : given) {
         const auto shard = ParseShard(g.text);
         ASSERT_EQ(shard.has_value(), g.valid) << g.text;
-        if (shard) {
-            EXPECT_EQ(shard->index, g.index);
-            EXPECT_EQ(shard->count, g.count);
-        }
+        const ZoomShard got = shard.value_or(ZoomShard{0, 0});
+        EXPECT_EQ(got.index, g.index) << g.text;
+        EXPECT_EQ(got.count, g.count) << g.text;
     }
 
     struct {
@@ -253,9 +259,7 @@ TEST(Zoom, ShardsFromTheCommandLineAndFromAJobArray) {
         const ArrayShard s = ShardOfArrayTask(a.id, a.count, a.min);
         EXPECT_EQ(s.shard.has_value(), a.shard) << (a.id ? a.id : "unset");
         EXPECT_EQ(!s.error.empty(), a.error) << (a.id ? a.id : "unset");
-        if (s.shard) {
-            EXPECT_EQ(s.shard->index, a.index);
-        }
+        EXPECT_EQ(s.shard.value_or(ZoomShard{}).index, a.index) << (a.id ? a.id : "unset");
     }
 }
 
