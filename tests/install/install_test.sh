@@ -86,11 +86,14 @@ for opt in $(grep -oE -- '--[a-z0-9-]+' <<<"$help" | sort -u); do
 done
 
 # Each option is one item of OPTIONS: a second item for one option is text that can disagree.
-items=$(sed -n '/^OPTIONS/,/^[A-Z]/p' <<<"$page" | grep -oE '^ {7}(-[a-z], )?--[a-z0-9-]+' |
-    grep -oE -- '--[a-z0-9-]+' | sort)
-[[ -n $items ]] || fail "zelto-render(1) lists no options"
-twice=$(uniq -d <<<"$items")
-[[ -z $twice ]] || fail "zelto-render(1) lists these options more than once: $twice"
+for name in zelto zelto-render; do
+    text=$(MANWIDTH=200 man -l "$prefix/share/man/man1/$name.1.gz" 2>/dev/null)
+    items=$(sed -n '/^OPTIONS/,/^[A-Z]/p' <<<"$text" | grep -oE '^ {7}(-[a-z], )?--[a-z0-9-]+' |
+        grep -oE -- '--[a-z0-9-]+' | sort)
+    [[ -n $items ]] || fail "$name(1) lists no options"
+    twice=$(uniq -d <<<"$items")
+    [[ -z $twice ]] || fail "$name(1) lists these options more than once: $twice"
+done
 
 # The installed programs on a fresh account.
 bash "$(dirname "$0")/check_installed.sh" "$prefix" "$version"
