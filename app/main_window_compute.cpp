@@ -10,6 +10,7 @@
 #include "app/job_band.h"
 #include "app/main_window.h"
 #include "image/paths.h"
+#include "platform/dos_path.h"
 #include "platform/format.h"
 #include "platform/gui/application.h"
 #include "platform/gui/message_box.h"
@@ -125,6 +126,11 @@ void CMainWindow::EndComputation() {
         }
     } else if (!r.contextWritten) {
         Message(r.contextPath + ": " + ReasonOf(r.contextError), "Can't create context");
+    } else if (r.contextElsewhere) {
+        Message("The image's directory cannot be written: its context is saved in " +
+                    platform::HostPathOf(r.contextPath).value_or(r.contextPath) +
+                    ", and it goes on at the next start.",
+                "Context saved elsewhere");
     }
     UpdateMenus();
     DrawMenuBar();

@@ -116,12 +116,12 @@ bool Encode(png_structp png, png_infop info, Encoding& e) {
     return true;
 }
 
-PngResult WritePng(PngFormat format, std::string_view pngPath, std::string_view imagePath,
+PngResult WritePng(PngFormat format, std::string_view pngPath, const ImageSource& image,
                    const CColorTable& table, std::span<const PaletteEntry> palette,
                    std::string_view description) {
     PngResult result;
     ExportRows rows;
-    if (!BeginExport(format == PngFormat::kPalette8, imagePath, rows, result))
+    if (!BeginExport(format == PngFormat::kPalette8, image, rows, result))
         return result;
     platform::File file;
     result.path = std::string(pngPath);
@@ -196,15 +196,15 @@ bool FindDescription(png_structp png, png_infop info, std::string& out) {
 
 }  // namespace
 
-PngResult WritePng8(std::string_view pngPath, std::string_view imagePath, const CColorTable& table,
+PngResult WritePng8(std::string_view pngPath, const ImageSource& image, const CColorTable& table,
                     std::span<const PaletteEntry, kExportPaletteColors> palette,
                     std::string_view description) {
-    return WritePng(PngFormat::kPalette8, pngPath, imagePath, table, palette, description);
+    return WritePng(PngFormat::kPalette8, pngPath, image, table, palette, description);
 }
 
-PngResult WritePng24(std::string_view pngPath, std::string_view imagePath, const CColorTable& table,
+PngResult WritePng24(std::string_view pngPath, const ImageSource& image, const CColorTable& table,
                      std::string_view description) {
-    return WritePng(PngFormat::kRgb24, pngPath, imagePath, table, {}, description);
+    return WritePng(PngFormat::kRgb24, pngPath, image, table, {}, description);
 }
 
 std::optional<std::string> ReadPngDescription(std::string_view dosPath) {

@@ -115,7 +115,8 @@ class Renderer : public JobHost {
     void SetTitle(std::string_view) override {}
     std::string DisplayedBaseName() const override { return theMainName; }
     void EndComputation() override {
-        m_end = EndUnseenComputation(m_comp);
+        // The image stays open until its pictures are written from it.
+        m_end = m_comp.EndJob();
         m_completed = true;
     }
     void BlockWriteFailed(const platform::FileException& error, const EndReport& stopped) override {
@@ -166,6 +167,7 @@ class Renderer : public JobHost {
     bool m_failed = false;
     bool m_interrupted = false;
     bool m_completed = false;
+    bool m_colorWritten = false;  // the description applied last wrote its image's colour file
     int m_writeError = 0;
     EndReport m_end;
     // A zoom: what became of the frames of this run's shard.
@@ -358,6 +360,7 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply) {
              (desc.nranges == 0 ? "RANGE" : "BAND") +
              " lines: the image is computed, but its colour table colours every pixel black");
     }
+    m_colorWritten = apply && o.applied.colorWritten;
     if (apply && !o.applied.colorWritten)
         Note("zelto-render: warning: cannot write " + HostOf(o.applied.colorPath));
     m_description = desc;
@@ -386,6 +389,13 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
         else if (start.osError)
             why = std::string(": ") + std::strerror(start.osError);
         Fail(hostPath, "Cannot create image " + HostOf(start.imagePath) + why);
+        // Without its image the colour file the description wrote for it is of no use.
+        if (m_colorWritten && !platform::File::Exists(start.imagePath)) {
+            try {
+                platform::File::Remove(ImagePath(s.newImageName, theColorExt));
+            } catch (const platform::FileException&) {
+            }
+        }
         return;
     }
     Finish(m_comp.Job().header.Name(), RunJob());
@@ -424,6 +434,7 @@ void Renderer::Finish(const std::string& name, Outcome outcome) {
             if (!m_end.headerWritten) {
                 Fail(image, Format("writing the final header failed: %s",
                                    std::strerror(m_end.headerError)));
+                m_comp.CloseImage();
                 return;
             }
             // A zoom on a terminal shows its frames on its one line.
@@ -433,6 +444,7 @@ void Renderer::Finish(const std::string& name, Outcome outcome) {
                             m_progress.Seconds()));
             }
             WriteBmps(name, name);
+            m_comp.CloseImage();
             return;
         case Outcome::kStopped:
             m_interrupted = true;
@@ -492,8 +504,14 @@ void Renderer::WriteBmps(const std::string& label, const std::string& name, bool
         const std::string bmpPath = ImagePath(w.base, PictureExtension(w.format));
         if (onlyMissing && platform::File::Exists(bmpPath))
             continue;
+        // From the file just computed, when it is the one: another file renamed over its name
+        // meanwhile is not this computation's image.
+        CImageFile& held = m_comp.ImageToRead();
         const ExportAsOpenedResult r =
-            ExportAsOpened(w.format, bmpPath, ImagePath(name, theImageExt));
+            held.IsOpen() && !m_comp.Active() &&
+                    EqualsIgnoringCase(held.Path(), ImagePath(name, theImageExt))
+                ? ExportAsOpened(w.format, bmpPath, held)
+                : ExportAsOpened(w.format, bmpPath, ImagePath(name, theImageExt));
         switch (r.status) {
             case Status::kOk:
                 break;
