@@ -5,6 +5,7 @@
 
 #include "compute_fixture.h"
 #include "interchange/description.h"
+#include "support/file_size_limit.h"
 
 using namespace compute_testing;
 using platform::MouseEvent;
@@ -352,9 +353,20 @@ TEST_F(SessionTest, ExportsThatCannotBeWrittenSaySo) {
     std::filesystem::create_directories(OnZelto("MAIN.dsc"));
     driver.ChooseMenu(*win, IDM_WRITEBMP);
     driver.ChooseMenu(*win, IDM_WRITEDESC);
-    EXPECT_EQ(Messages(), (Msgs{{"Cannot write BMP file", "C:\\ZELTO\\MAIN.bmp"},
-                                {"Cannot write description file", "C:\\ZELTO\\MAIN.dsc"}}));
+    EXPECT_EQ(Messages(),
+              (Msgs{{"Cannot write BMP file\nC:\\ZELTO\\MAIN.bmp: it is not a regular file",
+                     "C:\\ZELTO\\MAIN.bmp"},
+                    {"Cannot write description file\nC:\\ZELTO\\MAIN.dsc: it is not a regular file",
+                     "C:\\ZELTO\\MAIN.dsc"}}));
     EXPECT_TRUE(std::filesystem::is_directory(OnZelto("MAIN.bmp")));
+    // A file the system stops short: its reason.
+    {
+        testing_support::FileSizeLimit limit(300);
+        driver.ChooseMenu(*win, IDM_WRITEPNG);
+    }
+    EXPECT_EQ(Messages().back(), (std::pair<std::string, std::string>{
+                                     "Cannot write PNG file\nC:\\ZELTO\\MAIN.png: File too large",
+                                     "C:\\ZELTO\\MAIN.png"}));
 
     // With no image open there is nothing to write.
     driver.AnswerFileDialog({true, "C:\\ZELTO", {"MISSING.ZIM"}});
