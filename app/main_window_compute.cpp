@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/compute_dialog.h"
+#include "app/file_messages.h"
 #include "app/job_band.h"
 #include "app/main_window.h"
 #include "compute/mp_kernel.h"
@@ -37,7 +38,7 @@ void CMainWindow::OpenDefaultImage() {
             ShowImageTitle();
             RecomputeScrollRanges();
         } else {
-            Message("Cannot open MAIN.ZIM", "Error");
+            Message(FileMessage("Cannot open MAIN.ZIM", path, ImageOpenFailure(path)), "Error");
             ShowImageTitle();
             RecomputeScrollRanges();
         }
@@ -94,7 +95,8 @@ void CMainWindow::EndComputation() {
     m_lastEnd = r;
     if (r.kind == EndReport::Kind::Completed) {
         if (!r.headerWritten)
-            Message("Cannot write image", m_jobimage.Path());
+            Message(FileMessage("Cannot write image", m_jobimage.Path(), r.headerError),
+                    m_jobimage.Path());
         if (m_job.background == 1) {
             m_comp.CloseImage();
             ShowImageTitle();
@@ -108,7 +110,9 @@ void CMainWindow::EndComputation() {
                 ShowImageTitle();
                 Invalidate(false);
             } else {
-                Message("Cannot open", m_image.Path());
+                Message(
+                    FileMessage("Cannot open", m_image.Path(), ImageOpenFailure(m_image.Path())),
+                    m_image.Path());
                 ShowImageTitle();
                 Invalidate(true);
             }
@@ -122,7 +126,7 @@ void CMainWindow::EndComputation() {
             SetUpComputation();
         }
     } else if (!r.contextWritten) {
-        Message(r.contextPath, "Can't create context");
+        Message(r.contextPath + ": " + ReasonOf(r.contextError), "Can't create context");
     } else if (r.contextElsewhere) {
         Message("The image's directory cannot be written: its context is saved in " +
                     platform::HostPathOf(r.contextPath).value_or(r.contextPath) +
@@ -164,7 +168,8 @@ void CMainWindow::BlockWriteFailed(const platform::FileException& error, const E
     }
     Message(text, error.Path());
     if (!stopped.contextWritten && !stopped.earlierContext)
-        Message(stopped.contextPath, "Can't create context");
+        Message(stopped.contextPath + ": " + ReasonOf(stopped.contextError),
+                "Can't create context");
     ShowImageTitle();
     Invalidate(false);
     UpdateMenus();
@@ -230,7 +235,7 @@ bool CMainWindow::ApplyPendingDescription(bool colourOnly) {
             Message(BusyImageMessage(o.imagePath), "Compute");
             return false;
         case Status::kCannotClaim:
-            Message("Cannot create image", "File error");
+            Message(FileMessage("Cannot create image", o.imagePath, o.osError), "File error");
             return false;
         case Status::kCannotRead:
             // A name typed on the command line may not be there, and is named; from the menu,
@@ -326,7 +331,8 @@ int CMainWindow::SetUpComputation() {
         } else if (!start.deepProblem.empty()) {
             Message("Deep mode cannot compute this region: " + start.deepProblem, "Compute");
         } else {
-            Message("Cannot create image", "File error");
+            Message(FileMessage("Cannot create image", start.imagePath, start.osError),
+                    "File error");
         }
     }
     m_comp.ReleaseClaim();
