@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -208,6 +209,19 @@ TEST(DeepImage, CountsDoNotDependOnOrderThreadsOrRestart) {
     again->CountsOfRows(11, 7, band.data(), 4);
     EXPECT_TRUE(std::equal(band.begin(), band.end(), inOrder.begin() + 11 * request.width));
     EXPECT_GT(again->Stats().interior, 0u);
+    // Calls on different rows from several threads at once share the image's workers.
+    std::vector<std::uint16_t> together(inOrder.size());
+    std::vector<std::thread> callers;
+    for (unsigned t = 0; t < 3; ++t) {
+        callers.emplace_back([&, t] {
+            for (unsigned row = t; row < request.height; row += 3)
+                again->Counts(row, 0, request.width, &together[std::size_t{row} * request.width],
+                              4);
+        });
+    }
+    for (std::thread& c : callers)
+        c.join();
+    EXPECT_EQ(together, inOrder);
 }
 
 TEST(DeepImage, CreateRefusesWhatItCannotCompute) {
