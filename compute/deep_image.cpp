@@ -805,9 +805,10 @@ std::optional<DeepImage> DeepImage::Create(const DeepRequest& request, std::stri
         mpfr_div_ui(sx.get(), sx.get(), request.width, MPFR_RNDN);
         mpfr_sub(sy.get(), maxY.get(), minY.get(), MPFR_RNDN);
         mpfr_div_ui(sy.get(), sy.get(), request.height, MPFR_RNDN);
-        if (std::min(mpfr_get_exp(sx.get()), mpfr_get_exp(sy.get())) < kSmallestSpacingExp)
+        if (std::min(mpfr_get_exp(sx.get()), mpfr_get_exp(sy.get())) <= kSmallestSpacingExp)
             return fail(
-                "the pixel spacing is below 1e-4800, past the reach of the deep mode's "
+                "the pixel spacing is below 2^-16000 (about 1e-4816), past the reach of the deep "
+                "mode's "
                 "80-bit perturbations");
     }
     if (bits == 0)
