@@ -238,6 +238,13 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     bool ApplyPendingDescription(bool colourOnly);
     // Where a new image and its colour file go: beside the displayed image.
     std::string NewImagePath(std::string_view base, std::string_view ext) const;
+    // The name of the image a set-up computes.
+    std::string JobName(const ComputeSetup& setup) const;
+    // Asks before computing into the name of an existing image, naming the files replaced (its
+    // colour file too, unless the new image keeps it); false: leave them.
+    bool ConfirmReplacing(const std::string& name, bool keepsColors);
+    // The same for the image a description names.
+    bool ConfirmReplacingFor(const std::string& descPath);
     // A message shown while no set-up may start: a computation runs.
     bool RefuseWhileComputing();
 

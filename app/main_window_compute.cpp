@@ -9,14 +9,25 @@
 #include "app/job_band.h"
 #include "app/main_window.h"
 #include "image/paths.h"
+#include "interchange/description.h"
+#include "platform/dos_path.h"
 #include "platform/format.h"
 #include "platform/gui/application.h"
 #include "platform/gui/message_box.h"
 #include "workflow/describe.h"
+#include "workflow/image_names.h"
 #include "workflow/setup_check.h"
 #include "workflow/start_job.h"
 
 using platform::Rect;
+
+namespace {
+
+bool EndsWithIgnoringCase(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && EqualsIgnoringCase(s.substr(s.size() - tail.size()), tail);
+}
+
+}  // namespace
 
 void CMainWindow::OpenDefaultImage() {
     DrawSelection(Rect{});
@@ -189,6 +200,38 @@ std::string CMainWindow::NewImagePath(std::string_view base, std::string_view ex
     return MakePath(m_image.Drive(), m_image.Directory(), base, ext);
 }
 
+std::string CMainWindow::JobName(const ComputeSetup& setup) const {
+    ComputeJob j = m_job;
+    ConvertSetup(setup, j);
+    return j.header.Name();
+}
+
+bool CMainWindow::ConfirmReplacing(const std::string& name, bool keepsColors) {
+    const PathParts where = SplitPath(NewImagePath("", ""));
+    const std::vector<std::string> found = ExistingImageFiles(where.drive, where.dir, name);
+    // A colour file alone is no image: a new image of its name takes it as it is.
+    if (found.empty() || !EndsWithIgnoringCase(found.front(), "." + theImageExt))
+        return true;
+    std::string listed;
+    for (const std::string& path : found) {
+        if (keepsColors && EndsWithIgnoringCase(path, "." + theColorExt))
+            continue;
+        listed += "\n" + platform::HostPathOf(path).value_or(path);
+    }
+    return platform::MessageBox(this,
+                                "Computing " + name + " replaces:" + listed + "\nReplace them?",
+                                "Confirm", platform::MbButtons::yesNo) == platform::kIdYes;
+}
+
+bool CMainWindow::ConfirmReplacingFor(const std::string& descPath) {
+    // One that cannot be read or names no safe image is refused afterwards, with its message.
+    const std::optional<Description> desc = ReadDescriptionFile(descPath);
+    if (!desc)
+        return true;
+    const std::optional<std::string> name = DescriptionImageName(*desc);
+    return !name || ConfirmReplacing(*name, false);
+}
+
 bool CMainWindow::RefuseWhileComputing() {
     if (!m_job.active)
         return false;
@@ -261,12 +304,22 @@ int CMainWindow::SetUpComputation() {
         const bool colourOnly = m_desc.desconly;
         m_desc.descpending = false;
         m_desc.desconly = false;
-        confirmed = ApplyPendingDescription(colourOnly);
+        // Asked before the description writes the image's colour file.
+        confirmed = (colourOnly || ConfirmReplacingFor(m_desc.descpath)) &&
+                    ApplyPendingDescription(colourOnly);
         if (colourOnly)
             return 0;
     } else {
-        CComputeDlg dlg(this, s);
-        confirmed = dlg.DoModal() == platform::kIdOk;
+        const PathParts where = SplitPath(NewImagePath("", ""));
+        s.newImageName = NextFreeImageName(m_image.BaseName(), [&](const std::string& n) {
+            return !ExistingImageFiles(where.drive, where.dir, n).empty();
+        });
+        // No to replacing goes back to the dialog with what was entered, for another name.
+        do {
+            CComputeDlg dlg(this, s);
+            confirmed = dlg.DoModal() == platform::kIdOk;
+        } while (confirmed &&
+                 !ConfirmReplacing(JobName(s), EqualsIgnoringCase(s.initialColoring, JobName(s))));
     }
 
     if (confirmed) {

@@ -132,9 +132,9 @@ DialogScript& DialogScript::Inspect(std::function<void(Dialog&)> fn) {
 TestDriver::TestDriver() {
     auto& h = internal::GetHooks();
     h.messageBox = [this](const internal::MessageBoxRequest& r, int& answer) {
-        m_messages.push_back({r.text, r.caption, r.okCancel, r.systemModal});
+        m_messages.push_back({r.text, r.caption, r.okCancel, r.systemModal, r.yesNo});
         if (m_boxAnswers.empty()) {
-            answer = kIdOk;
+            answer = r.yesNo ? kIdYes : kIdOk;
         } else {
             answer = m_boxAnswers.front();
             m_boxAnswers.erase(m_boxAnswers.begin());

@@ -45,6 +45,7 @@ class TestDriver {
         std::string caption;
         bool okCancel = false;
         bool systemModal = false;
+        bool yesNo = false;
     };
     struct MenuRecord {
         int id = 0;
@@ -66,7 +67,7 @@ class TestDriver {
     TestDriver(const TestDriver&) = delete;
     TestDriver& operator=(const TestDriver&) = delete;
 
-    // Answers, taken in order. Without one, a message box is answered OK, a file dialog is
+    // Answers, taken in order. Without one, a message box is answered OK (Yes), a file dialog is
     // cancelled and a modal dialog is cancelled (each recorded as unanswered).
     void AnswerMessageBox(int answer);
     void AnswerFileDialog(FileAnswer answer);

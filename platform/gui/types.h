@@ -102,5 +102,7 @@ enum class MouseEvent {
 // Results of modal dialogs and message boxes.
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
+inline constexpr int kIdYes = 6;
+inline constexpr int kIdNo = 7;
 
 }  // namespace platform
