@@ -30,7 +30,7 @@ constexpr MenuItemDef kColor[] = {
     {"&Edit Colors...\tF5", IDM_EDITCOLORS},
 };
 constexpr MenuItemDef kCompute[] = {
-    {"&Select", IDM_COMPUTESELECT},         {"&Redo", IDM_REDO},
+    {"&Select\tF4", IDM_COMPUTESELECT},     {"&Redo", IDM_REDO},
     {"&Description\tF11", IDM_COMPUTEDESC}, {".DSC &to .CLR", IDM_DSCTOCLR},
     {"&Cancel Compute", IDM_CANCELCOMPUTE},
 };

@@ -21,9 +21,9 @@ TEST(NextFreeImageName, CountsUpFromTheStemWithinElevenCharacters) {
         {"main", {}, "MAIN1"},
         {"SEAHORSE123", {}, "SEAHORSE1"},
         {"ABCDEFGHIJK", {}, "ABCDEFGHIJ1"},
-        {"ABCDEFGHIJK", {"ABCDEFGHIJ1", "ABCDEFGHIJ2", "ABCDEFGHIJ3", "ABCDEFGHIJ4",
-                         "ABCDEFGHIJ5", "ABCDEFGHIJ6", "ABCDEFGHIJ7", "ABCDEFGHIJ8",
-                         "ABCDEFGHIJ9"},
+        {"ABCDEFGHIJK",
+         {"ABCDEFGHIJ1", "ABCDEFGHIJ2", "ABCDEFGHIJ3", "ABCDEFGHIJ4", "ABCDEFGHIJ5", "ABCDEFGHIJ6",
+          "ABCDEFGHIJ7", "ABCDEFGHIJ8", "ABCDEFGHIJ9"},
          "ABCDEFGHI10"},
         {"12345", {}, "IMAGE1"},  // nothing left of the stem
         {"", {}, "IMAGE1"},
