@@ -56,6 +56,15 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
         bool probeshown = false;
         // The displayed image has been painted since it opened; selection and probe wait for it.
         bool painted = false;
+        // What the left button is doing: pressed (the probe shows; a drag from there draws a
+        // selection), drawing, moving or resizing the selection.
+        enum class Drag { none, pressed, drawing, moving, resizing };
+        Drag drag = Drag::none;
+        int anchorx = 0, anchory = 0;  // the press, or the corner a resize keeps
+        int grabx = 0, graby = 0;      // where a moved selection was taken, from its top left
+        // The selection was drawn with the mouse: it is moved and resized by dragging, not by
+        // F4's click rules.
+        bool dragged = false;
     };
     // Client size, font metrics and the scroll bars of the image view (main_window_paint.cpp).
     struct ScrollState {
@@ -223,6 +232,11 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     void RedrawSelection(platform::PaintContext& pc);
     void CreateProbe(int x, int y);
     void DestroyProbe();
+    // The left button over the image view with the mouse's own selection rules; true when taken.
+    bool OnDragMouse(platform::MouseEvent event, unsigned flags, int x, int y);
+    // The selection from the corner (ax, ay) towards (x, y) at the aspect of the image the
+    // set-up computes, so that the region fitted to that size is the one selected.
+    platform::Rect AspectRect(int ax, int ay, int x, int y) const;
 
     // Compute menu and descriptions (main_window_compute.cpp).
     void OnEnterKey();

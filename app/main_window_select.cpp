@@ -1,8 +1,11 @@
-// The zoom selection and the probe over the image view: the inverted rectangle that marks the
-// next computation's region, the mouse rules that move and size it, and the pixel-to-plane
+// The zoom selection and the probe over the image view: the outlined rectangle that marks the
+// next computation's region, the mouse rules that draw, move and size it, and the pixel-to-plane
 // conversion both rely on.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 #include "app/main_window.h"
 #include "app/probe_window.h"
@@ -17,6 +20,10 @@ constexpr Rect kDefaultSelection{0, 0, 50, 40};
 // A resize moves each edge by this much.
 constexpr int kStepX = 4;
 constexpr int kStepY = 3;
+// A press that moves this far is a drag; a smaller drawn selection is dropped.
+constexpr int kDragStart = 4;
+// A press this near a corner of a drawn selection resizes it.
+constexpr int kCornerGrip = 6;
 
 long double ReadCoordinate(const std::string& text) {
     long double v = 0;
@@ -79,19 +86,22 @@ void CMainWindow::DrawSelection(const Rect& r) {
     if (m_job.active || !m_image.IsOpen() || m_view != VIEW_IMAGE || !m_sel.painted)
         return;
     platform::Framebuffer& fb = ClientArea();
-    // Inverting twice restores the pixels: the old rectangle goes, the new one appears.
+    // An outline leaves the picture to aim at visible; inverting twice restores the pixels: the
+    // old rectangle goes, the new one appears.
     if (!m_sel.select.IsNull())
-        fb.Invert(m_sel.select);
+        fb.InvertFrame(m_sel.select);
     if (!r.IsNull())
-        fb.Invert(r);
+        fb.InvertFrame(r);
     m_sel.select = r;
+    if (r.IsNull())
+        m_sel.dragged = false;
 }
 
 void CMainWindow::RedrawSelection(platform::PaintContext& pc) {
     // The paint has just put the image back under the update rectangle, inside which the
     // context clips this.
     if (m_view == VIEW_IMAGE && !m_sel.select.IsNull())
-        pc.fb.Invert(m_sel.select);
+        pc.fb.InvertFrame(m_sel.select);
 }
 
 void CMainWindow::OnComputeSelect() {
@@ -115,21 +125,128 @@ void CMainWindow::DestroyProbe() {
     m_sel.probeshown = false;
 }
 
+Rect CMainWindow::AspectRect(int ax, int ay, int x, int y) const {
+    // Client pixels per plane unit differ along the axes when the image's own pixels are not
+    // square; the set-up computes the image's size.
+    const long double w = m_image.Width(), h = m_image.Height();
+    const long double spanX =
+        ReadCoordinate(m_image.MaxXText()) - ReadCoordinate(m_image.MinXText());
+    const long double spanY =
+        ReadCoordinate(m_image.MaxYText()) - ReadCoordinate(m_image.MinYText());
+    long double aspect = w / h;
+    if (spanX != 0 && spanY != 0 && std::isfinite(spanX / spanY))
+        aspect = (w * w * std::fabs(spanY)) / (h * h * std::fabs(spanX));
+    if (!(aspect > 0) || !std::isfinite(aspect))
+        aspect = 1;
+    const int dx = x - ax, dy = y - ay;
+    const long double fromX = std::abs(dx) / aspect;
+    const int rh = static_cast<int>(std::lround(std::max<long double>(std::abs(dy), fromX)));
+    const int rw = static_cast<int>(std::lround(rh * aspect));
+    const int left = dx < 0 ? ax - rw : ax;
+    const int top = dy < 0 ? ay - rh : ay;
+    return Rect{left, top, left + rw, top + rh};
+}
+
+bool CMainWindow::OnDragMouse(MouseEvent event, unsigned flags, int x, int y) {
+    using Drag = SelectionState::Drag;
+    const bool allowed = !m_job.active && m_sel.painted && m_image.IsOpen();
+    const Rect& s = m_sel.select;
+    switch (event) {
+        case MouseEvent::leftDown: {
+            if (!allowed || !m_sel.dragged || s.IsNull())
+                return false;
+            // The corner nearest the press, and the one opposite it.
+            const int cx = std::abs(x - s.left) <= std::abs(x - s.right) ? s.left : s.right;
+            const int cy = std::abs(y - s.top) <= std::abs(y - s.bottom) ? s.top : s.bottom;
+            if (std::abs(x - cx) <= kCornerGrip && std::abs(y - cy) <= kCornerGrip) {
+                m_sel.drag = Drag::resizing;
+                m_sel.anchorx = cx == s.left ? s.right : s.left;
+                m_sel.anchory = cy == s.top ? s.bottom : s.top;
+            } else if (s.Contains(x, y)) {
+                m_sel.drag = Drag::moving;
+                m_sel.grabx = x - s.left;
+                m_sel.graby = y - s.top;
+            } else {
+                // Outside: a new selection may start here.
+                DrawSelection(Rect{});
+                return false;
+            }
+            return true;
+        }
+        case MouseEvent::move:
+            if (!(flags & platform::kMkLButton) || !allowed)
+                return m_sel.dragged;  // a drawn selection does not follow the cursor
+            switch (m_sel.drag) {
+                case Drag::pressed:
+                    if (std::abs(x - m_sel.anchorx) < kDragStart &&
+                        std::abs(y - m_sel.anchory) < kDragStart) {
+                        return false;
+                    }
+                    m_sel.drag = Drag::drawing;
+                    [[fallthrough]];
+                case Drag::drawing:
+                case Drag::resizing:
+                    DrawSelection(AspectRect(m_sel.anchorx, m_sel.anchory, x, y));
+                    m_sel.dragged = true;
+                    // While drawing, the probe goes on showing the count under the cursor.
+                    if (m_sel.probe)
+                        m_sel.probe->UpdateProbe(x, y);
+                    return true;
+                case Drag::moving:
+                    DrawSelection(Rect{x - m_sel.grabx, y - m_sel.graby,
+                                       x - m_sel.grabx + s.Width(), y - m_sel.graby + s.Height()});
+                    m_sel.dragged = true;
+                    return true;
+                case Drag::none:
+                    return false;
+            }
+            return false;
+        case MouseEvent::leftUp: {
+            const Drag was = std::exchange(m_sel.drag, Drag::none);
+            if (was == Drag::drawing) {
+                DestroyProbe();
+                const Rect r = allowed ? AspectRect(m_sel.anchorx, m_sel.anchory, x, y) : Rect{};
+                DrawSelection(r.Width() < kDragStart || r.Height() < kDragStart ? Rect{} : r);
+                m_sel.dragged = !m_sel.select.IsNull();
+                return true;
+            }
+            return was == Drag::moving || was == Drag::resizing;
+        }
+        case MouseEvent::leftDoubleClick:
+            if (!allowed || s.IsNull())
+                return false;
+            m_sel.drag = Drag::none;
+            OnEnterKey();
+            return true;
+        default:
+            return false;
+    }
+}
+
 void CMainWindow::OnMouse(MouseEvent event, unsigned flags, int x, int y) {
     if (OnAnimationMouse(event, flags, x, y))
         return;
     // The zoom view and the data view take no mouse input of their own.
     if (m_view != VIEW_IMAGE)
         return;
+    if (OnDragMouse(event, flags, x, y))
+        return;
+    if (event == MouseEvent::leftDoubleClick)
+        event = MouseEvent::leftDown;
     const bool selecting =
         !m_job.active && m_sel.painted && m_image.IsOpen() && !m_sel.select.IsNull();
     switch (event) {
         case MouseEvent::leftDown:
             // A probe left behind by a release outside the window is reused.
-            if (m_sel.painted && m_sel.select.IsNull())
+            if (m_sel.painted && m_sel.select.IsNull()) {
                 CreateProbe(x, y);
+                m_sel.drag = SelectionState::Drag::pressed;
+                m_sel.anchorx = x;
+                m_sel.anchory = y;
+            }
             break;
         case MouseEvent::leftUp:
+            m_sel.drag = SelectionState::Drag::none;
             if (m_sel.probe && m_sel.select.IsNull()) {
                 DestroyProbe();
                 break;
@@ -155,6 +272,7 @@ void CMainWindow::OnMouse(MouseEvent event, unsigned flags, int x, int y) {
             break;
         case MouseEvent::middleDown:
         case MouseEvent::rightDown:
+        case MouseEvent::leftDoubleClick:
             break;
     }
 }

@@ -86,6 +86,7 @@ class ClientSurface : public internal::Surface {
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override { Mouse(e, true); }
     void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, false); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* e) override;
@@ -263,6 +264,16 @@ void ClientSurface::Mouse(QMouseEvent* e, bool down) {
     }
     NoteInput();
     m_impl->self->OnMouse(kind, FlagsOf(e), x, y);
+}
+
+void ClientSurface::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        Mouse(e, true);
+        return;
+    }
+    int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
+    NoteInput();
+    m_impl->self->OnMouse(MouseEvent::leftDoubleClick, FlagsOf(e), x, y);
 }
 
 void ClientSurface::mouseMoveEvent(QMouseEvent* e) {

@@ -240,6 +240,9 @@ void TestDriver::Mouse(FrameWindow& w, MouseEvent event, int x, int y, unsigned 
         case MouseEvent::move:
             SendMouse(c, QEvent::MouseMove, Qt::NoButton, buttons, at);
             break;
+        case MouseEvent::leftDoubleClick:
+            SendMouse(c, QEvent::MouseButtonDblClick, Qt::LeftButton, buttons | Qt::LeftButton, at);
+            break;
     }
 }
 

@@ -97,6 +97,7 @@ enum class MouseEvent {
     rightDown,
     rightUp,
     move,
+    leftDoubleClick,  // the second press of a double click, in place of its leftDown
 };
 
 // Results of modal dialogs and message boxes.

@@ -371,4 +371,21 @@ TEST_F(SetupTest, ComputingIntoAnExistingImageAsksFirstNamingItsFiles) {
     EXPECT_EQ(ReadBytes(OnZelto("OLD.CLR")), oldClr);
 }
 
+TEST_F(SetupTest, ADragAtTheImageAspectIsTheRegionComputed) {
+    // Image columns 40..200 and rows 30..150 of MAIN (640 x 480 over -2 .. 1, -1.125 .. 1.125).
+    driver.Mouse(*win, platform::MouseEvent::leftDown, 80 + 40, 60 + 30);
+    driver.Mouse(*win, platform::MouseEvent::move, 80 + 200, 60 + 100, platform::kMkLButton);
+    driver.Mouse(*win, platform::MouseEvent::leftUp, 80 + 200, 60 + 100);
+    ASSERT_EQ(win->Selection().select, (Rect{120, 90, 280, 210}));
+    driver.AnswerDialog(Fill({{IDC_NEWNAME, "FIT"}, {IDC_HSIZE, "64"}, {IDC_VSIZE, "48"}}));
+    driver.PressKey(*win, platform::Key::enter);
+    ASSERT_TRUE(win->Job().active);
+    RunUntilDone();
+    const Bounds b = BoundsOf(HeaderOf("FIT.ZIM"));
+    EXPECT_NEAR(static_cast<double>(b.minX), -2.0 + 3.0 * 40 / 640, 1e-15);
+    EXPECT_NEAR(static_cast<double>(b.maxX), -2.0 + 3.0 * 200 / 640, 1e-15);
+    EXPECT_NEAR(static_cast<double>(b.maxY), 1.125 - 2.25 * 30 / 480, 1e-15);
+    EXPECT_NEAR(static_cast<double>(b.minY), 1.125 - 2.25 * 150 / 480, 1e-15);
+}
+
 }  // namespace
