@@ -90,7 +90,9 @@ int CMainWindow::ResumeFromContext() {
             break;
     }
     PrefillFromJob(m_setup, m_job);
-    LoadColorFile(m_jobimage.ColorPath(), m_jobimage.Limit());
+    // Unseen, the job's colours would colour the displayed image: View Compute loads them.
+    if (m_job.background == 0)
+        LoadColorFile(m_jobimage.ColorPath(), m_jobimage.Limit());
     DrawSelection(Rect{});
     RecomputeScrollRanges();
     return 1;

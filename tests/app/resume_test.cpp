@@ -242,3 +242,29 @@ TEST_F(ResumeTest, AnImageDirectoryThatBecomesReadOnly) {
     EXPECT_TRUE(win->IsDestroyed());
     RestartAndComplete(expected);
 }
+
+TEST_F(ResumeTest, TheDisplayedImageKeepsItsColoursWhileAResumedJobRunsUnseen) {
+    // MAIN's top half inside the set (its depth), the rest count 7.
+    Put("MAIN.ZIM",
+        ImageFile(
+            32, 32, 50, [](unsigned r, unsigned) { return r < 16 ? 50 : 7; }, 32, "MAIN"));
+    StoppedJob(MakeJob(10, 20, 300, "TOWER"));
+    for (platform::DisplayKind kind :
+         {platform::DisplayKind::palette, platform::DisplayKind::direct}) {
+        platform::SetDisplayKind(kind);
+        Start();
+        driver.RunIdle(1);
+        ASSERT_EQ(win->Job().active, 1);
+        driver.ProcessEvents();
+        // MAIN is 32 x 32 in the middle of 640 x 480.
+        const std::uint32_t outside = driver.PresentedPixel(*win, 320, 250);
+        EXPECT_EQ(driver.PresentedPixel(*win, 320, 230), 0u) << "inside: black";
+        RunUntilDone();
+        win->Invalidate(false);
+        driver.ProcessEvents();
+        EXPECT_EQ(driver.PresentedPixel(*win, 320, 230), 0u);
+        EXPECT_EQ(driver.PresentedPixel(*win, 320, 250), outside);
+        win.reset();
+        StoppedJob(MakeJob(10, 20, 300, "TOWER"));
+    }
+}
