@@ -111,6 +111,7 @@ void CMainWindow::UpdateMenus() {
     CheckMenuItem(IDM_ZOOM, m_view == VIEW_ZOOM && o);
     EnableMenuItem(IDM_EDITCOLORS, o && ((m_view == VIEW_IMAGE && !s) || m_view == VIEW_ZOOM));
     EnableMenuItem(IDM_COMPUTESELECT, m_view == VIEW_IMAGE && o && !a);
+    EnableMenuItem(IDM_OPENFINISHED, !m_finished.empty());
 }
 
 void CMainWindow::OnCommand(int id) {
@@ -149,6 +150,7 @@ void CMainWindow::OnCommand(int id) {
         {IDM_HELPCONTENTS, &CMainWindow::OnHelpContents},
         {IDM_HELPONHELP, &CMainWindow::OnHelpOnHelp},
         {IDM_CANCELCOMPUTE, &CMainWindow::CancelComputation},
+        {IDM_OPENFINISHED, &CMainWindow::OnOpenFinished},
     };
     for (const auto& c : kCommands) {
         if (c.id == id) {

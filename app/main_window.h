@@ -154,6 +154,8 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     const ColorState& Colors() const { return m_colors; }
     const AnimationState& Animation() const { return m_anim; }
     const DescriptionQueue& Descriptions() const { return m_desc; }
+    // A finished image the window offers, not yet opened.
+    const std::string& FinishedImage() const { return m_finished; }
     bool HelpUsed() const { return m_helpused; }
     // The probe while the left button shows it, else null.
     class CProbeWnd* Probe() const {
@@ -225,6 +227,8 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     void OnViewCompute();
     void OnZoom();
     void OnEscapeKey();
+    // Opens the image a background computation finished.
+    void OnOpenFinished();
 
     // Zoom selection and probe (main_window_select.cpp).
     void OnComputeSelect();
@@ -312,6 +316,9 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     bool m_defaultTried = false;
     // How the last computation ended (EndComputation).
     EndReport m_lastEnd;
+    // The image the running computation was set up from, and a finished image not yet opened.
+    std::string m_zoomParent;
+    std::string m_finished;
 };
 
 // The file dialogs of the program. kind: 0 colour files, 2 description files (several), 3 one

@@ -106,9 +106,23 @@ void CMainWindow::EndComputation() {
     if (r.kind == EndReport::Kind::Completed) {
         if (!r.headerWritten)
             Message("Cannot write image", m_jobimage.Path());
-        if (m_job.background == 1) {
+        const std::string done = m_jobimage.Path();
+        // Recomputing the displayed image replaced its file under it: it is reopened. A zoom
+        // is shown when the user is still on the image it was selected from, else offered.
+        const bool replacedShown = EqualsIgnoringCase(done, m_image.Path());
+        const bool stayed = !m_zoomParent.empty() &&
+                            EqualsIgnoringCase(m_zoomParent, m_image.Path()) &&
+                            m_view == VIEW_IMAGE;
+        m_zoomParent.clear();
+        if (m_job.background == 1 && !replacedShown && !stayed) {
             m_comp.CloseImage();
             ShowImageTitle();
+            m_finished = done;
+            SetStatusText(SplitPath(done).base + " is finished: Shift+F2 opens it");
+        } else if (m_job.background == 1) {
+            m_comp.CloseImage();
+            DrawSelection(Rect{});
+            OpenDisplayedImage(done);
         } else {
             m_image.Close();
             m_sel.painted = false;
@@ -302,6 +316,7 @@ int CMainWindow::SetUpComputation() {
 
     const platform::VisibleCursor cursor;
     bool confirmed;
+    const bool fromDialog = !m_desc.descpending;
     if (m_desc.descpending) {
         const bool colourOnly = m_desc.desconly;
         m_desc.descpending = false;
@@ -330,6 +345,11 @@ int CMainWindow::SetUpComputation() {
         if (const UserMessage m = MessageFor(start.copied); !m.text.empty())
             Message(m.text, m.caption);
         if (start.started) {
+            // Recomputing the displayed image: its old pixels are going, the new ones are shown.
+            if (EqualsIgnoringCase(start.imagePath, m_image.Path()))
+                m_comp.SetBackground(false);
+            if (fromDialog)
+                m_zoomParent = m_image.Path();
             if (m_job.background == 0) {
                 LoadColorFile(m_jobimage.ColorPath(), m_job.header.limit);
                 RecomputeScrollRanges();

@@ -86,6 +86,10 @@ bool CMainWindow::OpenDisplayedImage(const std::string& path) {
     }
     if (m_job.active)
         m_comp.SetBackground(true);
+    if (EqualsIgnoringCase(path, m_finished)) {
+        m_finished.clear();
+        SetStatusText({});
+    }
     LoadColorFile(m_image.ColorPath(), m_image.MaxCount());
     SetTitle(m_image.BaseName());
     Invalidate(false);

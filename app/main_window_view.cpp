@@ -1,4 +1,6 @@
 // The View menu and Esc: image, data and zoom views, and showing the running computation.
+#include <utility>
+
 #include "app/main_window.h"
 #include "platform/gui/application.h"
 
@@ -74,4 +76,17 @@ void CMainWindow::OnEscapeKey() {
     }
     if (!m_sel.select.IsNull())
         OnComputeSelect();
+}
+
+void CMainWindow::OnOpenFinished() {
+    if (m_finished.empty())
+        return;
+    const std::string path = std::exchange(m_finished, {});
+    SetStatusText({});
+    if (m_view != VIEW_IMAGE)
+        OnViewImage();
+    DrawSelection(platform::Rect{});
+    OpenDisplayedImage(path);
+    UpdateMenus();
+    DrawMenuBar();
 }

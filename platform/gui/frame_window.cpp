@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
@@ -28,7 +29,14 @@ namespace {
 
 const QEvent::Type kPaintRequest = static_cast<QEvent::Type>(QEvent::User + 41);
 
-std::optional<Key> KeyOf(int qtKey) {
+std::optional<Key> KeyOf(int qtKey, Qt::KeyboardModifiers mods = {}) {
+    mods &= Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier;
+    if (mods == Qt::AltModifier && qtKey == Qt::Key_Left)
+        return Key::altLeft;
+    if (mods == Qt::AltModifier && qtKey == Qt::Key_Right)
+        return Key::altRight;
+    if (mods == Qt::ShiftModifier && qtKey == Qt::Key_F2)
+        return Key::shiftF2;
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
         return static_cast<Key>(static_cast<int>(Key::f1) + (qtKey - Qt::Key_F1));
     if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter)
@@ -181,7 +189,7 @@ void FrameWidget::closeEvent(QCloseEvent* event) {
 }
 
 void FrameWidget::keyPressEvent(QKeyEvent* event) {
-    if (auto key = KeyOf(event->key())) {
+    if (auto key = KeyOf(event->key(), event->modifiers())) {
         m_impl->Accelerator(*key);
         return;
     }
@@ -215,7 +223,7 @@ void ClientSurface::resizeEvent(QResizeEvent* e) {
 }
 
 void ClientSurface::keyPressEvent(QKeyEvent* event) {
-    if (auto key = KeyOf(event->key())) {
+    if (auto key = KeyOf(event->key(), event->modifiers())) {
         m_impl->Accelerator(*key);
         return;
     }
@@ -319,6 +327,8 @@ FrameWindow::FrameWindow(std::string_view title, std::span<const MenuPopupDef> m
         }
     }
 
+    // Made now, so that the client area does not shrink when a first text appears.
+    d.frame->statusBar()->setSizeGripEnabled(false);
     auto* central = new QWidget(d.frame);
     auto* grid = new QGridLayout(central);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -435,6 +445,7 @@ void FrameWindow::Show(ShowMode mode) {
     Impl& d = *m_impl;
     d.mode = mode;
     d.frame->menuBar()->setVisible(mode != ShowMode::fullScreen);
+    d.frame->statusBar()->setVisible(mode != ShowMode::fullScreen);
     d.ApplyBars();
     switch (mode) {
         case ShowMode::normal:
@@ -509,6 +520,15 @@ void FrameWindow::FitClientSize(int cx, int cy) {
     const QRect now = frame->frameGeometry();
     if (!free.contains(now))
         frame->move(internal::ClampOnto(now.topLeft(), now.size(), free));
+}
+
+void FrameWindow::SetStatusText(std::string_view text) {
+    m_impl->frame->statusBar()->showMessage(
+        QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+}
+
+std::string FrameWindow::StatusText() const {
+    return m_impl->frame->statusBar()->currentMessage().toStdString();
 }
 
 Rect FrameWindow::WindowRect() const {

@@ -23,14 +23,21 @@ void SendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseB
     QCoreApplication::sendEvent(w, &e);
 }
 
-void SendKey(QWidget* w, int qtKey, const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+void SendKey(QWidget* w, int qtKey, const QString& text = {},
+             Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, qtKey, mods, text);
     QCoreApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, qtKey, mods, text);
     QCoreApplication::sendEvent(w, &release);
 }
 
 int QtKey(Key k) {
+    if (k == Key::altLeft)
+        return Qt::Key_Left;
+    if (k == Key::altRight)
+        return Qt::Key_Right;
+    if (k == Key::shiftF2)
+        return Qt::Key_F2;
     if (k == Key::enter)
         return Qt::Key_Return;
     if (k == Key::escape)
@@ -208,7 +215,10 @@ bool TestDriver::ChooseMenu(FrameWindow& w, int id) {
 }
 
 void TestDriver::PressKey(FrameWindow& w, Key key) {
-    SendKey(w.ClientWidget(), QtKey(key));
+    const Qt::KeyboardModifiers mods = key == Key::altLeft || key == Key::altRight ? Qt::AltModifier
+                                       : key == Key::shiftF2 ? Qt::ShiftModifier
+                                                             : Qt::NoModifier;
+    SendKey(w.ClientWidget(), QtKey(key), {}, mods);
 }
 
 void TestDriver::Mouse(FrameWindow& w, MouseEvent event, int x, int y, unsigned held) {

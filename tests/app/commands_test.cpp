@@ -100,7 +100,13 @@ TEST(MainMenu, EachItemShowsTheKeyThatChoosesIt) {
     std::map<int, std::string> keyOf;
     for (const platform::AccelDef& a : MainAccelTable()) {
         const int n = static_cast<int>(a.key) - static_cast<int>(platform::Key::f1) + 1;
-        keyOf[a.command] = n >= 1 && n <= 12 ? "\tF" + std::to_string(n) : "";
+        const std::map<platform::Key, std::string> named = {
+            {platform::Key::altLeft, "\tAlt+Left"},
+            {platform::Key::altRight, "\tAlt+Right"},
+            {platform::Key::shiftF2, "\tShift+F2"}};
+        keyOf[a.command] = n >= 1 && n <= 12    ? "\tF" + std::to_string(n)
+                           : named.count(a.key) ? named.at(a.key)
+                                                : "";
     }
     for (const platform::MenuPopupDef& popup : MainMenu()) {
         for (const platform::MenuItemDef& item : popup.items) {

@@ -62,6 +62,14 @@ class ComputeTest : public AppTest {
         ASSERT_TRUE(platform::SetCurrentDirectory("C:\\ZELTO"));
     }
 
+    // Open Image of MAIN again, as after a zoom the window opened.
+    void ReopenMain() {
+        driver.AnswerFileDialog({true, "C:\\ZELTO", {"MAIN.ZIM"}});
+        driver.PressKey(*win, platform::Key::f2);
+        driver.ProcessEvents();
+        ASSERT_EQ(win->DisplayedImage().BaseName(), "MAIN");
+    }
+
     // The raw pixels of the whole client area.
     std::vector<std::uint32_t> Screen() {
         driver.ProcessEvents();

@@ -13,14 +13,18 @@ class SetupTest : public ComputeTest {
     // MAIN 640 x 480 centred in 800 x 600: image pixel (c, r) is at client (80 + c, 60 + r).
     void SetUp() override { OpenMain(640, 480, 800, 600); }
 
-    // Computes the selection r with the dialog filled as given, to the end.
+    // Computes the selection r with the dialog filled as given, to the end; the window shows
+    // the zoom, and MAIN is opened again for the next.
     void ComputeSelection(const Rect& r, platform::DialogScript script) {
         win->DrawSelection(r);
         ASSERT_EQ(win->Selection().select, r);
         driver.AnswerDialog(std::move(script));
         driver.PressKey(*win, platform::Key::enter);
         ASSERT_TRUE(win->Job().active);
+        const std::string name = win->Job().header.Name();
         RunUntilDone();
+        EXPECT_EQ(win->DisplayedImage().BaseName(), name);
+        ReopenMain();
     }
 
     ImageHeader HeaderOf(const std::string& file) {
@@ -152,7 +156,10 @@ TEST_F(SetupTest, TheNewImageGetsItsColourFile) {
     } cases[] = {
         {"KEEP", "keep", {}},  // its own colours, in any letter case: nothing copied
         {"COPY", "MAIN", {}},
-        {"NONE", "NOPE", {{"Cannot open coloring infile", "C:\\ZELTO\\NOPE.CLR"}}},
+        // Shown at the end without colours of its own.
+        {"NONE",
+         "NOPE",
+         {{"Cannot open coloring infile", "C:\\ZELTO\\NOPE.CLR"}, {"Can't open file", "Error"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,7 +320,6 @@ TEST_F(SetupTest, TheProposedNameIsTheNextFreeOneAndTypingReplacesIt) {
                       .SetText(IDC_VSIZE, "12")
                       .Press(platform::kIdOk));
     EXPECT_EQ(proposed, "MAIN3");
-    EXPECT_EQ(win->DisplayedImage().BaseName(), "MAIN") << "computed in the background";
     EXPECT_TRUE(Exists("DEEP.ZIM"));
 }
 
