@@ -151,6 +151,7 @@ void CMainWindow::OnCommand(int id) {
         {IDM_HELPONHELP, &CMainWindow::OnHelpOnHelp},
         {IDM_CANCELCOMPUTE, &CMainWindow::CancelComputation},
         {IDM_OPENFINISHED, &CMainWindow::OnOpenFinished},
+        {IDM_EXPORTAS, &CMainWindow::OnExportAs},
     };
     for (const auto& c : kCommands) {
         if (c.id == id) {

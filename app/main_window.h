@@ -218,7 +218,13 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     void OnWritePng();
     // Write BMP and Write PNG: the displayed image as the screen colours it.
     void WritePicture(bool png);
+    bool WritePictureTo(bool png, const std::string& name);
     void OnWriteDesc();
+    bool WriteDescTo(const std::string& name);
+    // The status line names the file written (a name in the current directory or a full path).
+    void ReportWritten(const std::string& name);
+    // A picture or description where the user chooses, from the pictures directory.
+    void OnExportAs();
     void OnExit();
 
     // View menu (main_window_view.cpp).

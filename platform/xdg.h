@@ -11,5 +11,10 @@ std::string HomeDirectory();
 std::string XdgDataHome();
 // $XDG_CONFIG_HOME, or ~/.config likewise.
 std::string XdgConfigHome();
+// $XDG_STATE_HOME, or ~/.local/state likewise.
+std::string XdgStateHome();
+// The user's pictures directory: XDG_PICTURES_DIR of $XDG_CONFIG_HOME/user-dirs.dirs, else
+// ~/Pictures when it exists, else the home directory.
+std::string PicturesDirectory();
 
 }  // namespace platform
