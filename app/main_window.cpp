@@ -112,6 +112,8 @@ void CMainWindow::UpdateMenus() {
     EnableMenuItem(IDM_EDITCOLORS, o && ((m_view == VIEW_IMAGE && !s) || m_view == VIEW_ZOOM));
     EnableMenuItem(IDM_COMPUTESELECT, m_view == VIEW_IMAGE && o && !a);
     EnableMenuItem(IDM_OPENFINISHED, !m_finished.empty());
+    EnableMenuItem(IDM_BACK, m_history.CanGoBack());
+    EnableMenuItem(IDM_FORWARD, m_history.CanGoForward());
 }
 
 void CMainWindow::OnCommand(int id) {
@@ -152,6 +154,8 @@ void CMainWindow::OnCommand(int id) {
         {IDM_CANCELCOMPUTE, &CMainWindow::CancelComputation},
         {IDM_OPENFINISHED, &CMainWindow::OnOpenFinished},
         {IDM_EXPORTAS, &CMainWindow::OnExportAs},
+        {IDM_BACK, &CMainWindow::OnBack},
+        {IDM_FORWARD, &CMainWindow::OnForward},
     };
     for (const auto& c : kCommands) {
         if (c.id == id) {
@@ -171,6 +175,11 @@ void CMainWindow::OnClose() {
             UpdateMenus();
             return;
         }
+    }
+    if (IsVisible() && CurrentShowMode() == platform::ShowMode::normal) {
+        const platform::Rect w = WindowRect();
+        const platform::Rect c = BareClientRect();
+        WriteWindowPlace(WindowPlaceFile(), {w.left, w.top, c.Width(), c.Height()});
     }
     m_image.Close();
     if (m_helpused)
@@ -202,6 +211,9 @@ bool CMainWindow::OnIdle(long count) {
             ResumeFromContext();
             UpdateMenus();
             m_resumePending = false;
+            // A file named on the command line is what the user asked to see.
+            if (m_startFile.empty())
+                ReopenLastShown();
             OpenStartFile();
             return true;
         }

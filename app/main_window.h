@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/history.h"
 #include "color/color_load.h"
 #include "color/color_table.h"
 #include "compute/ahead.h"
@@ -156,6 +157,7 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     const DescriptionQueue& Descriptions() const { return m_desc; }
     // A finished image the window offers, not yet opened.
     const std::string& FinishedImage() const { return m_finished; }
+    const ImageHistory& History() const { return m_history; }
     bool HelpUsed() const { return m_helpused; }
     // The probe while the left button shows it, else null.
     class CProbeWnd* Probe() const {
@@ -235,6 +237,14 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     void OnEscapeKey();
     // Opens the image a background computation finished.
     void OnOpenFinished();
+    // Back and Forward through the images shown, each opened as Open Image does.
+    void OnBack();
+    void OnForward();
+    void StepTo(const std::optional<std::string>& path);
+    // The displayed image goes into the history (not while stepping or starting up).
+    void NoteShown();
+    // At start-up, the image last shown when it is still there.
+    void ReopenLastShown();
 
     // Zoom selection and probe (main_window_select.cpp).
     void OnComputeSelect();
@@ -322,6 +332,9 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     bool m_defaultTried = false;
     // How the last computation ended (EndComputation).
     EndReport m_lastEnd;
+    // The images shown, for Back and Forward; stepping through it adds nothing.
+    ImageHistory m_history{HistoryFile()};
+    bool m_stepping = false;
     // The image the running computation was set up from, and a finished image not yet opened.
     std::string m_zoomParent;
     std::string m_finished;

@@ -45,6 +45,7 @@ void CMainWindow::OpenDefaultImage() {
                 Message("Cannot open MAIN.CLR", "Error");
             SetTitle(m_image.BaseName());
             RecomputeScrollRanges();
+            NoteShown();
         } else {
             Message("Cannot open MAIN.ZIM", "Error");
             ShowImageTitle();
@@ -132,6 +133,7 @@ void CMainWindow::EndComputation() {
                 LoadColorFile(m_image.ColorPath(), m_image.MaxCount());
                 SetTitle(m_image.BaseName());
                 Invalidate(false);
+                NoteShown();
             } else {
                 Message("Cannot open", m_image.Path());
                 ShowImageTitle();

@@ -94,6 +94,7 @@ bool CMainWindow::OpenDisplayedImage(const std::string& path) {
     SetTitle(m_image.BaseName());
     Invalidate(false);
     RecomputeScrollRanges();
+    NoteShown();
     return true;
 }
 

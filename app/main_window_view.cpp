@@ -2,6 +2,8 @@
 #include <utility>
 
 #include "app/main_window.h"
+#include "image/paths.h"
+#include "platform/file.h"
 #include "platform/gui/application.h"
 
 using platform::Rect;
@@ -89,4 +91,44 @@ void CMainWindow::OnOpenFinished() {
     OpenDisplayedImage(path);
     UpdateMenus();
     DrawMenuBar();
+}
+
+void CMainWindow::OnBack() {
+    StepTo(m_history.Back());
+}
+
+void CMainWindow::OnForward() {
+    StepTo(m_history.Forward());
+}
+
+void CMainWindow::StepTo(const std::optional<std::string>& path) {
+    if (!path)
+        return;
+    m_history.Save();
+    if (m_view != VIEW_IMAGE)
+        OnViewImage();
+    m_stepping = true;
+    OpenImageFile(*path);
+    m_stepping = false;
+    UpdateMenus();
+    DrawMenuBar();
+}
+
+void CMainWindow::NoteShown() {
+    if (m_stepping || m_resumePending || !m_image.IsOpen())
+        return;
+    m_history.Visit(m_image.Path());
+    m_history.Save();
+    UpdateMenus();
+}
+
+void CMainWindow::ReopenLastShown() {
+    const std::optional<std::string> last = m_history.Current();
+    if (last && m_image.IsOpen() && !EqualsIgnoringCase(*last, m_image.Path()) &&
+        platform::File::Exists(*last)) {
+        m_stepping = true;
+        OpenDisplayedImage(*last);
+        m_stepping = false;
+    }
+    NoteShown();
 }

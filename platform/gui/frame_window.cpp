@@ -531,6 +531,15 @@ std::string FrameWindow::StatusText() const {
     return m_impl->frame->statusBar()->currentMessage().toStdString();
 }
 
+void FrameWindow::MoveTo(int x, int y) {
+    QWidget* frame = m_impl->frame;
+    frame->move(x, y);
+    const std::optional<QRect> area = internal::FreeScreenArea(frame);
+    const QRect now = frame->frameGeometry();
+    if (area && !area->contains(now))
+        frame->move(internal::ClampOnto(now.topLeft(), now.size(), *area));
+}
+
 Rect FrameWindow::WindowRect() const {
     QRect g = m_impl->frame->frameGeometry();
     return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};

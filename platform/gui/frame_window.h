@@ -115,6 +115,8 @@ class FrameWindow : public Window {
     // The same, but no larger than the screen's free area allows for the whole frame, which is
     // moved onto that area.
     void FitClientSize(int cx, int cy);
+    // Moves the frame's top left corner to (x, y), kept on the screen's free area.
+    void MoveTo(int x, int y);
     // The window in screen coordinates (the screen itself when full screen).
     Rect WindowRect() const;
     // Adds to the update rectangle; with erase, the next paint first fills it with the window

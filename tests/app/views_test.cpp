@@ -64,6 +64,8 @@ TEST_F(AppTest, OpenImageCases) {
          true},
     };
     for (const auto& c : cases) {
+        // Each case a first session: no image last shown to reopen.
+        std::filesystem::remove(tmp.Path() / "state" / "zelto" / "history");
         std::filesystem::remove(OnZelto("DEFAULT.CLR"));
         if (c.withDefault)
             Put("DEFAULT.CLR", ColorFile(30));
