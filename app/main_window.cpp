@@ -155,6 +155,8 @@ void CMainWindow::OnCommand(int id) {
         {IDM_OPENFINISHED, &CMainWindow::OnOpenFinished},
         {IDM_EXPORTAS, &CMainWindow::OnExportAs},
         {IDM_BACK, &CMainWindow::OnBack},
+        {IDM_ADDBOOKMARK, &CMainWindow::OnAddBookmark},
+        {IDM_BOOKMARKS, &CMainWindow::OnBookmarks},
         {IDM_FORWARD, &CMainWindow::OnForward},
     };
     for (const auto& c : kCommands) {

@@ -299,6 +299,12 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     // mouse handler asks this first.
     bool OnAnimationMouse(platform::MouseEvent event, unsigned flags, int x, int y);
 
+    // Bookmarks menu (main_window_bookmarks.cpp).
+    void OnAddBookmark();
+    void OnBookmarks();
+    // Opens the bookmark's image, or computes it from the bookmark when it is not there.
+    void OpenBookmark(const std::string& name);
+
     // Help menu (main_window_help.cpp).
     void OnHelpContents();
     void OnHelpOnHelp();

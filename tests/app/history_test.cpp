@@ -1,8 +1,11 @@
-// Back and Forward through the images shown, across sessions, and the window's place.
+// Back and Forward through the images shown, across sessions, the window's place, and
+// bookmarks.
 #include <fstream>
 
 #include "app/app_fixture.h"
+#include "app/bookmarks.h"
 #include "app/history.h"
+#include "resources/dialogs.h"
 
 using namespace app_testing;
 
@@ -149,6 +152,52 @@ TEST_F(HistoryTest, ClosingKeepsTheWindowsSizeForTheNextStart) {
     ASSERT_TRUE(place);
     EXPECT_EQ(place->cx, 700);
     EXPECT_EQ(place->cy, 500);
+}
+
+TEST_F(HistoryTest, ABookmarkIsADescriptionThatOpensOrComputesItsImage) {
+    Start();
+    StartUp();
+    Open("TWO");
+    // A name that is no plain file name is refused in the dialog, which stays open.
+    driver.AnswerDialog(platform::DialogScript()
+                            .SetText(IDC_BOOKMARKNAME, "../up")
+                            .Press(platform::kIdOk)
+                            .SetText(IDC_BOOKMARKNAME, "Sea horse")
+                            .Press(platform::kIdOk));
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_ADDBOOKMARK));
+    ASSERT_EQ(driver.Messages().size(), 1u);
+    EXPECT_EQ(driver.Messages()[0].caption, "Add Bookmark");
+    const auto file = tmp.Path() / "data" / "zelto" / "bookmarks" / "Sea horse.dsc";
+    const auto bytes = ReadBytes(file);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("IMAGEDESC TWO"), std::string::npos) << text;
+    EXPECT_EQ(win->StatusText(), "Bookmarked Sea horse in " + file.string());
+    EXPECT_EQ(BookmarkNames(), std::vector<std::string>{"Sea horse"});
+
+    // Opened from the list: its image, as Open Image opens it.
+    Open("THREE");
+    driver.AnswerDialog(
+        platform::DialogScript().Select(IDC_BOOKMARKLIST, 0).Press(platform::kIdOk));
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_BOOKMARKS));
+    EXPECT_EQ(win->Title(), "TWO");
+
+    // Its image gone: computed again from the bookmark.
+    Open("MAIN");
+    std::filesystem::remove(OnZelto("TWO.ZIM"));
+    driver.AnswerDialog(platform::DialogScript().Press(platform::kIdOk));
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_BOOKMARKS));
+    ASSERT_TRUE(win->Job().active);
+    EXPECT_EQ(win->Job().header.Name(), "TWO");
+    RunUntilDone();
+    EXPECT_EQ(ReadBytes(OnZelto("TWO.ZIM")).size(), ImageHeader::kSize + 16u * 12 * 2);
+
+    // Removed after a Yes; then there are none.
+    driver.AnswerDialog(platform::DialogScript().Press(IDC_BOOKMARKREMOVE));
+    driver.AnswerMessageBox(platform::kIdYes);
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_BOOKMARKS));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(driver.Messages().back().caption, "Bookmarks");
+    EXPECT_TRUE(BookmarkNames().empty());
 }
 
 }  // namespace
