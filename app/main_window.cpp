@@ -220,6 +220,10 @@ bool CMainWindow::OnIdle(long count) {
             return true;
         }
     }
+    if (m_sel.previewDirty && m_sel.drag == SelectionState::Drag::none) {
+        UpdatePreview();
+        return true;
+    }
     // MAIN would not open: the file of the command line is used all the same.
     if (m_defaultTried && !m_startFile.empty()) {
         OpenStartFile();

@@ -66,6 +66,13 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
         // The selection was drawn with the mouse: it is moved and resized by dragging, not by
         // F4's click rules.
         bool dragged = false;
+        // The preview of the selected region, made anew at the next idle call once the
+        // selection has changed and the button is up.
+        std::unique_ptr<platform::ChildWindow> preview;
+        // The preview kept while Computation Setup is open, the selection gone.
+        std::unique_ptr<platform::ChildWindow> setupPreview;
+        bool previewDirty = false;
+        std::uint16_t previewDepth = 0;
     };
     // Client size, font metrics and the scroll bars of the image view (main_window_paint.cpp).
     struct ScrollState {
@@ -159,6 +166,12 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     const std::string& FinishedImage() const { return m_finished; }
     const ImageHistory& History() const { return m_history; }
     bool HelpUsed() const { return m_helpused; }
+    // The preview of the selection, while there is one; its window's id.
+    const platform::ChildWindow* Preview() const {
+        return m_sel.preview ? m_sel.preview.get() : m_sel.setupPreview.get();
+    }
+    std::uint16_t PreviewDepth() const { return m_sel.previewDepth; }
+    static constexpr int kPreviewId = 1001;
     // The probe while the left button shows it, else null.
     class CProbeWnd* Probe() const {
         return m_sel.probe.get();
@@ -252,6 +265,8 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     void RedrawSelection(platform::PaintContext& pc);
     void CreateProbe(int x, int y);
     void DestroyProbe();
+    // Computes and shows the preview of the selection, or removes it without one.
+    void UpdatePreview();
     // The left button over the image view with the mouse's own selection rules; true when taken.
     bool OnDragMouse(platform::MouseEvent event, unsigned flags, int x, int y);
     // The selection from the corner (ax, ay) towards (x, y) at the aspect of the image the

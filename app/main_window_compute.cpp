@@ -294,6 +294,11 @@ bool CMainWindow::ApplyPendingDescription(bool colourOnly) {
 
 int CMainWindow::SetUpComputation() {
     ComputeSetup& s = m_setup;
+    // The preview kept for the dialog goes when the set-up ends, however it ends.
+    struct DropPreview {
+        SelectionState& sel;
+        ~DropPreview() { sel.setupPreview.reset(); }
+    } dropPreview{m_sel};
     BeginSetup(s, m_job);
     PrefillFromImage(s, m_image);
 
@@ -313,6 +318,10 @@ int CMainWindow::SetUpComputation() {
         s.maxYCoord = format(PixelToImag(r.top));
         s.maxXCoord = format(PixelToReal(r.left + r.Width()));
         s.minYCoord = format(PixelToImag(r.top + r.Height()));
+        // The preview stays while the dialog is open.
+        if (m_sel.previewDirty)
+            UpdatePreview();
+        m_sel.setupPreview = std::move(m_sel.preview);
         DrawSelection(Rect{});
     }
 

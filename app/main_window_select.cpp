@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 
 #include "app/main_window.h"
+#include "app/preview.h"
 #include "app/probe_window.h"
 
 using platform::MouseEvent;
@@ -93,8 +95,70 @@ void CMainWindow::DrawSelection(const Rect& r) {
     if (!r.IsNull())
         fb.InvertFrame(r);
     m_sel.select = r;
-    if (r.IsNull())
+    if (r.IsNull()) {
         m_sel.dragged = false;
+        m_sel.preview.reset();
+        m_sel.previewDirty = false;
+    } else {
+        m_sel.previewDirty = true;
+    }
+}
+
+void CMainWindow::UpdatePreview() {
+    m_sel.previewDirty = false;
+    const Rect s = m_sel.select;
+    if (s.IsNull() || s.Width() < 2 || s.Height() < 2 || !m_image.IsOpen() ||
+        m_view != VIEW_IMAGE) {
+        m_sel.preview.reset();
+        return;
+    }
+    // A third of the client area's width at most, in the selection's proportions, in a lower
+    // corner the selection leaves free.
+    const int cx = m_scroll.cxclient, cy = m_scroll.cyclient;
+    int w = std::min(320, std::max(32, cx / 3));
+    int h = std::max(1, w * s.Height() / s.Width());
+    if (h > std::max(24, cy / 2)) {
+        h = std::max(24, cy / 2);
+        w = std::max(1, h * s.Width() / s.Height());
+    }
+    Rect place{cx - 10 - w, cy - 10 - h, cx - 10, cy - 10};
+    if (!Intersect(place, s).IsEmpty())
+        place = Rect{10, cy - 10 - h, 10 + w, cy - 10};
+
+    PreviewRegion g;
+    g.minX = PixelToReal(s.left);
+    g.maxY = PixelToImag(s.top);
+    g.stepX = (PixelToReal(s.right) - g.minX) / w;
+    g.stepY = (g.maxY - PixelToImag(s.bottom)) / h;
+    g.width = w;
+    g.height = h;
+    g.limit = std::max<std::uint16_t>(1, m_image.Limit());
+    g.squareCutoff = static_cast<std::uint16_t>(m_setup.squareCutoffBox);
+    const PreviewCounts p = ComputePreview(g, std::max(1u, std::thread::hardware_concurrency()),
+                                           std::chrono::milliseconds(150));
+    m_sel.previewDepth = p.depth;
+
+    if (!m_sel.preview || m_sel.preview->WindowRect() != place)
+        m_sel.preview = std::make_unique<platform::ChildWindow>(*this, kPreviewId, place);
+    platform::Framebuffer& fb = m_sel.preview->ClientArea();
+    const auto lookup = m_colors.colortable.Lookup();
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            std::uint16_t c = p.counts[static_cast<std::size_t>(y) * w + x];
+            // Not escaped within a lowered depth: coloured as the inside is.
+            if (c >= p.depth)
+                c = g.limit;
+            const std::size_t cell = CColorTable::CellOf(c);
+            std::uint32_t v;
+            if (m_display.palettedev) {
+                v = lookup[cell];
+            } else {
+                v = std::uint32_t{lookup[4 * cell + 2]} << 16 |
+                    std::uint32_t{lookup[4 * cell + 1]} << 8 | lookup[4 * cell];
+            }
+            fb.SetPixel(x, y, v);
+        }
+    }
 }
 
 void CMainWindow::RedrawSelection(platform::PaintContext& pc) {
