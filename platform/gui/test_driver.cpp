@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -89,7 +90,12 @@ DialogScript& DialogScript::Check(int id, bool checked) {
 }
 
 DialogScript& DialogScript::Select(int id, int index) {
-    steps.push_back([id, index](Dialog& d) { d.SetListSelection(id, index); });
+    steps.push_back([id, index](Dialog& d) {
+        d.SetListSelection(id, index);
+        // As the user's choice, it notifies.
+        if (auto* c = qobject_cast<QComboBox*>(d.ItemWidget(id)))
+            Q_EMIT c->activated(index);
+    });
     return *this;
 }
 

@@ -27,6 +27,7 @@ class DialogScript {
     // Types characters one by one as keys, through any character filter.
     DialogScript& Type(int id, std::string text);
     DialogScript& Check(int id, bool checked);
+    // Chooses a drop-down list's entry as the user does (it notifies).
     DialogScript& Select(int id, int index);
     // Clicks the upper (or left) or the lower (or right) arrow of a MicroScroll control.
     DialogScript& ClickArrow(int id, bool upperOrLeft, int times = 1);
