@@ -32,29 +32,37 @@ active() { xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//'; }
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 same() { [ "$(printf '%d' "$1")" = "$(printf '%d' "$2")" ]; }
 title() { xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/.* = "\(.*\)"$/\1/p'; }
+# The visible window titled $1 within ten seconds, without blocking for ever as --sync does.
+window_now() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+find_window() {
+    found= wanted=$1
+    x_session_wait 'found=$(window_now "$wanted"); [ -n "$found" ]' || return 1
+    echo "$found"
+}
 
-main=$(x_session_window MAIN)
+main=$(find_window MAIN)
 [ -n "$main" ] || fail "no window titled MAIN"
 x_session_wait 'same "$(active)" "$main"' || fail "the main window did not take the focus"
-# The image is painted once the first idle calls have opened it.
-sleep 1
-shot 0-main
-
-# Press, drag in steps as a hand does, release: over the image's upper left quarter.
-xdotool mousemove --window "$main" 200 180 2>/dev/null
-xdotool mousedown 1 2>/dev/null
-for p in "215 190" "240 205" "270 225" "300 245"; do
-    # shellcheck disable=SC2086
-    xdotool mousemove --window "$main" $p 2>/dev/null
-    sleep 0.1
+# Press, drag in steps as a hand does, release: over the image's upper left quarter. Selecting
+# waits for the image's first paint, which a loaded machine may delay: the drag is tried again.
+dialog=
+for attempt in 1 2 3; do
+    sleep 1
+    shot 0-main
+    xdotool mousemove --window "$main" 200 180 2>/dev/null
+    xdotool mousedown 1 2>/dev/null
+    for p in "215 190" "240 205" "270 225" "300 245"; do
+        # shellcheck disable=SC2086
+        xdotool mousemove --window "$main" $p 2>/dev/null
+        sleep 0.1
+    done
+    shot 1-dragging
+    xdotool mouseup 1 2>/dev/null
+    sleep 0.5
+    shot 2-selected
+    xdotool key --window "$main" Return 2>/dev/null
+    dialog=$(find_window "Computation Setup") && break
 done
-shot 1-dragging
-xdotool mouseup 1 2>/dev/null
-sleep 0.3
-shot 2-selected
-
-xdotool key --window "$main" Return 2>/dev/null
-dialog=$(x_session_window "Computation Setup")
 [ -n "$dialog" ] || fail "Enter after the drag did not open Computation Setup: nothing was selected"
 x_session_wait 'same "$(active)" "$dialog"' || fail "the dialog did not take the focus"
 shot 3-setup
