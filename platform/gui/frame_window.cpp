@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
@@ -513,10 +514,30 @@ void FrameWindow::FitClientSize(int cx, int cy) {
     // What the frame adds around the client area: menu bar, borders, the title bar once mapped.
     const Rect c = ClientRect();
     const QRect outer = frame->frameGeometry();
-    const int extraX = outer.width() - c.Width();
-    const int extraY = outer.height() - c.Height();
+    int extraX = outer.width() - c.Width();
+    int extraY = outer.height() - c.Height();
+    // Before the window manager has put its frame around the window, the title bar and borders
+    // are not in the geometry yet: room for them is kept, or the first window (enlarged by a
+    // scale factor most of all) would reach past the screen.
+    if (outer == frame->geometry() && !frame->isFullScreen()) {
+        const QStyle* style = frame->style();
+        const int border = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, frame);
+        extraX += 2 * border;
+        extraY += style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame) + 2 * border;
+    }
     SetClientSize(std::max(1, std::min(cx, free.width() - extraX)),
                   std::max(1, std::min(cy, free.height() - extraY)));
+    // A scroll bar that came with the smaller size widened the frame again: the frame is held to
+    // the area, the bar taking its room from the client area.
+    const int decoX =
+        frame->frameGeometry().width() - frame->width() + (extraX - (outer.width() - c.Width()));
+    const int decoY = frame->frameGeometry().height() - frame->height() +
+                      (extraY - (outer.height() - c.Height()));
+    if (frame->width() + decoX > free.width() || frame->height() + decoY > free.height()) {
+        frame->resize(std::min(frame->width(), free.width() - decoX),
+                      std::min(frame->height(), free.height() - decoY));
+        QCoreApplication::processEvents();
+    }
     const QRect now = frame->frameGeometry();
     if (!free.contains(now))
         frame->move(internal::ClampOnto(now.topLeft(), now.size(), free));
