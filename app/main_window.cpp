@@ -110,7 +110,7 @@ void CMainWindow::UpdateMenus() {
     EnableMenuItem(IDM_ZOOM, o && (m_view != VIEW_IMAGE || !s));
     CheckMenuItem(IDM_ZOOM, m_view == VIEW_ZOOM && o);
     EnableMenuItem(IDM_EDITCOLORS, o && ((m_view == VIEW_IMAGE && !s) || m_view == VIEW_ZOOM));
-    EnableMenuItem(IDM_COMPUTESELECT, m_view == VIEW_IMAGE && o && !a);
+    EnableMenuItem(IDM_COMPUTESELECT, m_view == VIEW_IMAGE && o && !s);
     EnableMenuItem(IDM_OPENFINISHED, !m_finished.empty());
     EnableMenuItem(IDM_BACK, m_history.CanGoBack());
     EnableMenuItem(IDM_FORWARD, m_history.CanGoForward());

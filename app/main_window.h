@@ -164,6 +164,7 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     const DescriptionQueue& Descriptions() const { return m_desc; }
     // A finished image the window offers, not yet opened.
     const std::string& FinishedImage() const { return m_finished; }
+    std::size_t PlannedCount() const { return m_planned.size(); }
     const ImageHistory& History() const { return m_history; }
     bool HelpUsed() const { return m_helpused; }
     // The preview of the selection, while there is one; its window's id.
@@ -294,6 +295,11 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     bool ConfirmReplacing(const std::string& name, bool keepsColors);
     // The same for the image a description names.
     bool ConfirmReplacingFor(const std::string& descPath);
+    // Starts a confirmed set-up; parent: the image it was selected from (empty: none).
+    void StartSetUp(const ComputeSetup& s, const std::string& parent, const std::string& drive,
+                    const std::string& dir);
+    // The first zoom planned while another computed, once none does.
+    void StartPlanned();
     // A message shown while no set-up may start: a computation runs.
     bool RefuseWhileComputing();
 
@@ -356,6 +362,13 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     // The images shown, for Back and Forward; stepping through it adds nothing.
     ImageHistory m_history{HistoryFile()};
     bool m_stepping = false;
+    // Zooms set up while another computed, in order, each with the image it was selected from
+    // and the directory it goes to.
+    struct PlannedSetUp {
+        ComputeSetup setup;
+        std::string parent, drive, dir;
+    };
+    std::vector<PlannedSetUp> m_planned;
     // The image the running computation was set up from, and a finished image not yet opened.
     std::string m_zoomParent;
     std::string m_finished;

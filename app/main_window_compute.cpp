@@ -148,6 +148,7 @@ void CMainWindow::EndComputation() {
             m_desc.desconly = false;
             SetUpComputation();
         }
+        StartPlanned();
     } else if (!r.contextWritten) {
         Message(r.contextPath, "Can't create context");
     }
@@ -350,27 +351,14 @@ int CMainWindow::SetUpComputation() {
                  !ConfirmReplacing(JobName(s), EqualsIgnoringCase(s.initialColoring, JobName(s))));
     }
 
-    if (confirmed) {
+    if (confirmed && fromDialog && m_job.active) {
+        // Planned while another computes: it starts when that one is done.
         const PathParts where = SplitPath(NewImagePath("", ""));
-        const JobStart start = StartComputation(m_comp, s, where.drive, where.dir);
-        if (const UserMessage m = MessageFor(start.copied); !m.text.empty())
-            Message(m.text, m.caption);
-        if (start.started) {
-            // Recomputing the displayed image: its old pixels are going, the new ones are shown.
-            if (EqualsIgnoringCase(start.imagePath, m_image.Path()))
-                m_comp.SetBackground(false);
-            if (fromDialog)
-                m_zoomParent = m_image.Path();
-            if (m_job.background == 0) {
-                LoadColorFile(m_jobimage.ColorPath(), m_job.header.limit);
-                RecomputeScrollRanges();
-            }
-            Invalidate(false);
-        } else if (start.busy) {
-            Message(BusyImageMessage(start.imagePath), "Compute");
-        } else {
-            Message("Cannot create image", "File error");
-        }
+        m_planned.push_back({s, m_image.Path(), where.drive, where.dir});
+        SetStatusText(JobName(s) + " starts when " + m_job.header.Name() + " is finished");
+    } else if (confirmed) {
+        const PathParts where = SplitPath(NewImagePath("", ""));
+        StartSetUp(s, fromDialog ? m_image.Path() : std::string(), where.drive, where.dir);
     }
     m_comp.ReleaseClaim();
     UpdateMenus();
@@ -378,8 +366,43 @@ int CMainWindow::SetUpComputation() {
     return m_job.active;
 }
 
+void CMainWindow::StartSetUp(const ComputeSetup& s, const std::string& parent,
+                             const std::string& drive, const std::string& dir) {
+    const JobStart start = StartComputation(m_comp, s, drive, dir);
+    if (const UserMessage m = MessageFor(start.copied); !m.text.empty())
+        Message(m.text, m.caption);
+    if (start.started) {
+        // Recomputing the displayed image: its old pixels are going, the new ones are shown.
+        if (EqualsIgnoringCase(start.imagePath, m_image.Path())) {
+            DrawSelection(Rect{});
+            m_comp.SetBackground(false);
+        }
+        m_zoomParent = parent;
+        if (m_job.background == 0) {
+            DrawSelection(Rect{});
+            LoadColorFile(m_jobimage.ColorPath(), m_job.header.limit);
+            RecomputeScrollRanges();
+        }
+        Invalidate(false);
+    } else if (start.busy) {
+        Message(BusyImageMessage(start.imagePath), "Compute");
+    } else {
+        Message("Cannot create image", "File error");
+    }
+}
+
+void CMainWindow::StartPlanned() {
+    if (m_job.active || m_planned.empty())
+        return;
+    const PlannedSetUp next = m_planned.front();
+    m_planned.erase(m_planned.begin());
+    SetStatusText({});
+    StartSetUp(next.setup, next.parent, next.drive, next.dir);
+    m_comp.ReleaseClaim();
+}
+
 void CMainWindow::OnEnterKey() {
-    if (m_view != VIEW_IMAGE || m_job.active || !m_sel.painted || !m_image.IsOpen() ||
+    if (m_view != VIEW_IMAGE || ComputationShown() || !m_sel.painted || !m_image.IsOpen() ||
         m_sel.select.IsNull()) {
         return;
     }

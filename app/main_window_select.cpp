@@ -85,8 +85,16 @@ bool CMainWindow::PixelOnImage(int x, int y) const {
 }
 
 void CMainWindow::DrawSelection(const Rect& r) {
-    if (m_job.active || !m_image.IsOpen() || m_view != VIEW_IMAGE || !m_sel.painted)
+    if (ComputationShown() || !m_image.IsOpen() || m_view != VIEW_IMAGE || !m_sel.painted) {
+        // Nothing to draw on: what is forgotten is repainted anyway.
+        if (r.IsNull()) {
+            m_sel.select = Rect{};
+            m_sel.dragged = false;
+            m_sel.preview.reset();
+            m_sel.previewDirty = false;
+        }
         return;
+    }
     platform::Framebuffer& fb = ClientArea();
     // An outline leaves the picture to aim at visible; inverting twice restores the pixels: the
     // old rectangle goes, the new one appears.
@@ -169,7 +177,7 @@ void CMainWindow::RedrawSelection(platform::PaintContext& pc) {
 }
 
 void CMainWindow::OnComputeSelect() {
-    if (m_job.active || !m_sel.painted || !m_image.IsOpen())
+    if (ComputationShown() || !m_sel.painted || !m_image.IsOpen())
         return;
     DrawSelection(m_sel.select.IsNull() ? kDefaultSelection : Rect{});
 }
@@ -213,7 +221,7 @@ Rect CMainWindow::AspectRect(int ax, int ay, int x, int y) const {
 
 bool CMainWindow::OnDragMouse(MouseEvent event, unsigned flags, int x, int y) {
     using Drag = SelectionState::Drag;
-    const bool allowed = !m_job.active && m_sel.painted && m_image.IsOpen();
+    const bool allowed = !ComputationShown() && m_sel.painted && m_image.IsOpen();
     const Rect& s = m_sel.select;
     switch (event) {
         case MouseEvent::leftDown: {
@@ -298,7 +306,7 @@ void CMainWindow::OnMouse(MouseEvent event, unsigned flags, int x, int y) {
     if (event == MouseEvent::leftDoubleClick)
         event = MouseEvent::leftDown;
     const bool selecting =
-        !m_job.active && m_sel.painted && m_image.IsOpen() && !m_sel.select.IsNull();
+        !ComputationShown() && m_sel.painted && m_image.IsOpen() && !m_sel.select.IsNull();
     switch (event) {
         case MouseEvent::leftDown:
             // A probe left behind by a release outside the window is reused.

@@ -49,6 +49,7 @@ void CMainWindow::OnViewData() {
 void CMainWindow::OnViewCompute() {
     const std::uint16_t was = m_view;
     if (m_job.active && (m_view != VIEW_IMAGE || m_job.background == 1)) {
+        DrawSelection(Rect{});
         LoadColorFile(m_jobimage.ColorPath(), m_jobimage.Limit());
         m_comp.SetBackground(false);
         m_view = VIEW_IMAGE;

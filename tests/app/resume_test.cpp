@@ -80,7 +80,7 @@ TEST_F(ResumeTest, ResumedAtStartUpSavedOnCloseAndCompletedOnTheNextStart) {
     EXPECT_EQ(win->Setup().newImageName, "TOWER");
     EXPECT_EQ(win->Setup().iterationDepth, "300");
     EXPECT_TRUE(win->MenuItemEnabled(IDM_VIEWCOMPUTE));
-    EXPECT_FALSE(win->MenuItemEnabled(IDM_COMPUTESELECT));
+    EXPECT_TRUE(win->MenuItemEnabled(IDM_COMPUTESELECT)) << "the next zoom may be planned";
 
     // A few pixels on, the window closes: a new context is saved.
     for (int i = 0; i < 3 && win->Job().column != 7; ++i)

@@ -1,4 +1,6 @@
 // The zoom selection and the probe, driven through keys and the mouse.
+#include <algorithm>
+
 #include "app/probe_window.h"
 #include "compute/kernel.h"
 #include "compute_fixture.h"
@@ -183,12 +185,14 @@ TEST_F(SelectionTest, ProbeShowsTheCountUnderTheCursorWhileTheButtonIsHeld) {
     EXPECT_FALSE(win->Selection().probeshown);
 }
 
-TEST_F(SelectionTest, NoSelectionWhileComputingButTheProbeWorks) {
+TEST_F(SelectionTest, NoSelectionOverAShownComputationButTheProbeWorks) {
     OpenMain();
     driver.PressKey(*win, platform::Key::f4);
-    driver.AnswerDialog(Fill({{IDC_NEWNAME, "BUSY"}, {IDC_HSIZE, "640"}, {IDC_VSIZE, "480"}}));
+    driver.AnswerDialog(Fill({{IDC_NEWNAME, "BUSY"}, {IDC_HSIZE, "640"}, {IDC_VSIZE, "480"}},
+                             {{IDC_BACKGROUND, false}}));
     driver.PressKey(*win, platform::Key::enter);
     ASSERT_TRUE(win->Job().active);
+    ASSERT_TRUE(win->ComputationShown());
     const auto before = Screen();
     driver.PressKey(*win, platform::Key::f4);
     driver.Mouse(*win, MouseEvent::move, 300, 200);
@@ -281,6 +285,45 @@ TEST_F(SelectionTest, DrawnSelectionMovesAndResizesByDraggingAndOpensTheSetUp) {
     EXPECT_TRUE(win->Selection().probeshown);
     driver.Mouse(*win, MouseEvent::leftUp, 100, 100);
     EXPECT_EQ(Screen(), before);
+}
+
+TEST_F(SelectionTest, TheNextZoomIsPlannedWhileOneComputesUnseen) {
+    OpenMain();
+    auto zoom = [&](const char* name, int x0, int y0) {
+        driver.Mouse(*win, MouseEvent::leftDown, x0, y0);
+        driver.Mouse(*win, MouseEvent::move, x0 + 40, y0 + 30, platform::kMkLButton);
+        driver.Mouse(*win, MouseEvent::leftUp, x0 + 40, y0 + 30);
+        ASSERT_FALSE(win->Selection().select.IsNull()) << name;
+        driver.AnswerDialog(Fill({{IDC_NEWNAME, name}, {IDC_HSIZE, "32"}, {IDC_VSIZE, "24"}}));
+        driver.PressKey(*win, platform::Key::enter);
+    };
+    zoom("FIRST", 200, 150);
+    ASSERT_TRUE(win->Job().active);
+    zoom("SECOND", 300, 250);
+    zoom("THIRD", 180, 300);
+    EXPECT_EQ(win->Job().header.Name(), "FIRST");
+    EXPECT_EQ(win->PlannedCount(), 2u);
+    EXPECT_EQ(win->StatusText(), "THIRD starts when FIRST is finished");
+
+    // One after the other, as the titles' progress shows. FIRST opens (the user stayed on MAIN);
+    // the later ones, selected on MAIN, are then offered.
+    RunUntilDone();
+    auto firstTitleWith = [&](const char* name) {
+        const auto& t = driver.Titles();
+        return std::find_if(
+                   t.begin(), t.end(),
+                   [&](const std::string& s) { return s.find(name) != std::string::npos; }) -
+               t.begin();
+    };
+    EXPECT_LT(firstTitleWith("(FIRST"), firstTitleWith("(SECOND"));
+    EXPECT_LT(firstTitleWith("(SECOND"), firstTitleWith("(THIRD"));
+    EXPECT_LT(firstTitleWith("(THIRD"), static_cast<long>(driver.Titles().size()));
+    EXPECT_EQ(win->DisplayedImage().BaseName(), "FIRST");
+    EXPECT_EQ(win->StatusText(), "THIRD is finished: Shift+F2 opens it");
+    for (const char* name : {"FIRST.ZIM", "SECOND.ZIM", "THIRD.ZIM"})
+        EXPECT_TRUE(Exists(name)) << name;
+    EXPECT_EQ(win->PlannedCount(), 0u);
+    EXPECT_TRUE(driver.Messages().empty());
 }
 
 }  // namespace
