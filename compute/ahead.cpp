@@ -26,8 +26,9 @@ CComputeAhead::~CComputeAhead() {
         t.join();
 }
 
-void CComputeAhead::Begin(const ComputeJob& job) {
+void CComputeAhead::Begin(const ComputeJob& job, const CRowMirror* mirror) {
     Stop();
+    m_mirror = mirror;
     if (m_threads.empty() || job.width == 0 || job.width > CImageFile::kMaxWidth)
         return;
     m_width = job.width;
@@ -226,6 +227,8 @@ void CComputeAhead::WorkerLoop() {
             }
             if (!m_active.load())
                 break;
+            if (m_mirror && m_mirror->Copies(row))
+                continue;  // the job copies this row
             ComputeChunk(row, chunk);
         }
         std::lock_guard lock(m_mutex);

@@ -34,8 +34,9 @@ class CComputeAhead {
     // Counts the job has taken from the workers since construction.
     std::uint64_t Taken() const { return m_taken; }
 
-    // Starts computing ahead of the job's current pixel (the job thread only).
-    void Begin(const ComputeJob& job);
+    // Starts computing ahead of the job's current pixel (the job thread only), leaving the rows
+    // `mirror` copies (it must not change until Stop).
+    void Begin(const ComputeJob& job, const CRowMirror* mirror = nullptr);
     // Drops every row and waits until no worker computes (the job thread only).
     void Stop();
 
@@ -93,6 +94,7 @@ class CComputeAhead {
     std::vector<long double> m_cy;  // row points, by repeated addition from the job's row
     unsigned m_width = 0, m_height = 0, m_chunks = 0;
     std::uint16_t m_limit = 0, m_squareCutoff = 0;
+    const CRowMirror* m_mirror = nullptr;
     std::uint64_t m_taken = 0;  // the job thread's own
 
     std::atomic<std::uint64_t> m_cursor{0};  // next chunk, row-major over the image

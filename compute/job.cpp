@@ -74,7 +74,7 @@ void CComputation::SetComputeAhead(CComputeAhead* ahead) {
         m_ahead->Stop();
     m_ahead = ahead;
     if (m_ahead && m_job.active)
-        m_ahead->Begin(m_job);
+        m_ahead->Begin(m_job, &m_mirror);
 }
 
 int CComputation::Start(const ComputeJob& job, std::string_view imagePath) {
@@ -142,7 +142,10 @@ void CComputation::Run() {
     m_nextCheckpoint =
         std::chrono::steady_clock::now() + std::min(kFirstCheckpoint, m_checkpointEvery);
     if (m_ahead)
-        m_ahead->Begin(m_job);
+        m_ahead->Stop();  // the workers read which rows are copied
+    m_mirror.Begin(m_job);
+    if (m_ahead)
+        m_ahead->Begin(m_job, &m_mirror);
 }
 
 void CComputation::UpdateTitle() {
@@ -187,7 +190,9 @@ std::uint16_t CComputation::ComputeNextPixel() {
 std::uint16_t CComputation::NextPixel(const ComputeJob* before) {
     ComputeJob& j = m_job;
     std::uint16_t count;
-    if (m_ahead) {
+    if (const std::uint16_t* mirrored = m_mirror.Copy(j.row)) {
+        count = mirrored[j.column];
+    } else if (m_ahead) {
         count = m_ahead->Count(j);  // a worker's, or its chunk's computed here in pairs
     } else {
         count = PixelCount(j.cx, j.cy, j.header.limit, j.squareCutoff);
@@ -213,6 +218,7 @@ std::uint16_t CComputation::NextPixel(const ComputeJob* before) {
     j.column = 0;
     j.cy = j.cy + j.stepY;
     ++j.row;
+    m_mirror.RowDone(j.row - 1u, &m_cbuff[((j.row - 1u) % 8u) * j.width]);
     if (m_ahead)
         m_ahead->RowDone(j.row - 1u);
     if (before) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compute/mirror.h"
 #include "image/image_file.h"
 #include "image/image_header.h"
 #include "image/image_lock.h"
@@ -165,6 +166,9 @@ class CComputation {
     // Path of the running job's context file.
     std::string ContextPath() const;
 
+    // Rows the running (or last) job copied from their mirror image instead of computing them.
+    unsigned MirroredRows() const { return m_mirror.Copied(); }
+
     struct ResumeResult {
         enum class Status {
             NoContext,     // no context file in the directory
@@ -222,6 +226,7 @@ class CComputation {
     CountBuffer m_cbuff{};
     CImageFile m_jobimage;
     CComputeAhead* m_ahead = nullptr;
+    CRowMirror m_mirror;  // rows whose counts are an earlier row's
     std::chrono::milliseconds m_checkpointEvery{std::chrono::seconds(60)};
     std::chrono::steady_clock::time_point m_nextCheckpoint;
     CImageLock m_lock;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "compute/ahead.h"
@@ -57,6 +58,7 @@ struct AheadTest : ::testing::Test {
     // Computes job as the window does, with `threads` compute threads; returns the image bytes.
     // stopRow > 0 stops at that pixel and resumes in a fresh window before finishing.
     std::uint64_t taken = 0;  // counts the last computation took from its workers
+    unsigned mirrored = 0;    // rows its first part copied from their mirror image
 
     std::vector<unsigned char> Compute(const ComputeJob& job, unsigned threads,
                                        unsigned stopRow = 0, unsigned stopColumn = 0) {
@@ -78,6 +80,7 @@ struct AheadTest : ::testing::Test {
                     comp.ComputeNextPixel();
                 }
             }
+            mirrored = comp.MirroredRows();
             if (comp.Job().active) {
                 EXPECT_TRUE(comp.EndJob().contextWritten);
             }
@@ -132,6 +135,39 @@ TEST_F(AheadTest, ImagesAreByteIdenticalAtEveryThreadCount) {
         }
         // Stopped in the middle of a block and resumed by a fresh window.
         EXPECT_EQ(Compute(job, 4, s.h / 2 + 1, s.w / 3), plain) << s.w << "x" << s.h;
+    }
+}
+
+TEST_F(AheadTest, RowsAreCopiedOnlyFromAnExactMirrorImage) {
+    // Rows whose imaginary coordinate is bit for bit the negation of an earlier row's take its
+    // counts; a region that is only nearly symmetric, or not at all, computes every row. The
+    // image is the one-pixel loop's either way, on one thread and with workers that leave the
+    // copied rows, and when the job is stopped mid-block and resumed.
+    const long double nudge = std::ldexp(1.0L, -60);
+    struct Case {
+        const char* what;
+        unsigned h;
+        Region r;
+        unsigned copied;  // on one thread, from the start
+    } cases[] = {
+        // Steps of 1/16 from 1: rows r and 32 - r mirror; rows 17 .. 31 copy.
+        {"centred on the axis", 32, Region{-2.0L, -1.0L, 0.5L, 1.0L}, 15},
+        // From 1.5 down: rows r and 48 - r mirror, the axis at row 24; rows 25 .. 39 copy.
+        {"off centre", 40, Region{-2.0L, -1.0L, 0.5L, 1.5L}, 15},
+        {"nearly symmetric", 32, Region{-2.0L, -1.0L, 0.5L, 1.0L + nudge}, 0},
+        {"one side of the axis", 32, Region{-2.0L, 0.1L, 0.5L, 0.6L}, 0},
+    };
+    for (const auto& c : cases) {
+        for (std::uint16_t square : {0, 1}) {
+            ComputeJob job = MakeJob(40, c.h, 300, "MIRROR", c.r);
+            job.squareCutoff = square;
+            const auto ref = reference::Image(job, "C:\\ZELTO\\REF.ZIM");
+            EXPECT_EQ(Compute(job, 1), ref) << c.what << ", mode " << square;
+            EXPECT_EQ(mirrored, c.copied) << c.what << ", mode " << square;
+            EXPECT_EQ(Compute(job, 3), ref) << c.what << " with workers, mode " << square;
+            EXPECT_EQ(mirrored, c.copied) << c.what << " with workers, mode " << square;
+            EXPECT_EQ(Compute(job, 3, c.h * 3 / 4, 13), ref) << c.what << ", stopped and resumed";
+        }
     }
 }
 
