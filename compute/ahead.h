@@ -48,9 +48,13 @@ class CComputeAhead {
     // The count of the job's next pixel when a worker has it. Otherwise false, and the job
     // computes it itself; a chunk nobody has started is then left to the job.
     bool Take(unsigned row, unsigned column, std::uint16_t& count);
+    // The counts of the job's next n pixels (within one chunk) when a worker has them all.
+    bool TakeRun(unsigned row, unsigned column, unsigned n, std::uint16_t* counts);
     // Whether a worker has finished the pixel's count (claims nothing).
     bool Ready(unsigned row, unsigned column);
-    // Waits (sleeping) while a worker computes the pixel's count, at most until the deadline.
+    // Waits while a worker computes the pixel's count, at most until the deadline and at most
+    // kLongestWait once for a chunk: a worker the system has stopped may not run again for a
+    // time slice, and the job then computes the pixels itself.
     void WaitWhileComputing(unsigned row, unsigned column,
                             std::chrono::steady_clock::time_point deadline);
     // The job has left `row`: its slot takes the row kWindowRows further on.
@@ -75,6 +79,8 @@ class CComputeAhead {
     }
     void WorkerLoop();
     void ComputeChunk(unsigned row, unsigned chunk);
+    // Whether the rows that came into the window up to `end` have any for the workers.
+    bool WorthWaking(unsigned end) const;
     void Engage();
 
     // The job thread's own counts: pixels first .. first + n - 1 of the row at cy, from the
@@ -86,6 +92,8 @@ class CComputeAhead {
         unsigned first = 0, n = 0;
         std::uint16_t limit = 0, squareCutoff = 0;
     } m_own;
+    static constexpr std::chrono::microseconds kLongestWait{100};
+    std::uint64_t m_givenUp = ~std::uint64_t{0};  // the chunk (row, chunk) waited for in vain
     std::uint64_t m_rowWork = 0;  // the job's work on its current row, before the workers join
 
     std::vector<std::uint16_t> m_counts;

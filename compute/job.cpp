@@ -144,6 +144,12 @@ void CComputation::Run() {
     if (m_ahead)
         m_ahead->Stop();  // the workers read which rows are copied
     m_mirror.Begin(m_job);
+    m_columnX.resize(m_job.width);
+    long double cx = m_job.minX;
+    for (auto& x : m_columnX) {
+        x = cx;
+        cx = cx + m_job.stepX;
+    }
     if (m_ahead)
         m_ahead->Begin(m_job, &m_mirror);
 }
@@ -240,6 +246,52 @@ std::uint16_t CComputation::NextPixel(const ComputeJob* before) {
     return count;
 }
 
+unsigned CComputation::PlainRun() const {
+    const ComputeJob& j = m_job;
+    if ((j.row == 0 && j.column == 0) || j.column + 1u >= j.width || j.column >= m_columnX.size() ||
+        !SameBits(j.cx, m_columnX[j.column]))
+        return 0;
+    const unsigned rowEnd = j.width - 1u;  // the last pixel ends the row: one by one
+    if (m_mirror.Copy(j.row))
+        return rowEnd - j.column;
+    if (m_ahead) {
+        const unsigned chunkEnd = (j.column / CComputeAhead::kChunk + 1u) * CComputeAhead::kChunk;
+        return std::min(chunkEnd, rowEnd) - j.column;
+    }
+    return std::min<unsigned>(j.column + kRowPixelsMax, rowEnd) - j.column;
+}
+
+unsigned CComputation::PlainPixels(unsigned run) {
+    ComputeJob& j = m_job;
+    std::uint16_t* counts = &m_cbuff[(j.row % 8u) * j.width + j.column];
+    if (const std::uint16_t* mirrored = m_mirror.Copy(j.row)) {
+        std::copy(mirrored + j.column, mirrored + j.column + run, counts);
+    } else if (!m_ahead) {
+        RowCounts(&m_columnX[j.column], j.cy, run, j.header.limit, j.squareCutoff, counts);
+    } else if (!m_ahead->TakeRun(j.row, j.column, run, counts)) {
+        // Pixel by pixel through the look-ahead, which computes what no worker has.
+        ComputeJob at = j;
+        for (unsigned k = 0; k < run; ++k) {
+            counts[k] = m_ahead->Count(at);
+            at.cx = m_columnX[++at.column];
+        }
+    }
+    // Never the image's first pixel, so the minimum is a plain minimum.
+    std::uint16_t lo = j.header.minCount, hi = j.header.maxCount;
+    std::uint64_t total = 0;
+    for (unsigned k = 0; k < run; ++k) {
+        lo = std::min(lo, counts[k]);
+        hi = std::max(hi, counts[k]);
+        total += counts[k];
+    }
+    j.header.minCount = lo;
+    j.header.maxCount = hi;
+    j.header.totalCount += static_cast<decltype(j.header.totalCount)>(total);
+    j.column = static_cast<std::uint16_t>(j.column + run);
+    j.cx = m_columnX[j.column];
+    return static_cast<unsigned>(total) + 16u * run;
+}
+
 unsigned CComputation::Advance(std::chrono::nanoseconds budget) {
     const auto deadline = std::chrono::steady_clock::now() + budget;
     unsigned n = 0;
@@ -252,8 +304,13 @@ unsigned CComputation::Advance(std::chrono::nanoseconds budget) {
         // at the deadline the job computes it itself, so every call makes progress.
         if (m_ahead)
             m_ahead->WaitWhileComputing(m_job.row, m_job.column, deadline);
-        work += ComputeNextPixel() + 16u;
-        ++n;
+        if (const unsigned run = PlainRun()) {
+            work += PlainPixels(run);
+            n += run;
+        } else {
+            work += ComputeNextPixel() + 16u;
+            ++n;
+        }
         if (work >= kWorkBetweenClocks) {
             work = 0;
             if (std::chrono::steady_clock::now() >= deadline)

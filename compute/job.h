@@ -219,6 +219,12 @@ class CComputation {
     // ComputeNextPixel; `before` is the job as it was before this pixel when the pixel
     // completes a block, else null.
     std::uint16_t NextPixel(const ComputeJob* before);
+    // Pixels from the next one on that need nothing but their count, statistics and block
+    // entry: none that starts the image or ends a row. At most the rest of a look-ahead chunk.
+    unsigned PlainRun() const;
+    // Those pixels, their counts and statistics in bulk; returns their work (counts plus 16 a
+    // pixel), as the pixels one by one would have.
+    unsigned PlainPixels(unsigned run);
     void UpdateTitle();
 
     JobHost& m_host;
@@ -227,6 +233,8 @@ class CComputation {
     CImageFile m_jobimage;
     CComputeAhead* m_ahead = nullptr;
     CRowMirror m_mirror;  // rows whose counts are an earlier row's
+    // The job's cx at each column: minX plus that many additions of stepX, as the job forms it.
+    std::vector<long double> m_columnX;
     std::chrono::milliseconds m_checkpointEvery{std::chrono::seconds(60)};
     std::chrono::steady_clock::time_point m_nextCheckpoint;
     CImageLock m_lock;

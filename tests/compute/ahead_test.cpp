@@ -134,7 +134,10 @@ TEST_F(AheadTest, ImagesAreByteIdenticalAtEveryThreadCount) {
             }
         }
         // Stopped in the middle of a block and resumed by a fresh window.
-        EXPECT_EQ(Compute(job, 4, s.h / 2 + 1, s.w / 3), plain) << s.w << "x" << s.h;
+        for (unsigned threads : {1u, 2u, 3u, 4u, 8u, 15u}) {
+            EXPECT_EQ(Compute(job, threads, s.h / 2 + 1, s.w / 3), plain)
+                << s.w << "x" << s.h << " stopped and resumed at " << threads;
+        }
     }
 }
 
@@ -167,6 +170,58 @@ TEST_F(AheadTest, RowsAreCopiedOnlyFromAnExactMirrorImage) {
             EXPECT_EQ(Compute(job, 3), ref) << c.what << " with workers, mode " << square;
             EXPECT_EQ(mirrored, c.copied) << c.what << " with workers, mode " << square;
             EXPECT_EQ(Compute(job, 3, c.h * 3 / 4, 13), ref) << c.what << ", stopped and resumed";
+        }
+    }
+}
+
+TEST_F(AheadTest, ContextsAfterRunsOfPixelsAreThoseOfTheOnePixelJob) {
+    // Idle calls take pixels a run at a time (a chunk, a copied row); wherever one stops, the
+    // job stopped there writes the context and image the one-pixel job writes at that pixel.
+    // A symmetric region (copied rows) and a boundary zoom, with and without workers.
+    const Region boundary{-0.7500L, 0.1000L, -0.7400L, 0.1100L};
+    struct Case {
+        Region r;
+        std::uint16_t depth;
+    } cases[] = {{Region{-2.0L, -1.0L, 0.5L, 1.0L}, 200}, {boundary, 1500}};
+    auto stopAndRead = [&](CComputation& comp, const ComputeJob& job) {
+        EXPECT_TRUE(comp.EndJob().contextWritten);
+        auto bytes = ReadBytes(tmp.OnC("ZELTO/RUNS.CTX"));
+        const auto image = ReadBytes(tmp.OnC("ZELTO/RUNS.ZIM"));
+        bytes.insert(bytes.end(), image.begin(), image.end());
+        std::filesystem::remove(tmp.OnC("ZELTO/RUNS.CTX"));
+        std::filesystem::remove(tmp.OnC("ZELTO/RUNS.ZIM"));
+        EXPECT_GT(bytes.size(), 2u * job.width) << "nothing was written";
+        return bytes;
+    };
+    for (const auto& c : cases) {
+        const ComputeJob job = MakeJob(100, 32, c.depth, "RUNS", c.r);
+        for (unsigned threads : {1u, 3u}) {
+            for (unsigned stopRow : {2u, 11u, 20u, 29u}) {
+                unsigned row, column;
+                std::vector<unsigned char> runs;
+                {
+                    CComputeAhead ahead(threads);
+                    FakeHost host;
+                    CComputation comp(host);
+                    host.comp = &comp;
+                    comp.SetComputeAhead(&ahead);
+                    ASSERT_EQ(comp.Start(job, "C:\\ZELTO\\RUNS.ZIM"), 1);
+                    while (comp.Job().active && comp.Job().row < stopRow)
+                        comp.Advance(std::chrono::nanoseconds(0));
+                    ASSERT_TRUE(comp.Job().active);
+                    row = comp.Job().row;
+                    column = comp.Job().column;
+                    runs = stopAndRead(comp, job);
+                }
+                FakeHost host;
+                CComputation comp(host);
+                host.comp = &comp;
+                ASSERT_EQ(comp.Start(job, "C:\\ZELTO\\RUNS.ZIM"), 1);
+                while (comp.Job().row != row || comp.Job().column != column)
+                    comp.ComputeNextPixel();
+                EXPECT_EQ(stopAndRead(comp, job), runs)
+                    << "stopped at row " << row << ", column " << column << " on " << threads;
+            }
         }
     }
 }
