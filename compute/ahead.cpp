@@ -147,25 +147,18 @@ void CComputeAhead::WaitWhileComputing(unsigned row, unsigned column,
     // Workers hold chunks only once they have joined.
     if (!m_engaged.load(std::memory_order_relaxed))
         return;
-    const std::uint64_t which = (std::uint64_t{row} << 16) | (column / kChunk);
-    if (which == m_givenUp)
-        return;
     auto& state = State(row, column / kChunk);
     const std::uint32_t busy[] = {Pack(row, kWorker), Pack(row, kWriting)};
     // A chunk of a cheap image takes a microsecond or less: that is waited for awake. Longer
     // waits sleep, giving the worker the core.
-    const auto start = std::chrono::steady_clock::now();
-    const auto awake = start + std::chrono::microseconds(4);
-    const auto end = std::min(deadline, start + kLongestWait);
+    const auto awake = std::chrono::steady_clock::now() + std::chrono::microseconds(4);
     for (;;) {
         const std::uint32_t s = state.load(std::memory_order_acquire);
         if (s != busy[0] && s != busy[1])
             return;
         const auto now = std::chrono::steady_clock::now();
-        if (now >= end) {
-            m_givenUp = which;
+        if (now >= deadline)
             return;
-        }
         if (now >= awake)
             std::this_thread::sleep_for(std::chrono::microseconds(20));
     }

@@ -52,9 +52,8 @@ class CComputeAhead {
     bool TakeRun(unsigned row, unsigned column, unsigned n, std::uint16_t* counts);
     // Whether a worker has finished the pixel's count (claims nothing).
     bool Ready(unsigned row, unsigned column);
-    // Waits while a worker computes the pixel's count, at most until the deadline and at most
-    // kLongestWait once for a chunk: a worker the system has stopped may not run again for a
-    // time slice, and the job then computes the pixels itself.
+    // Waits while a worker computes the pixel's count, at most until the deadline: awake for a
+    // few microseconds (a cheap chunk's time), then sleeping.
     void WaitWhileComputing(unsigned row, unsigned column,
                             std::chrono::steady_clock::time_point deadline);
     // The job has left `row`: its slot takes the row kWindowRows further on.
@@ -92,8 +91,6 @@ class CComputeAhead {
         unsigned first = 0, n = 0;
         std::uint16_t limit = 0, squareCutoff = 0;
     } m_own;
-    static constexpr std::chrono::microseconds kLongestWait{100};
-    std::uint64_t m_givenUp = ~std::uint64_t{0};  // the chunk (row, chunk) waited for in vain
     std::uint64_t m_rowWork = 0;  // the job's work on its current row, before the workers join
 
     std::vector<std::uint16_t> m_counts;
