@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,9 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
         // Named on the command line: one that cannot be opened says so. The menu's dialog
         // offers only files that are there.
         bool descnamed = false;
+        // A picture's description, applied from memory instead of descpath (which names the
+        // picture in messages).
+        std::optional<std::string> desctext;
     };
 
     // Creates the window; Display().created says whether the display was accepted.

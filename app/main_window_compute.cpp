@@ -9,6 +9,7 @@
 #include "app/job_band.h"
 #include "app/main_window.h"
 #include "image/paths.h"
+#include "platform/dos_path.h"
 #include "platform/format.h"
 #include "platform/gui/application.h"
 #include "platform/gui/message_box.h"
@@ -121,6 +122,11 @@ void CMainWindow::EndComputation() {
         }
     } else if (!r.contextWritten) {
         Message(r.contextPath, "Can't create context");
+    } else if (r.contextElsewhere) {
+        Message("The image's directory cannot be written: its context is saved in " +
+                    platform::HostPathOf(r.contextPath).value_or(r.contextPath) +
+                    ", and it goes on at the next start.",
+                "Context saved elsewhere");
     }
     UpdateMenus();
     DrawMenuBar();
@@ -201,10 +207,20 @@ bool CMainWindow::ApplyPendingDescription(bool colourOnly) {
     using Status = DescriptionOutcome::Status;
     const bool named = std::exchange(m_desc.descnamed, false);
     const PathParts dir = SplitPath(NewImagePath("", ""));
+    const DescriptionChecks checks{.fields = !colourOnly,
+                                   .claimFor = colourOnly ? nullptr : &m_comp};
+    const std::optional<std::string> text = std::exchange(m_desc.desctext, std::nullopt);
     const DescriptionOutcome o =
-        ApplyDescriptionFile(m_desc.descpath, m_setup, dir.drive, dir.dir,
-                             {.fields = !colourOnly, .claimFor = colourOnly ? nullptr : &m_comp});
+        text ? ApplyDescriptionText(*text, m_setup, dir.drive, dir.dir, checks)
+             : ApplyDescriptionFile(m_desc.descpath, m_setup, dir.drive, dir.dir, checks);
     switch (o.status) {
+        case Status::kRefused: {
+            std::string why;
+            for (const DescriptionLineError& e : o.lineErrors)
+                why += (why.empty() ? "" : "\n") + LineErrorText(e);
+            Message(why, m_desc.descpath);
+            return false;
+        }
         case Status::kBusy:
             Message(BusyImageMessage(o.imagePath), "Compute");
             return false;
@@ -218,11 +234,13 @@ bool CMainWindow::ApplyPendingDescription(bool colourOnly) {
                 Message(platform::OpeningErrorText(m_desc.descpath, o.osError), "File Open Error");
             return false;
         case Status::kUnsafeName:
-            Message(DescriptionProblem(SetupField::name), m_desc.descpath);
+            Message(LinePrefix(*o.desc, "IMAGEDESC") + DescriptionProblem(SetupField::name),
+                    m_desc.descpath);
             return false;
         case Status::kInvalidField:
             // The values must make an image before its colour file is written.
-            Message(DescriptionProblem(o.invalid), m_desc.descpath);
+            Message(LinePrefix(*o.desc, InfoOf(o.invalid).keyword) + DescriptionProblem(o.invalid),
+                    m_desc.descpath);
             return false;
         case Status::kMissingFields:  // not asked for: the displayed image gives them
         case Status::kApplied:

@@ -100,10 +100,6 @@ bool CColorTable::FileBytesFit(std::span<const std::uint8_t> bytes) {
     const int nbands = count(kNBandsOffset);
     if (nranges < 0 || nranges > kMaxRanges || nbands < 0 || nbands > kMaxBands)
         return false;
-    for (int i = 0; i < nranges; ++i) {
-        if (ColorRange::FromBytes(&bytes[kRangesOffset + i * ColorRange::kSize]).length < 0)
-            return false;
-    }
     for (int j = 0; j < nbands; ++j) {
         const ColorBand band = ColorBand::FromBytes(&bytes[kBandsOffset + j * ColorBand::kSize]);
         if (band.nranges < 0 || band.nranges > ColorBand::kMaxRanges)

@@ -164,8 +164,8 @@ class CColorTable {
     // Takes the model from the bytes given; a short read (fewer than 256) leaves the rest as is.
     void FromFileBytes(std::span<const std::uint8_t> bytes);
     // Whether bytes are a whole colour file the model can hold: all 256 bytes; 0..8 ranges and
-    // 0..4 bands; no range in use of negative length; every band in use with 0..8 list entries,
-    // each naming one of the 8 range slots.
+    // 0..4 bands; every band in use with 0..8 list entries, each naming one of the 8 range slots.
+    // A range of length 0 or less is empty, and loading purges it.
     static bool FileBytesFit(std::span<const std::uint8_t> bytes);
 
   private:

@@ -5,8 +5,16 @@
 // save never needs new space and a crash at any moment leaves the previous context whole. After a
 // rename while the job goes on, new room is reserved (the old context's blocks have just been
 // freed); should that fail, the context file itself is the room: it is overwritten in place.
+//
+// A directory that takes no new file (read-only) cannot hold the context: it is saved instead
+// below the user's state directory, in a folder that mirrors the image directory's host path, and
+// resuming looks there too. Whichever of the two is newer is the one continued.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -17,6 +25,7 @@
 #include "image/paths.h"
 #include "platform/bytes.h"
 #include "platform/dos_path.h"
+#include "platform/xdg.h"
 
 namespace {
 constexpr std::size_t kBufferBytes = sizeof(CountBuffer::value_type) * CountBuffer{}.size();
@@ -29,13 +38,57 @@ std::string TemporaryPattern(const CImageFile& image, const std::string& name) {
     return MakePath(image.Drive(), image.Directory(), name + "~*", kContextTempExt);
 }
 
-std::string NewTemporaryPath(const CImageFile& image, const std::string& name) {
+std::string TemporarySuffix() {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static std::mt19937 random{std::random_device{}()};
     std::string suffix = "~";
     for (int i = 0; i < 6; ++i)
         suffix += kChars[random() % (sizeof kChars - 1)];
-    return MakePath(image.Drive(), image.Directory(), name + suffix, kContextTempExt);
+    return suffix;
+}
+
+std::string NewTemporaryPath(const CImageFile& image, const std::string& name) {
+    return MakePath(image.Drive(), image.Directory(), name + TemporarySuffix(), kContextTempExt);
+}
+
+// Host directory below the state directory for the contexts of an image directory; empty when
+// the image directory has no host path.
+std::string StateContextHostDir(std::string_view drive, std::string_view dir) {
+    const auto beside = platform::HostPathOf(MakePath(drive, dir, "X", theContextExt));
+    if (!beside || beside->empty() || beside->front() != '/')
+        return {};
+    return platform::XdgStateHome() + "/zelto/contexts" + beside->substr(0, beside->rfind('/'));
+}
+
+// DOS path of an image's context below the state directory; empty when there is none to have.
+std::string StateContextPath(std::string_view drive, std::string_view dir, std::string_view name) {
+    const std::string hostDir = StateContextHostDir(drive, dir);
+    if (hostDir.empty() || !IsPlainBaseName(name))
+        return {};
+    return platform::DosPathOf(hostDir + "/" + std::string(name) + "." + theContextExt);
+}
+
+// The errors of a directory that takes no new file or rename.
+bool DirectoryRefusesWrites(int osError) {
+    return osError == EROFS || osError == EACCES || osError == EPERM;
+}
+
+// When a file was last written; 0 when it cannot be told.
+std::int64_t ModifiedNanoseconds(const std::string& dosPath) {
+    const auto host = platform::HostPathOf(dosPath);
+    struct stat st {};
+    if (!host || ::stat(host->c_str(), &st) != 0)
+        return 0;
+    return std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+void RemoveIfThere(const std::string& dosPath) {
+    if (dosPath.empty())
+        return;
+    try {
+        platform::File::Remove(dosPath);
+    } catch (const platform::FileException&) {
+    }
 }
 
 std::vector<std::uint8_t> ContextBytes(const ComputeJob& job, const CountBuffer& buffer) {
@@ -77,11 +130,10 @@ EndReport CComputation::EndJob() {
         // Without its final header the image lacks its statistics: a context file from an earlier
         // stop is kept, so the image can still be computed again from there.
         if (report.headerWritten && IsPlainBaseName(m_job.header.Name())) {
-            try {
-                platform::File::Remove(report.contextPath);
-            } catch (const platform::FileException&) {
-                // Most images never had a context file.
-            }
+            // Most images never had a context file.
+            RemoveIfThere(report.contextPath);
+            RemoveIfThere(
+                StateContextPath(m_jobimage.Drive(), m_jobimage.Directory(), m_job.header.Name()));
         }
         Finish();
         return report;
@@ -95,6 +147,8 @@ EndReport CComputation::EndJob() {
         // The job stays claimed: the window may take it up again (Continue) to save it later.
         report.earlierContext = true;
         report.earlierRow = *m_savedRow;
+        if (!m_savedPath.empty())
+            report.contextPath = m_savedPath;
     }
     return report;
 }
@@ -103,6 +157,7 @@ void CComputation::Finish() {
     DropContextSpace();
     m_lock.Release();
     m_savedRow.reset();
+    m_savedPath.clear();
 }
 
 int CComputation::Continue() {
@@ -208,6 +263,57 @@ bool CComputation::WriteContext(EndReport& report, bool goingOn) {
         return false;
     }
     const std::vector<std::uint8_t> bytes = ContextBytes(m_job, m_cbuff);
+    if (WriteContextBeside(report, bytes, goingOn)) {
+        // A copy saved elsewhere while the directory was read-only is older now.
+        if (!m_savedPath.empty())
+            RemoveIfThere(m_savedPath);
+        m_savedPath.clear();
+        return true;
+    }
+    return DirectoryRefusesWrites(report.contextError) && WriteContextElsewhere(report, bytes);
+}
+
+bool CComputation::WriteContextElsewhere(EndReport& report,
+                                         const std::vector<std::uint8_t>& bytes) {
+    const std::string name = m_job.header.Name();
+    const std::string path = StateContextPath(m_jobimage.Drive(), m_jobimage.Directory(), name);
+    const std::string hostDir = StateContextHostDir(m_jobimage.Drive(), m_jobimage.Directory());
+    if (path.empty())
+        return false;
+    std::error_code ec;
+    std::filesystem::create_directories(hostDir, ec);
+    // Written whole under a temporary name and renamed, as beside the image.
+    const std::string stem = path.substr(0, path.size() - theContextExt.size() - 1);
+    platform::File file;
+    std::string temp;
+    int error = 0;
+    for (int attempt = 0; attempt < 20 && !file.IsOpen(); ++attempt) {
+        temp = stem + TemporarySuffix() + "." + kContextTempExt;
+        if (!file.Open(temp, platform::File::modeWrite | platform::File::modeCreateNew, &error) &&
+            error != EEXIST)
+            return false;
+    }
+    if (!file.IsOpen())
+        return false;
+    try {
+        file.Write(bytes.data(), bytes.size());
+        file.Flush();
+        file.Close();
+        platform::File::Replace(temp, path);
+    } catch (const platform::FileException&) {
+        file.Abort();
+        RemoveIfThere(temp);
+        return false;
+    }
+    report.contextPath = path;
+    report.contextElsewhere = true;
+    m_savedRow = m_job.row;
+    m_savedPath = path;
+    return true;
+}
+
+bool CComputation::WriteContextBeside(EndReport& report, const std::vector<std::uint8_t>& bytes,
+                                      bool goingOn) {
     int error = 0;
     if (ReserveContextSpace(&error)) {
         // Written into the reserved room and renamed over the context file: the old one stays
@@ -312,6 +418,9 @@ std::string ContextProblem(const ComputeJob& job, const CountBuffer& buffer, CIm
     }
     if (length < stored)
         return "the image is shorter than the context needs";
+    // Bytes past the last row are none of this image's: continuing would keep them.
+    if (length > ImageHeader::kSize + std::uint64_t{2} * job.width * job.height)
+        return "the image is longer than its header says";
     std::uint32_t total = 0;
     std::uint16_t least = 0, most = 0;
     bool any = false;
@@ -368,11 +477,30 @@ CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::str
                                                 const std::vector<std::string>& skip) {
     using Status = ResumeResult::Status;
     ResumeResult result;
+    // The contexts beside the images and those saved in the state directory, by image name; of
+    // two for one image the newer.
+    const std::string pattern = imageName.empty() ? "*" : std::string(imageName);
+    std::map<std::string, std::string> contexts;
+    auto add = [&](const std::string& base, const std::string& path) {
+        std::string key = base;
+        for (char& c : key)
+            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        auto [it, inserted] = contexts.emplace(key, path);
+        if (!inserted && ModifiedNanoseconds(path) > ModifiedNanoseconds(it->second))
+            it->second = path;
+    };
+    for (const std::string& found :
+         platform::FindFiles(MakePath(drive, dir, pattern, theContextExt)))
+        add(SplitPath(found).base, MakePath(drive, dir, SplitPath(found).base, theContextExt));
+    if (const std::string stateDir = StateContextHostDir(drive, dir); !stateDir.empty()) {
+        const std::string dosDir = platform::DosPathOf(stateDir);
+        for (const std::string& found :
+             platform::FindFiles(dosDir + "\\" + pattern + "." + theContextExt))
+            add(SplitPath(found).base, dosDir + "\\" + found);
+    }
     std::string base;
-    for (const std::string& found : platform::FindFiles(
-             MakePath(drive, dir, imageName.empty() ? "*" : imageName, theContextExt))) {
-        base = SplitPath(found).base;
-        const std::string contextPath = MakePath(drive, dir, base, theContextExt);
+    for (const auto& [key, contextPath] : contexts) {
+        base = SplitPath(contextPath).base;
         if (std::find(skip.begin(), skip.end(), contextPath) != skip.end())
             continue;
         // Its computation may be running elsewhere and saving it now.
@@ -447,6 +575,8 @@ CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::str
     m_cbuff = buffer;
     m_job.background = 1;
     m_savedRow = m_job.row;
+    if (!EqualsIgnoringCase(result.contextPath, MakePath(drive, dir, name, theContextExt)))
+        m_savedPath = result.contextPath;
     RemoveStaleTemporaries();
     int error = 0;
     ReserveContextSpace(&error);  // without room the context file itself is overwritten
@@ -463,18 +593,27 @@ std::vector<std::string> CComputation::IncompleteImages(std::string_view drive,
         const std::string path = MakePath(drive, dir, base, theImageExt);
         CImageFile image;
         image.SetPath(path);
-        if (!image.OpenForRead())
-            continue;
-        std::uint64_t length = 0;
+        std::uint64_t length = 0, whole = ImageHeader::kSize;
+        bool locked = false;
         try {
-            length = image.GetLength();
+            if (image.OpenForRead()) {
+                length = image.GetLength();
+                whole += std::uint64_t{2} * image.Width() * image.Height();
+                locked = image.LockedElsewhere();
+            } else {
+                // Shorter than its header, empty too: killed before the header was written. A
+                // whole header that cannot be used is not an image this program left.
+                platform::File raw;
+                if (!raw.Open(path, platform::File::modeRead))
+                    continue;
+                length = raw.GetLength();
+                locked = raw.LockedElsewhere();
+            }
         } catch (const platform::FileException&) {
             continue;
         }
-        const std::uint64_t whole =
-            ImageHeader::kSize + std::uint64_t{2} * image.Width() * image.Height();
         if (length >= whole || platform::File::Exists(MakePath(drive, dir, base, theContextExt)) ||
-            image.LockedElsewhere())
+            platform::File::Exists(StateContextPath(drive, dir, base)) || locked)
             continue;
         orphans.push_back(path);
     }
@@ -492,6 +631,11 @@ std::array<std::string, 3> CComputation::JobFilePaths() const {
 }
 
 void CComputation::DeleteFiles(const std::array<std::string, 3>& paths) {
+    // The context may have been saved in the state directory instead.
+    if (!paths[0].empty()) {
+        const PathParts parts = SplitPath(paths[0]);
+        RemoveIfThere(StateContextPath(parts.drive, parts.dir, parts.base));
+    }
     for (const std::string& path : paths) {
         if (path.empty())
             continue;

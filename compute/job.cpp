@@ -93,8 +93,23 @@ int CComputation::Start(const ComputeJob& job, std::string_view imagePath) {
     m_startProblem = StartProblem::kCannotCreate;
     m_savedRow.reset();
     RemoveStaleTemporaries();
-    if (!ReserveContextSpace(&m_startError) || !m_jobimage.Create(m_job.header) ||
-        !m_lock.Covers(m_jobimage)) {
+    // An image there already is replaced by a new file (the lock's own) rather than written
+    // into. Should the header not go in, the new file goes again with the lock.
+    bool ready = ReserveContextSpace(&m_startError);
+    if (ready && !m_lock.Created()) {
+        const CImageLock::Result renewed = m_lock.Renew();
+        if (renewed == CImageLock::Result::kBusy)
+            m_startProblem = StartProblem::kBusy;
+        m_startError = m_lock.OsError();
+        ready = renewed == CImageLock::Result::kLocked;
+    }
+    if (ready && !m_jobimage.Create(m_job.header, &m_startError))
+        ready = false;
+    if (ready && !m_lock.Covers(m_jobimage)) {
+        m_startError = EBUSY;
+        ready = false;
+    }
+    if (!ready) {
         const std::string path = m_jobimage.Path();
         m_jobimage.Close();
         m_jobimage.SetPath(path);

@@ -53,6 +53,8 @@ struct EndReport {
     int headerError = 0;
     std::string contextPath;
     bool contextWritten = false;  // Stopped: the context file holds the rest of the job
+    // The image's directory took no context: contextPath is below the user's state directory.
+    bool contextElsewhere = false;
     int contextError = 0;
     // Stopped without a new context: an earlier one of this computation (its last checkpoint, or
     // the context it was resumed from) is still in contextPath, at row earlierRow.
@@ -209,6 +211,10 @@ class CComputation {
     bool WriteHeader(EndReport& report);
     // Saves the context; going on: the job runs on and wants room for its next save.
     bool WriteContext(EndReport& report, bool goingOn);
+    bool WriteContextBeside(EndReport& report, const std::vector<std::uint8_t>& bytes,
+                            bool goingOn);
+    // Below the state directory, for an image directory that takes no new file.
+    bool WriteContextElsewhere(EndReport& report, const std::vector<std::uint8_t>& bytes);
     // Room for the next context beside the image, taken before it is needed (false: none free).
     bool ReserveContextSpace(int* osError);
     void DropContextSpace();
@@ -240,6 +246,7 @@ class CComputation {
     CImageLock m_lock;
     platform::File m_spare;              // the reserved temporary of the next context
     std::optional<unsigned> m_savedRow;  // row of the context this computation has on the disk
+    std::string m_savedPath;             // that context, when it is below the state directory
     StartProblem m_startProblem = StartProblem::kNone;
     int m_startError = 0;
 };

@@ -13,7 +13,7 @@ _zelto_render() {
             ;;
     esac
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--image-dir --bmp --bmp24 --png --png24 --resume --threads
+        COMPREPLY=($(compgen -W '--image-dir --bmp --bmp24 --png --png24 --resume --overwrite --threads
             --checkpoint --zoom-frames --frame-prefix --shard --quiet --help --version' -- "$cur"))
         return
     fi

@@ -6,6 +6,7 @@
 
 #include "editors/palette_color_dlg.h"
 #include "editors/templates.h"
+#include "platform/gui/message_box.h"
 
 namespace {
 
@@ -144,7 +145,27 @@ void CColorEditDlg::ReadRangeRow(int r) {
     range.dir = IsChecked(ids.redToBlue) ? REDTOBLUE : REDTOGREEN;
 }
 
-void CColorEditDlg::Apply() {
+std::string CColorEditDlg::FieldProblem() const {
+    // A band naming a range slot that does not exist would be saved into a file that no later
+    // open could load. (A size past the signed 16 bits does not parse, and reads as 0.)
+    for (int b = 0; b < 4; ++b) {
+        const std::string text = GetItemText(kBandRows[b].rngs).substr(0, 127);
+        for (const std::uint16_t n : ParseRangeList(text)) {
+            if (n >= CColorTable::kMaxRanges) {
+                return "Band " + std::to_string(b) + ", Rngs \"" + text +
+                       "\": range numbers go from 0 to " +
+                       std::to_string(CColorTable::kMaxRanges - 1) + ".";
+            }
+        }
+    }
+    return {};
+}
+
+bool CColorEditDlg::Apply() {
+    if (const std::string problem = FieldProblem(); !problem.empty()) {
+        platform::MessageBox(this, problem, "Color Editor");
+        return false;
+    }
     for (int b = 0; b < 4; ++b)
         ReadBandRow(b);
     for (int r = 0; r < 8; ++r)
@@ -163,11 +184,13 @@ void CColorEditDlg::Apply() {
     Invalidate(true);
     if (m_display.mainWindow)
         m_display.mainWindow->Invalidate(true);
+    return true;
 }
 
 void CColorEditDlg::OnOK() {
-    Apply();
-    EndDialog(platform::kIdOk);
+    // The dialog stays open on a field it cannot store, for the user to mend it.
+    if (Apply())
+        EndDialog(platform::kIdOk);
 }
 
 long CColorEditDlg::OnCommand(int id, int code) {

@@ -25,10 +25,13 @@ class CColorEditDlg : public platform::Dialog {
     long OnCommand(int id, int code) override;
     void OnDrawItem(platform::DrawItem& item) override;
 
-    // View: the fields into the table, the table ready for display, the screen updated.
-    void Apply();
+    // View: the fields into the table, the table ready for display, the screen updated. False,
+    // after a message and with nothing changed, when a field holds what the table cannot store.
+    bool Apply();
 
   private:
+    // The first field the colour file could not store as typed, worded for the user.
+    std::string FieldProblem() const;
     void FillBandRow(int b);
     void FillRangeRow(int r);
     void ReadBandRow(int b);

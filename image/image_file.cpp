@@ -1,6 +1,7 @@
 #include "image/image_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "image/paths.h"
@@ -49,17 +50,46 @@ int CImageFile::OpenForRead() {
     return 1;
 }
 
-int CImageFile::Create(const ImageHeader& header) {
+int CImageFile::OpenForReadFrom(const CImageFile& other) {
+    if (!m_pathSet)
+        return 0;
+    CloseFile();
+    if (!OpenDuplicate(other))
+        return 0;
+    m_open = 1;
+    if (!ReadHeader()) {
+        CloseFile();
+        return 0;
+    }
+    m_atEnd = 0;
+    return 1;
+}
+
+int CImageFile::Create(const ImageHeader& header, int* osError) {
     if (!m_pathSet)
         return 0;
     CloseFile();
     if (header.Width() > kMaxWidth)
         return 0;
-    m_open = Open(m_path, modeReadWrite | modeCreate) ? 1 : 0;
-    if (!m_open)
+    int error = 0;
+    m_open = Open(m_path, modeReadWrite | modeCreate | modeKeep, &error) ? 1 : 0;
+    if (!m_open) {
+        if (osError)
+            *osError = error;
         return 0;
-    ImageHeader::Bytes bytes = header.ToBytes();
-    Write(bytes.data(), bytes.size());
+    }
+    try {
+        // Never written into a file that holds something: that may be another's (a hard link).
+        if (GetLength() != 0)
+            throw platform::FileException(EEXIST, m_path);
+        ImageHeader::Bytes bytes = header.ToBytes();
+        Write(bytes.data(), bytes.size());
+    } catch (const platform::FileException& e) {
+        if (osError)
+            *osError = e.OsError();
+        CloseFile();
+        return 0;
+    }
     m_header = header;
     m_atEnd = 1;
     return 1;

@@ -25,8 +25,16 @@ class CImageFile : public platform::File {
     // Each fails (0) unless SetPath was called; each closes any open file first. A header that
     // cannot be read whole or declares a width above kMaxWidth fails the opening.
     int OpenForRead();
-    int Create(const ImageHeader& header);
+    // The same on the file another object has open, whatever lies at the path by now.
+    int OpenForReadFrom(const CImageFile& other);
+    // Writes the header into a new, empty file at the path (made here when missing, or the one a
+    // computation's lock has just made); a file that holds anything is refused (EEXIST), and a
+    // header that cannot be written fails with the system's error in *osError.
+    int Create(const ImageHeader& header, int* osError = nullptr);
     int OpenForUpdate();
+    // Reads the header again from the file open here (a computation rewrites it at its end);
+    // 0 when it cannot be read whole.
+    int RereadHeader() { return m_open && ReadHeader() ? 1 : 0; }
     // Closes an open file and forgets the path, base name and colour path (drive and directory
     // stay); does nothing when no file is open. Errors on close are ignored.
     void Close();

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "image/image_header.h"
+
 CImageLock::Result CImageLock::Acquire(std::string_view imagePath, bool create) {
     using platform::File;
     Release();
@@ -28,13 +30,34 @@ CImageLock::Result CImageLock::Acquire(std::string_view imagePath, bool create) 
     return Result::kLocked;
 }
 
+CImageLock::Result CImageLock::Renew() {
+    using platform::File;
+    if (!Held()) {
+        m_error = EBADF;
+        return Result::kFailed;
+    }
+    File fresh;
+    if (!fresh.Open(m_path, File::modeReadWrite | File::modeCreate, &m_error))
+        return Result::kFailed;
+    int error = 0;
+    if (!fresh.TryLock(&error)) {
+        m_error = error;
+        return error == EAGAIN ? Result::kBusy : Result::kFailed;
+    }
+    // The old file's lock goes with its descriptor; the new one holds from here.
+    m_file.Swap(fresh);
+    fresh.Abort();
+    m_created = true;
+    return Result::kLocked;
+}
+
 void CImageLock::Release() {
     if (!m_file.IsOpen())
         return;
-    // An image created here for the lock and never written is not left behind; it is removed
-    // while the lock still keeps others from starting on it.
+    // An image created here for the lock and never given its header is not left behind; it is
+    // removed while the lock still keeps others from starting on it.
     try {
-        if (m_created && m_file.GetLength() == 0) {
+        if (m_created && m_file.GetLength() < ImageHeader::kSize) {
             platform::File atPath;
             if (atPath.Open(m_path, platform::File::modeRead) && atPath.SameFileAs(m_file)) {
                 atPath.Abort();

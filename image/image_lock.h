@@ -30,7 +30,15 @@ class CImageLock {
     // empty then); an existing file is never truncated. Never through a symbolic link, never on
     // anything but a regular file.
     Result Acquire(std::string_view imagePath, bool create);
-    // Gives the lock up.
+    // Replaces the locked file by a new, empty one under the same name and takes the lock of the
+    // new file (a computation starting over an existing image writes a file of its own, never
+    // into one a hard link may share). The old file stays locked until the new one is; kBusy
+    // when another took the new file first, kFailed with OsError when it cannot be made.
+    Result Renew();
+    // True when the file held was created for this lock (by Acquire or Renew).
+    bool Created() const { return Held() && m_created; }
+    // Gives the lock up. A file created for it and left shorter than an image header (a start
+    // that failed) is removed first.
     void Release();
     bool Held() const { return m_file.IsOpen(); }
     // DOS path of the image held.

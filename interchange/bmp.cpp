@@ -44,12 +44,12 @@ std::vector<std::uint8_t> Headers(BmpFormat format, unsigned width, unsigned hei
     return h;
 }
 
-BmpResult WriteBmp(BmpFormat format, std::string_view bmpPath, std::string_view imagePath,
+BmpResult WriteBmp(BmpFormat format, std::string_view bmpPath, const ImageSource& image,
                    const CColorTable& table, std::span<const PaletteEntry> palette) {
     using Status = BmpResult::Status;
     BmpResult result;
     ExportRows rows;
-    if (!BeginExport(format == BmpFormat::kPalette8, imagePath, rows, result))
+    if (!BeginExport(format == BmpFormat::kPalette8, image, rows, result))
         return result;
     const unsigned width = rows.Width();
     const unsigned height = rows.Height();
@@ -102,14 +102,13 @@ std::size_t BmpPixelOffset(BmpFormat format) {
            (format == BmpFormat::kPalette8 ? 4 * std::size_t{kBmpPaletteColors} : 0);
 }
 
-BmpResult WriteBmp8(std::string_view bmpPath, std::string_view imagePath, const CColorTable& table,
+BmpResult WriteBmp8(std::string_view bmpPath, const ImageSource& image, const CColorTable& table,
                     std::span<const PaletteEntry, kBmpPaletteColors> palette) {
-    return WriteBmp(BmpFormat::kPalette8, bmpPath, imagePath, table, palette);
+    return WriteBmp(BmpFormat::kPalette8, bmpPath, image, table, palette);
 }
 
-BmpResult WriteBmp24(std::string_view bmpPath, std::string_view imagePath,
-                     const CColorTable& table) {
-    return WriteBmp(BmpFormat::kDirect24, bmpPath, imagePath, table, {});
+BmpResult WriteBmp24(std::string_view bmpPath, const ImageSource& image, const CColorTable& table) {
+    return WriteBmp(BmpFormat::kDirect24, bmpPath, image, table, {});
 }
 
 std::string Describe(const BmpResult& result) {

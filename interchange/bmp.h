@@ -27,13 +27,12 @@ std::size_t BmpPixelOffset(BmpFormat format);
 // palette as it stands, animation included), entry 235 black; a count equal to the image's limit
 // is 235, any other count its one-byte lookup cell minus 10. The table's lookup must be in the
 // palette-index layout and built for the image.
-BmpResult WriteBmp8(std::string_view bmpPath, std::string_view imagePath, const CColorTable& table,
+BmpResult WriteBmp8(std::string_view bmpPath, const ImageSource& image, const CColorTable& table,
                     std::span<const PaletteEntry, kBmpPaletteColors> palette);
 
 // The 24-bit file: each count's four-byte lookup cell (blue, green, red). The table's lookup must
 // be in the direct-colour layout.
-BmpResult WriteBmp24(std::string_view bmpPath, std::string_view imagePath,
-                     const CColorTable& table);
+BmpResult WriteBmp24(std::string_view bmpPath, const ImageSource& image, const CColorTable& table);
 
 // A one-line account of a failure ("cannot create C:\ZELTO\MAIN.bmp: No space left on device").
 std::string Describe(const BmpResult& result);

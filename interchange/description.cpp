@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "image/paths.h"
 #include "platform/file.h"
@@ -60,9 +61,66 @@ const char* StyleWord(std::uint16_t style) {
     return style <= PURE ? kWords[style] : "PURE";
 }
 
+// The keyword and then a blank or a tab.
 bool StartsWith(const char* line, std::string_view keyword) {
-    return std::strncmp(line, keyword.data(), keyword.size()) == 0;
+    return std::strncmp(line, keyword.data(), keyword.size()) == 0 &&
+           (line[keyword.size()] == ' ' || line[keyword.size()] == '\t');
 }
+
+// The fields of a line as "%s" reads them: the runs between white space.
+std::vector<std::string> Fields(const char* line) {
+    constexpr const char* kSpace = " \t\n\r\v\f";
+    std::vector<std::string> out;
+    const char* p = line;
+    while (*p) {
+        p += std::strspn(p, kSpace);
+        if (!*p)
+            break;
+        const std::size_t len = std::strcspn(p, kSpace);
+        out.emplace_back(p, len);
+        p += len;
+    }
+    return out;
+}
+
+// The first `max` pieces of a field split at any of the separators.
+std::vector<std::string> Pieces(const char* field, const char* separators, std::size_t max) {
+    std::vector<std::string> out;
+    const char* p = field;
+    while (*p && out.size() < max) {
+        p += std::strspn(p, separators);
+        if (!*p)
+            break;
+        const std::size_t len = std::strcspn(p, separators);
+        out.emplace_back(p, len);
+        p += len;
+    }
+    return out;
+}
+
+// Digits only, at most max.
+bool IsWholeNumber(const std::string& text, long max) {
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    return std::strtol(text.c_str(), nullptr, 10) <= max;
+}
+
+// A field in a message, anything unprintable escaped and cut after 40 characters.
+std::string Printable(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text.substr(0, 40)) {
+        if (c >= 0x20 && c < 0x7f)
+            out += static_cast<char>(c);
+        else
+            out += Format("\\x%02x", unsigned{c});
+    }
+    if (text.size() > 40)
+        out += "...";
+    return out;
+}
+
+constexpr long kMaxRangeLength = 32767;
 
 std::string ToUpper(std::string_view s) {
     std::string out(s);
@@ -89,17 +147,28 @@ std::vector<std::string> Description::MissingValueKeywords() const {
 }
 
 void DescriptionParser::Feed(std::string_view bytes) {
+    static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    while (m_checkBom && !bytes.empty()) {
+        m_head += bytes.front();
+        bytes.remove_prefix(1);
+        if (m_head == kBom) {
+            m_head.clear();
+            m_checkBom = false;
+        } else if (kBom.substr(0, m_head.size()) != m_head) {
+            m_checkBom = false;
+            FeedText(std::exchange(m_head, {}));
+        }
+    }
+    FeedText(bytes);
+}
+
+void DescriptionParser::FeedText(std::string_view bytes) {
     for (char c : bytes) {
-        if (m_pendingCr) {
-            m_pendingCr = false;
-            if (c != '\n')
-                Put('\r');
-        }
-        if (c == '\r') {
-            m_pendingCr = true;
+        // CR, LF and CRLF each end one line.
+        if (c == '\n' && std::exchange(m_afterCr, false))
             continue;
-        }
-        Put(c);
+        m_afterCr = c == '\r';
+        Put(m_afterCr ? '\n' : c);
     }
 }
 
@@ -108,13 +177,15 @@ void DescriptionParser::Put(char c) {
     if (c == '\n' || m_piece.size() == kLinePiece) {
         Line(m_piece);
         m_piece.clear();
+        if (c == '\n')
+            ++m_line;
     }
 }
 
 Description DescriptionParser::Finish() {
-    if (m_pendingCr) {
-        m_pendingCr = false;
-        Put('\r');
+    if (m_checkBom) {
+        m_checkBom = false;
+        FeedText(std::exchange(m_head, {}));
     }
     if (!m_piece.empty()) {
         Line(m_piece);
@@ -122,40 +193,60 @@ Description DescriptionParser::Finish() {
     }
     Description done = std::move(m_desc);
     m_desc = Description{};
+    m_afterCr = false;
+    m_checkBom = true;
+    m_line = 1;
     return done;
+}
+
+void DescriptionParser::Refuse(std::string reason) {
+    // A file of nothing but bad lines need not be listed whole.
+    constexpr std::size_t kMaxErrors = 20;
+    if (m_desc.errors.size() < kMaxErrors)
+        m_desc.errors.push_back({m_line, std::move(reason)});
 }
 
 void DescriptionParser::Line(const std::string& piece) {
     // The run-time's string functions end the line at a NUL.
     const char* line = piece.c_str();
     Description& d = m_desc;
+    auto fields = [&] { return Fields(line); };
 
     const std::pair<std::string_view, std::optional<std::string>*> values[] = {
-        {"ULX ", &d.ulx},   {"ULY ", &d.uly},     {"LRX ", &d.lrx},       {"LRY ", &d.lry},
-        {"ITER ", &d.iter}, {"WIDTH ", &d.width}, {"HEIGHT ", &d.height},
+        {"ULX", &d.ulx},   {"ULY", &d.uly},     {"LRX", &d.lrx},       {"LRY", &d.lry},
+        {"ITER", &d.iter}, {"WIDTH", &d.width}, {"HEIGHT", &d.height},
     };
     for (const auto& [keyword, target] : values) {
         if (StartsWith(line, keyword)) {
-            Field key = "", value = "";
-            std::sscanf(line, "%255s %255s ", key, value);
+            d.hasFieldLine = true;
+            const std::vector<std::string> f = fields();
             // A keyword without its number reads as 0, as every missing number does.
-            *target = value[0] ? std::string(value) : std::string("0");
-            const std::string name(keyword.substr(0, keyword.size() - 1));
+            *target = f.size() > 1 ? f[1] : std::string("0");
+            const std::string name(keyword);
             if (std::find(d.valueOrder.begin(), d.valueOrder.end(), name) == d.valueOrder.end())
                 d.valueOrder.push_back(name);
+            d.valueLine[name] = m_line;
             return;
         }
     }
 
-    if (StartsWith(line, "RANGE ")) {
+    if (StartsWith(line, "RANGE")) {
+        d.hasFieldLine = true;
         if (d.nranges == CColorTable::kMaxRanges) {
             ++d.droppedRanges;
             return;
         }
+        const std::vector<std::string> f = fields();
         Field key = "", style = "", dir = "", colours = "";
         unsigned short index = 0, length = 0;
         std::sscanf(line, "%255s %hu %hu %255s %255s %255s ", key, &index, &length, style, dir,
                     colours);
+        // The table stores a length as a signed 16-bit number: "-5" would wrap to 65531 and
+        // 40000 turn negative, a range no later load keeps.
+        if (f.size() > 2 && !IsWholeNumber(f[2], kMaxRangeLength)) {
+            Refuse("RANGE length \"" + Printable(f[2]) + "\" is not a whole number from 0 to " +
+                   std::to_string(kMaxRangeLength));
+        }
         ColorRange& r = d.ranges[static_cast<std::size_t>(d.nranges++)];
         r = ColorRange{};
         r.length = static_cast<std::int16_t>(length);
@@ -169,7 +260,8 @@ void DescriptionParser::Line(const std::string& piece) {
         return;
     }
 
-    if (StartsWith(line, "BAND ")) {
+    if (StartsWith(line, "BAND")) {
+        d.hasFieldLine = true;
         if (d.nbands == CColorTable::kMaxBands) {
             ++d.droppedBands;
             return;
@@ -185,13 +277,30 @@ void DescriptionParser::Line(const std::string& piece) {
         b.offset = offset;
         b.nranges = static_cast<std::int16_t>(SplitNumbers(list, " \t,()", b.ranges));
         b.alternate = std::strcmp(mode, "ALTERNATE") == 0 ? 1 : 0;
+        // Only the eight range slots exist: a list naming another is no colouring.
+        for (const std::string& n : Pieces(list, " \t,()", ColorBand::kMaxRanges)) {
+            if (!IsWholeNumber(n, CColorTable::kMaxRanges - 1)) {
+                Refuse("BAND range number \"" + Printable(n) +
+                       "\" is not one of the range slots 0 to " +
+                       std::to_string(CColorTable::kMaxRanges - 1));
+                break;
+            }
+        }
         return;
     }
 
-    if (StartsWith(line, "IMAGEDESC ")) {
-        Field key = "", name = "";
-        std::sscanf(line, "%255s %255s ", key, name);
-        d.name = std::string(name);
+    if (StartsWith(line, "IMAGEDESC")) {
+        d.hasFieldLine = true;
+        const std::vector<std::string> f = fields();
+        d.name = f.size() > 1 ? f[1] : std::string();
+        d.nameLine = m_line;
+        // The name is one word: "my image" must not compute an image MY.
+        if (f.size() > 2) {
+            std::string all;
+            for (std::size_t i = 1; i < f.size(); ++i)
+                all += (i > 1 ? " " : "") + f[i];
+            Refuse("IMAGEDESC name \"" + Printable(all) + "\" holds a blank; a name is one word");
+        }
     }
 }
 
@@ -202,6 +311,30 @@ Description ParseDescriptionText(std::string_view text) {
     Description d = parser.Finish();
     d.truncated = truncated;
     return d;
+}
+
+std::vector<DescriptionLineError> DescriptionRefusal(const Description& desc) {
+    if (!desc.hasFieldLine) {
+        return {{0,
+                 "no line starts with a description keyword (ULX, ULY, LRX, LRY, ITER, "
+                 "WIDTH, HEIGHT, RANGE, BAND, IMAGEDESC): this is no description file"}};
+    }
+    return desc.errors;
+}
+
+std::string LineErrorText(const DescriptionLineError& error) {
+    return error.line > 0 ? Format("line %d: %s", error.line, error.reason.c_str()) : error.reason;
+}
+
+std::string LinePrefix(const Description& desc, std::string_view keyword) {
+    int line = 0;
+    if (keyword == "IMAGEDESC") {
+        line = desc.nameLine;
+    } else if (const auto it = desc.valueLine.find(std::string(keyword));
+               it != desc.valueLine.end()) {
+        line = it->second;
+    }
+    return line > 0 ? Format("line %d: ", line) : std::string();
 }
 
 std::optional<Description> ReadDescriptionFile(std::string_view dosPath, int* openError) {

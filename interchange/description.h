@@ -1,11 +1,12 @@
 // Description files (.DSC): short text files that state everything needed to compute an image
 // again (corners, depth, size, colour ranges and bands, name). Lines start with a keyword in
-// capitals and one blank; every other line is a comment.
+// capitals and a blank or tab; every other line is a comment.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,13 +16,27 @@
 #include "compute/setup.h"
 #include "image/image_file.h"
 
+// A line the reader refuses: what the colour table cannot hold, or a name it cannot use.
+struct DescriptionLineError {
+    int line = 0;  // 1 for the first line of the file
+    std::string reason;
+    bool operator==(const DescriptionLineError&) const = default;
+};
+
 // What one description file says. Value keywords keep the text given last; a keyword that never
 // appears has no value, so the caller's pre-filled set-up keeps its field.
 struct Description {
     std::optional<std::string> ulx, uly, lrx, lry, iter, width, height;
     std::optional<std::string> name;  // the IMAGEDESC field as written
+    int nameLine = 0;                 // its line; 0 when there is none
     // The value keywords with a line in the file ("ULX", ...), in the order they first appear.
     std::vector<std::string> valueOrder;
+    // The line that gave each value keyword its value (the last one given).
+    std::map<std::string, int> valueLine;
+    // Any line starts with a keyword: a file without one is no description at all.
+    bool hasFieldLine = false;
+    // Lines that cannot be taken as they are; a description with any is not applied.
+    std::vector<DescriptionLineError> errors;
 
     std::array<ColorRange, CColorTable::kMaxRanges> ranges{};
     int nranges = 0;
@@ -40,9 +55,10 @@ struct Description {
     std::vector<std::string> MissingValueKeywords() const;
 };
 
-// Reads a description as a text-mode run-time read does: CRLF is a newline, each line is taken in
-// pieces of at most 255 characters (each piece a line of its own) and ends at a NUL. Feed the
-// file's bytes in any chunks, then Finish.
+// Reads a description as a text-mode run-time read does, each line taken in pieces of at most 255
+// characters (each piece a line of its own) and ended at a NUL; liberal where the meaning is
+// plain: a UTF-8 byte order mark at the start is skipped, CR, LF and CRLF all end a line, and
+// tabs separate fields as blanks do. Feed the file's bytes in any chunks, then Finish.
 class DescriptionParser {
   public:
     static constexpr std::size_t kLinePiece = 255;
@@ -51,12 +67,17 @@ class DescriptionParser {
     Description Finish();
 
   private:
+    void FeedText(std::string_view bytes);
     void Put(char c);
     void Line(const std::string& piece);
+    void Refuse(std::string reason);
 
     Description m_desc;
     std::string m_piece;
-    bool m_pendingCr = false;
+    bool m_afterCr = false;
+    bool m_checkBom = true;
+    std::string m_head;  // the first bytes, until they are known not to be a byte order mark
+    int m_line = 1;      // the line the current piece belongs to
 };
 
 Description ParseDescriptionText(std::string_view text);
@@ -64,6 +85,14 @@ Description ParseDescriptionText(std::string_view text);
 // A real description is a few hundred bytes; reading stops here so that a device or a huge file
 // named by mistake cannot keep the reader busy for ever. The rest is ignored.
 inline constexpr std::size_t kMaxDescriptionBytes = std::size_t{1} << 20;
+
+// Why a description cannot be applied as it is, before anything of it is used: no keyword line
+// at all, or lines the reader refused. Empty when it can be.
+std::vector<DescriptionLineError> DescriptionRefusal(const Description& desc);
+// "line 3: reason", or the reason alone for an error of no one line (line 0).
+std::string LineErrorText(const DescriptionLineError& error);
+// "line 3: " for the line of a value keyword ("ULX", ...) or IMAGEDESC, "" when it has none.
+std::string LinePrefix(const Description& desc, std::string_view keyword);
 
 // Reads the description file a DOS path names; no value when it cannot be opened or read, with
 // the 32-bit error code in *openError when it cannot be opened.

@@ -6,9 +6,11 @@
 #include "platform/bytes.h"
 #include "platform/file.h"
 
-bool ExportRows::Open(std::string_view imagePath) {
-    m_image.SetPath(imagePath);
-    if (!m_image.OpenForRead() || m_image.Width() == 0 || m_image.Height() == 0)
+bool ExportRows::Open(const ImageSource& image) {
+    m_image.SetPath(image.path);
+    const bool held = image.open && image.open->IsOpen();
+    if (!(held ? m_image.OpenForReadFrom(*image.open) : m_image.OpenForRead()) ||
+        m_image.Width() == 0 || m_image.Height() == 0)
         return false;
     m_counts.assign(m_image.Width(), 0);
     m_raw.assign(2 * std::size_t{m_image.Width()}, 0);
@@ -53,13 +55,13 @@ void ExportRows::Colors(const CColorTable& table, std::uint8_t* out, bool rgb) c
     }
 }
 
-bool BeginExport(bool palette8, std::string_view imagePath, ExportRows& rows, BmpResult& result) {
+bool BeginExport(bool palette8, const ImageSource& image, ExportRows& rows, BmpResult& result) {
     const LookupLayout needed = palette8 ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor;
     if (CColorTable::Layout() != needed) {
         result.status = BmpResult::Status::kWrongLayout;
         return false;
     }
-    if (!rows.Open(imagePath)) {
+    if (!rows.Open(image)) {
         result.path = rows.Path();
         result.status = BmpResult::Status::kCannotReadImage;
         return false;

@@ -16,10 +16,22 @@
 inline constexpr std::uint8_t kExportInsideIndex = 235;
 inline constexpr int kExportPaletteColors = CColorTable::kPaletteEntries;  // 236
 
+// Where a picture's rows come from: the image file at a path, or a file already open (a
+// computation's own, whatever lies at its path by now), read through a descriptor of its own;
+// one given but closed is opened by its path.
+struct ImageSource {
+    ImageSource(std::string_view imagePath) : path(imagePath) {}
+    ImageSource(const std::string& imagePath) : path(imagePath) {}
+    ImageSource(const char* imagePath) : path(imagePath) {}
+    ImageSource(const CImageFile& image) : path(image.Path()), open(&image) {}
+    std::string_view path;
+    const CImageFile* open = nullptr;
+};
+
 class ExportRows {
   public:
     // False when the image cannot be opened, its header is unusable or it has no pixels.
-    bool Open(std::string_view imagePath);
+    bool Open(const ImageSource& image);
     // The image's path as opened (for messages).
     std::string Path() const { return m_image.Path(); }
     unsigned Width() const { return m_image.Width(); }
@@ -66,6 +78,6 @@ struct BmpResult {
 // The first steps of every picture export: the table's lookup checked against the format's
 // layout (palette indices or direct colours), then the image opened, so that a missing image
 // leaves no empty picture file behind. False, with `result` saying why, when either fails.
-bool BeginExport(bool palette8, std::string_view imagePath, ExportRows& rows, BmpResult& result);
+bool BeginExport(bool palette8, const ImageSource& image, ExportRows& rows, BmpResult& result);
 // Deletes a picture cut short by a failure; sets result.partialLeft when that fails too.
 void RemovePartial(std::string_view picturePath, BmpResult& result);

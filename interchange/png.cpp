@@ -5,6 +5,9 @@
 #include <array>
 #include <csetjmp>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file.h"
@@ -21,7 +24,14 @@ struct Io {
     platform::File* file = nullptr;
     int osError = 0;
     bool ioFailed = false;
+    // The bytes read, when given: libpng ends a tEXt chunk's text at its first NUL, and only
+    // the chunk itself says whether more follows.
+    std::vector<std::uint8_t>* capture = nullptr;
 };
+
+// Chunks before the pixels worth keeping for that look; a description chunk past it is larger
+// than libpng takes anyway.
+constexpr std::size_t kMaxCapture = 2 * kMaxChunkBytes + 4096;
 
 void Quiet(png_structp, png_const_charp) {}
 
@@ -55,6 +65,28 @@ void ReadData(png_structp png, png_bytep data, std::size_t n) {
         io->ioFailed = true;
         png_error(png, "read failed");
     }
+    if (io->capture && io->capture->size() + n <= kMaxCapture)
+        io->capture->insert(io->capture->end(), data, data + n);
+}
+
+// The whole text of the first tEXt chunk with the keyword, NULs and all, from the chunks read
+// after the signature; none when there is no such chunk among them.
+std::optional<std::string> RawTextChunk(const std::vector<std::uint8_t>& bytes) {
+    const std::string keyword = std::string(kPngDescriptionKeyword) + '\0';
+    std::size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+        const std::size_t length = std::size_t{bytes[at]} << 24 | std::size_t{bytes[at + 1]} << 16 |
+                                   std::size_t{bytes[at + 2]} << 8 | bytes[at + 3];
+        const std::size_t data = at + 8;
+        if (length > bytes.size() || data + length > bytes.size())
+            return std::nullopt;
+        const std::string_view type(reinterpret_cast<const char*>(&bytes[at + 4]), 4);
+        const std::string_view body(reinterpret_cast<const char*>(&bytes[data]), length);
+        if (type == "tEXt" && body.substr(0, keyword.size()) == keyword)
+            return std::string(body.substr(keyword.size()));
+        at = data + length + 4;
+    }
+    return std::nullopt;
 }
 
 // What the encoder needs, kept out of its frame: libpng reports errors by longjmp, so the frame
@@ -116,12 +148,12 @@ bool Encode(png_structp png, png_infop info, Encoding& e) {
     return true;
 }
 
-PngResult WritePng(PngFormat format, std::string_view pngPath, std::string_view imagePath,
+PngResult WritePng(PngFormat format, std::string_view pngPath, const ImageSource& image,
                    const CColorTable& table, std::span<const PaletteEntry> palette,
                    std::string_view description) {
     PngResult result;
     ExportRows rows;
-    if (!BeginExport(format == PngFormat::kPalette8, imagePath, rows, result))
+    if (!BeginExport(format == PngFormat::kPalette8, image, rows, result))
         return result;
     platform::File file;
     result.path = std::string(pngPath);
@@ -175,7 +207,9 @@ PngResult WritePng(PngFormat format, std::string_view pngPath, std::string_view 
     return result;
 }
 
-bool FindDescription(png_structp png, png_infop info, std::string& out) {
+// The chunk found and its compression code; libpng reports errors by longjmp, so this frame
+// holds nothing with a destructor.
+bool FindDescription(png_structp png, png_infop info, std::string& out, int& compression) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_read_info(png, info);
@@ -183,6 +217,7 @@ bool FindDescription(png_structp png, png_infop info, std::string& out) {
     const int n = png_get_text(png, info, &texts, nullptr);
     for (int i = 0; i < n; ++i) {
         if (std::strcmp(texts[i].key, kPngDescriptionKeyword) == 0) {
+            compression = texts[i].compression;
             const std::size_t length = texts[i].compression == PNG_ITXT_COMPRESSION_NONE ||
                                                texts[i].compression == PNG_ITXT_COMPRESSION_zTXt
                                            ? texts[i].itxt_length
@@ -196,15 +231,15 @@ bool FindDescription(png_structp png, png_infop info, std::string& out) {
 
 }  // namespace
 
-PngResult WritePng8(std::string_view pngPath, std::string_view imagePath, const CColorTable& table,
+PngResult WritePng8(std::string_view pngPath, const ImageSource& image, const CColorTable& table,
                     std::span<const PaletteEntry, kExportPaletteColors> palette,
                     std::string_view description) {
-    return WritePng(PngFormat::kPalette8, pngPath, imagePath, table, palette, description);
+    return WritePng(PngFormat::kPalette8, pngPath, image, table, palette, description);
 }
 
-PngResult WritePng24(std::string_view pngPath, std::string_view imagePath, const CColorTable& table,
+PngResult WritePng24(std::string_view pngPath, const ImageSource& image, const CColorTable& table,
                      std::string_view description) {
-    return WritePng(PngFormat::kRgb24, pngPath, imagePath, table, {}, description);
+    return WritePng(PngFormat::kRgb24, pngPath, image, table, {}, description);
 }
 
 std::optional<std::string> ReadPngDescription(std::string_view dosPath) {
@@ -219,19 +254,25 @@ std::optional<std::string> ReadPngDescription(std::string_view dosPath) {
     } catch (const platform::FileException&) {
         return std::nullopt;
     }
-    Io io{&file};
+    std::vector<std::uint8_t> read;
+    Io io{&file, 0, false, &read};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Quiet);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::string text;
+    int compression = PNG_TEXT_COMPRESSION_NONE;
     bool found = false;
     if (info) {
         png_set_read_fn(png, &io, ReadData);
         png_set_sig_bytes(png, sizeof signature);
         png_set_chunk_malloc_max(png, kMaxChunkBytes);
-        found = FindDescription(png, info, text);
+        found = FindDescription(png, info, text, compression);
     }
     png_destroy_read_struct(&png, &info, nullptr);
     if (!found)
         return std::nullopt;
+    if (compression == PNG_TEXT_COMPRESSION_NONE) {
+        if (std::optional<std::string> raw = RawTextChunk(read))
+            return raw;
+    }
     return text;
 }

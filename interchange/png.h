@@ -22,16 +22,16 @@ inline constexpr const char* kPngDescriptionKeyword = "Description";
 
 // The indexed file: palette entries 0..234 from the palette's entries 0..234, entry 235 black,
 // each pixel the index WriteBmp8 writes. The table's lookup must be in the palette-index layout.
-PngResult WritePng8(std::string_view pngPath, std::string_view imagePath, const CColorTable& table,
+PngResult WritePng8(std::string_view pngPath, const ImageSource& image, const CColorTable& table,
                     std::span<const PaletteEntry, kExportPaletteColors> palette,
                     std::string_view description);
 
 // The RGB file: each pixel the colour WriteBmp24 writes. The lookup must be in the direct-colour
 // layout.
-PngResult WritePng24(std::string_view pngPath, std::string_view imagePath, const CColorTable& table,
+PngResult WritePng24(std::string_view pngPath, const ImageSource& image, const CColorTable& table,
                      std::string_view description);
 
 // The description text of a PNG file a DOS path names, when it is a PNG with a "Description" text
-// chunk (tEXt, zTXt or iTXt) before its pixels. No value when the file cannot be read, is no PNG
-// or carries none.
+// chunk (tEXt, zTXt or iTXt) before its pixels: the chunk's whole text, NUL bytes included. No
+// value when the file cannot be read, is no PNG or carries none.
 std::optional<std::string> ReadPngDescription(std::string_view dosPath);

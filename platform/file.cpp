@@ -48,6 +48,33 @@ int OpenRegularHostFile(const std::string& hostPath, int flags, int* osError) {
     return fd;
 }
 
+namespace {
+
+// A file that replaces another is a new one: the old name is unlinked and the file created
+// exclusively, so that a hard link planted under the name keeps what it holds. Anything but a
+// regular file there is left alone for the usual open to refuse.
+int CreateReplacing(const std::string& hostPath, int flags, int* osError) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        struct stat st {};
+        if (::lstat(hostPath.c_str(), &st) == 0) {
+            // A file this user may not write stays refused as before (EACCES).
+            if (!S_ISREG(st.st_mode) || ::faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS))
+                return OpenRegularHostFile(hostPath, flags, osError);
+            if (::unlink(hostPath.c_str()) != 0 && errno != ENOENT) {
+                *osError = errno;
+                return -1;
+            }
+        }
+        const int fd = OpenRegularHostFile(hostPath, (flags & ~O_TRUNC) | O_EXCL, osError);
+        // Another file put there in between is replaced in turn.
+        if (fd >= 0 || *osError != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
 bool File::Open(std::string_view dosPath, unsigned mode, int* osError) {
     Abort();
     auto host = HostPathOf(dosPath);
@@ -68,6 +95,7 @@ bool File::Open(std::string_view dosPath, unsigned mode, int* osError) {
             flags |= O_RDONLY;
             break;
     }
+    const bool replace = (mode & modeCreate) && !(mode & (modeCreateNew | modeKeep));
     if (mode & modeCreateNew)
         flags |= O_CREAT | O_EXCL;
     else if (mode & modeCreate)
@@ -75,7 +103,8 @@ bool File::Open(std::string_view dosPath, unsigned mode, int* osError) {
     if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT))
         flags |= O_NOFOLLOW;
     int error = 0;
-    const int fd = OpenRegularHostFile(*host, flags, &error);
+    const int fd =
+        replace ? CreateReplacing(*host, flags, &error) : OpenRegularHostFile(*host, flags, &error);
     if (fd < 0) {
         if (osError)
             *osError = error;
@@ -84,6 +113,20 @@ bool File::Open(std::string_view dosPath, unsigned mode, int* osError) {
     m_fd = fd;
     m_dosPath = std::string(dosPath);
     m_hostPath = std::move(*host);
+    return true;
+}
+
+bool File::OpenDuplicate(const File& other, int* osError) {
+    Abort();
+    const int fd = other.m_fd < 0 ? -1 : ::fcntl(other.m_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        if (osError)
+            *osError = other.m_fd < 0 ? EBADF : errno;
+        return false;
+    }
+    m_fd = fd;
+    m_dosPath = other.m_dosPath;
+    m_hostPath = other.m_hostPath;
     return true;
 }
 

@@ -6,6 +6,10 @@
 // writing never follows a symbolic link in the last component (ELOOP), so a link planted in the
 // image directory cannot redirect a write elsewhere; reading may go through a link to a regular
 // file, which can change nothing.
+//
+// A file opened with modeCreate replaces the one under its name by a new file (the old name is
+// unlinked, the new file created exclusively) rather than truncating it: a hard link planted under
+// a name the program writes keeps what it holds.
 #pragma once
 
 #include <cerrno>
@@ -14,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -43,7 +48,7 @@ class File {
         modeRead = 0x0000,
         modeWrite = 0x0001,
         modeReadWrite = 0x0002,
-        modeCreate = 0x1000,     // create, truncating an existing file
+        modeCreate = 0x1000,     // create a new file in place of an existing one (see below)
         modeCreateNew = 0x2000,  // create a file that does not exist yet (EEXIST otherwise)
         modeKeep = 0x4000,       // with modeCreate: create when missing, never truncate
     };
@@ -57,10 +62,19 @@ class File {
     // Opens the file a DOS path names (see dos_path.h). Returns false and leaves the object closed
     // on failure; *osError (when given) receives the error code.
     bool Open(std::string_view dosPath, unsigned mode, int* osError = nullptr);
+    // Opens a second descriptor of the file another object has open (sharing its position);
+    // false when that one is closed or the system refuses.
+    bool OpenDuplicate(const File& other, int* osError = nullptr);
     // Closes; raises FileException when the system reports an error on close.
     void Close();
     // Closes ignoring every error.
     void Abort() noexcept;
+    // Exchanges the open files (and paths) of the two objects.
+    void Swap(File& other) noexcept {
+        std::swap(m_fd, other.m_fd);
+        m_dosPath.swap(other.m_dosPath);
+        m_hostPath.swap(other.m_hostPath);
+    }
 
     // Reads up to n bytes at the current position; fewer only at the end of the file.
     std::size_t Read(void* buffer, std::size_t n);

@@ -41,5 +41,8 @@ std::string XdgDataHome() {
 std::string XdgConfigHome() {
     return FromEnvironment("XDG_CONFIG_HOME", ".config");
 }
+std::string XdgStateHome() {
+    return FromEnvironment("XDG_STATE_HOME", ".local/state");
+}
 
 }  // namespace platform

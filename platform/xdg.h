@@ -11,5 +11,7 @@ std::string HomeDirectory();
 std::string XdgDataHome();
 // $XDG_CONFIG_HOME, or ~/.config likewise.
 std::string XdgConfigHome();
+// $XDG_STATE_HOME, or ~/.local/state likewise.
+std::string XdgStateHome();
 
 }  // namespace platform

@@ -71,6 +71,24 @@ std::string ReadFailure(int openError) {
     return openError ? std::strerror(openError) : "reading it failed";
 }
 
+// Why a colour file could not be loaded, without the path the window's message holds.
+std::string ColorFailure(const ColorLoadResult& r) {
+    using S = ColorLoadResult::Status;
+    switch (r.status) {
+        case S::kOk:
+            break;
+        case S::kCannotOpen:
+            return "cannot open the colour file, nor DEFAULT.CLR beside it";
+        case S::kFileError:
+            return std::string("cannot read the colour file: ") + std::strerror(r.osError);
+        case S::kMemoryError:
+            return "out of memory loading the colour file";
+        case S::kDamaged:
+            return "the colour file is damaged and was not loaded";
+    }
+    return {};
+}
+
 // Every field the description makes unusable, in the order of the file's lines; fields it does
 // not give (taken from MAIN) after them.
 std::string InvalidFieldsInFileOrder(const Description& desc, const ComputeSetup& prefilled) {
@@ -85,13 +103,11 @@ std::string InvalidFieldsInFileOrder(const Description& desc, const ComputeSetup
     std::stable_sort(bad.begin(), bad.end(),
                      [&](SetupField a, SetupField b) { return place(a) < place(b); });
     std::string text;
-    for (SetupField f : bad)
-        text += (text.empty() ? "" : "; ") + DescriptionProblem(f, FieldText(check, f));
+    for (SetupField f : bad) {
+        text += (text.empty() ? "" : "; ") + LinePrefix(desc, InfoOf(f).keyword) +
+                DescriptionProblem(f, FieldText(check, f));
+    }
     return text;
-}
-
-std::string HostOf(const std::string& dosPath) {
-    return platform::HostPathOf(dosPath).value_or(dosPath);
 }
 
 // The window's part in a computation, without a window: titles and repaints go nowhere, the end
@@ -115,7 +131,8 @@ class Renderer : public JobHost {
     void SetTitle(std::string_view) override {}
     std::string DisplayedBaseName() const override { return theMainName; }
     void EndComputation() override {
-        m_end = EndUnseenComputation(m_comp);
+        // The image stays open until its pictures are written from it.
+        m_end = m_comp.EndJob();
         m_completed = true;
     }
     void BlockWriteFailed(const platform::FileException& error, const EndReport& stopped) override {
@@ -132,7 +149,11 @@ class Renderer : public JobHost {
     // Reads a description into m_setup, pre-filled from MAIN and checked, and keeps it in
     // m_description; applying it also writes its colour file. False after a message when it
     // cannot be computed.
-    bool PrepareDescription(const std::string& hostPath, bool apply);
+    // notes: say what was dropped and warn; off for a first look before the real one.
+    bool PrepareDescription(const std::string& hostPath, bool apply, bool notes = true);
+    // A description named on the command line: computed, continued from the context a stopped
+    // run left, or kept when its image is already complete.
+    void RenderDescription(const std::string& hostPath);
     void ComputeDescription(const std::string& hostPath);
     void RunZoom();
     void ComputeFrame(const ZoomSequence& zoom, unsigned k);
@@ -154,6 +175,23 @@ class Renderer : public JobHost {
     std::string ImagePath(const std::string& base, const std::string& ext) const {
         return MakePath(m_drive, m_dir, base, ext);
     }
+    // A file as the user knows it: under the --image-dir given, by that directory as typed;
+    // elsewhere by its host path. The drive letters are the program's own business.
+    std::string HostOf(const std::string& dosPath) const {
+        const std::string host = platform::HostPathOf(dosPath).value_or(dosPath);
+        if (!m_imageHost.empty() && host.size() > m_imageHost.size() &&
+            host.compare(0, m_imageHost.size(), m_imageHost) == 0 &&
+            host[m_imageHost.size()] == '/') {
+            std::string dir = m_options.imageDir;
+            while (dir.size() > 1 && dir.back() == '/')
+                dir.pop_back();
+            return (dir == "/" ? "" : dir) + host.substr(m_imageHost.size());
+        }
+        return host;
+    }
+    std::string BusyMessage(const std::string& imagePath) const {
+        return HostOf(imagePath) + " is being computed by another process";
+    }
 
     const RenderOptions& m_options;
     RenderEnv& m_env;
@@ -163,9 +201,15 @@ class Renderer : public JobHost {
     ComputeSetup m_setup;       // kept between set-ups, as the window keeps its own
     Description m_description;  // the last one read
     std::string m_drive, m_dir;
+    std::string m_imageHost;  // the --image-dir given, as an absolute host path
     bool m_failed = false;
+    // A file that belongs to the result could not be written (a colour file): the run goes on,
+    // and its status says so.
+    bool m_incomplete = false;
+    std::set<std::string> m_computedHere;  // images this run completed
     bool m_interrupted = false;
     bool m_completed = false;
+    bool m_colorWritten = false;  // the description applied last wrote its image's colour file
     int m_writeError = 0;
     EndReport m_end;
     // A zoom: what became of the frames of this run's shard.
@@ -210,6 +254,9 @@ bool Renderer::UseImageDirectory() {
         }
         theImageDrive = m_drive;
         theImageDir = m_dir;
+        m_imageHost = host.lexically_normal().string();
+        while (m_imageHost.size() > 1 && m_imageHost.back() == '/')
+            m_imageHost.pop_back();
     }
     const std::string dir = MakePath(m_drive, m_dir, "", "");
     const std::optional<std::string> host = platform::HostPathOf(dir);
@@ -231,7 +278,7 @@ int Renderer::Run() {
         ResumeContexts();
     if (m_options.zoomFrames && !m_interrupted) {
         RunZoom();
-        return m_interrupted ? kExitInterrupted : m_failed ? kExitFailed : kExitOk;
+        return m_interrupted ? kExitInterrupted : m_failed || m_incomplete ? kExitFailed : kExitOk;
     }
     for (const std::string& file : m_options.files) {
         // A stop between two images ends the run before the next image is created.
@@ -239,11 +286,11 @@ int Renderer::Run() {
             m_interrupted = true;
         if (m_interrupted)
             break;
-        ComputeDescription(file);
+        RenderDescription(file);
     }
     if (m_interrupted)
         return kExitInterrupted;
-    return m_failed ? kExitFailed : kExitOk;
+    return m_failed || m_incomplete ? kExitFailed : kExitOk;
 }
 
 void Renderer::ResumeContexts() {
@@ -301,12 +348,13 @@ void Renderer::ResumeContexts() {
     }
 }
 
-bool Renderer::PrepareDescription(const std::string& hostPath, bool apply) {
+bool Renderer::PrepareDescription(const std::string& hostPath, bool apply, bool notes) {
     // Pre-fill as from the displayed image, which is MAIN here; coordinates as Redo takes them,
     // since there is no selection to take them from.
     ComputeSetup& s = m_setup;
     BeginSetup(s, m_comp.Job());
-    const bool haveMain = PrefillFromMain(s, m_drive, m_dir);
+    std::string mainProblem;
+    const bool haveMain = PrefillFromMain(s, m_drive, m_dir, &mainProblem);
 
     using Status = DescriptionOutcome::Status;
     const DescriptionOutcome o =
@@ -317,7 +365,7 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply) {
                               .claimFor = apply ? &m_comp : nullptr});
     switch (o.status) {
         case Status::kBusy:
-            Fail(hostPath, BusyImageMessage(o.imagePath));
+            Fail(hostPath, BusyMessage(o.imagePath));
             return false;
         case Status::kCannotClaim:
             Fail(hostPath,
@@ -326,16 +374,25 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply) {
         case Status::kCannotRead:
             Fail(hostPath, "cannot read the description file: " + ReadFailure(o.osError));
             return false;
+        case Status::kRefused:
+            for (const DescriptionLineError& e : o.lineErrors)
+                Fail(hostPath, LineErrorText(e) + (e.line > 0 ? "; nothing is written" : ""));
+            return false;
         case Status::kUnsafeName:
-            Fail(hostPath, "IMAGEDESC name \"" + Printable(o.desc->name.value_or("")) +
+            Fail(hostPath, LinePrefix(*o.desc, "IMAGEDESC") + "IMAGEDESC name \"" +
+                               Printable(o.desc->name.value_or("")) +
                                "\" is not a plain base name (1 to 11 letters, digits, '_' or '-')");
             return false;
         case Status::kMissingFields: {
             std::string list;
             for (const std::string& k : o.missing)
                 list += (list.empty() ? "" : ", ") + k;
-            Fail(hostPath, "missing " + list + ", and no " + theMainName + "." + theImageExt +
-                               " in the image directory to take them from");
+            const std::string main = theMainName + std::string(".") + theImageExt;
+            Fail(hostPath, "missing " + list + ", and " +
+                               (mainProblem.empty()
+                                    ? "no " + main + " in the image directory to take them from"
+                                    : HostOf(ImagePath(theMainName, theImageExt)) +
+                                          " cannot give them: " + mainProblem));
             return false;
         }
         case Status::kInvalidField:
@@ -343,7 +400,7 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply) {
             break;
     }
     const Description& desc = *o.desc;
-    if (desc.droppedRanges || desc.droppedBands || desc.truncated) {
+    if (notes && (desc.droppedRanges || desc.droppedBands || desc.truncated)) {
         Note(Format("%s: ignored %d RANGE and %d BAND lines past the colour table's slots%s",
                     hostPath.c_str(), desc.droppedRanges, desc.droppedBands,
                     desc.truncated ? ", and the text past 1 MiB" : ""));
@@ -353,15 +410,93 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply) {
         Fail(hostPath, InvalidFieldsInFileOrder(desc, s));
         return false;
     }
-    if (apply && (desc.nranges == 0 || desc.nbands == 0)) {
+    if (notes && apply && (desc.nranges == 0 || desc.nbands == 0)) {
         Note("zelto-render: warning: " + hostPath + " has no " +
              (desc.nranges == 0 ? "RANGE" : "BAND") +
              " lines: the image is computed, but its colour table colours every pixel black");
     }
-    if (apply && !o.applied.colorWritten)
-        Note("zelto-render: warning: cannot write " + HostOf(o.applied.colorPath));
+    m_colorWritten = apply && o.applied.colorWritten;
+    if (apply && !o.applied.colorWritten) {
+        // Not a note -q hides: without it the image takes other colours than the description's.
+        m_progress.ClearLine();
+        m_env.err << "zelto-render: " << HostOf(o.applied.colorPath)
+                  << ": cannot write the colour file; the image is computed, but its colours fall "
+                     "back to DEFAULT.CLR\n"
+                  << std::flush;
+        m_incomplete = true;
+    }
     m_description = desc;
     return true;
+}
+
+void Renderer::RenderDescription(const std::string& hostPath) {
+    // A first look, nothing written: the name, and what the image directory holds under it.
+    if (!PrepareDescription(hostPath, false, false))
+        return;
+    const std::string name = m_setup.newImageName;
+    const std::string imagePath = ImagePath(name, theImageExt);
+    // Under the image's lock, so that no other process changes it between the look and the use.
+    const CImageLock::Result claimed = m_comp.Claim(imagePath);
+    if (claimed == CImageLock::Result::kBusy) {
+        Fail(hostPath, BusyMessage(imagePath));
+        return;
+    }
+    if (claimed != CImageLock::Result::kLocked) {
+        Fail(hostPath, "Cannot create image " + HostOf(imagePath) + ": " +
+                           std::strerror(m_comp.LastStartError()));
+        return;
+    }
+    const FrameState state = ProbeFrame(m_drive, m_dir, m_setup, false);
+    if (state == FrameState::kOther && !m_options.overwrite) {
+        m_comp.ReleaseClaim();
+        Fail(HostOf(imagePath), "holds another image (region, depth or size) than " + hostPath +
+                                    " describes; it is kept: give --overwrite to replace it, "
+                                    "or give the description another IMAGEDESC name");
+        return;
+    }
+    if (state != FrameState::kComplete && state != FrameState::kStopped) {
+        ComputeDescription(hostPath);
+        return;
+    }
+    // The colour file as the description gives it, since its colours may have changed.
+    if (!PrepareDescription(hostPath, true)) {
+        m_comp.ReleaseClaim();
+        return;
+    }
+    m_comp.ReleaseClaim();
+    if (state == FrameState::kComplete) {
+        // Pictures asked for, coloured as the description now says; none twice in one run.
+        if (m_computedHere.insert(name).second) {
+            Note(name + ": already complete, computed from this description; kept");
+            WriteBmps(name, name);
+        }
+        return;
+    }
+    using Status = CComputation::ResumeResult::Status;
+    const CComputation::ResumeResult resumed = m_comp.Resume(m_drive, m_dir, name);
+    switch (resumed.status) {
+        case Status::Resumed:
+            Note(Format("%s: resuming at row %u of %u", name.c_str(), unsigned{m_comp.Job().row},
+                        unsigned{m_comp.Job().height}));
+            Finish(name, RunJob());
+            return;
+        case Status::CannotOpen:
+            Fail(HostOf(resumed.contextPath), "cannot read the context file");
+            return;
+        case Status::NoContext:
+            if (!resumed.busy.empty()) {
+                Fail(hostPath, BusyMessage(imagePath));
+                return;
+            }
+            break;
+        case Status::Invalid:
+            Note(name + ": its context cannot be continued (" + resumed.problem +
+                 "); computing the image anew");
+            break;
+        case Status::ImageMissing:
+            break;
+    }
+    ComputeDescription(hostPath);
 }
 
 void Renderer::ComputeDescription(const std::string& hostPath) {
@@ -376,7 +511,7 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
     if (!start.started) {
         m_comp.ReleaseClaim();
         if (start.busy) {
-            Fail(hostPath, BusyImageMessage(start.imagePath));
+            Fail(hostPath, BusyMessage(start.imagePath));
             return;
         }
         std::string why;
@@ -386,6 +521,13 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
         else if (start.osError)
             why = std::string(": ") + std::strerror(start.osError);
         Fail(hostPath, "Cannot create image " + HostOf(start.imagePath) + why);
+        // Without its image the colour file the description wrote for it is of no use.
+        if (m_colorWritten && !platform::File::Exists(start.imagePath)) {
+            try {
+                platform::File::Remove(ImagePath(s.newImageName, theColorExt));
+            } catch (const platform::FileException&) {
+            }
+        }
         return;
     }
     Finish(m_comp.Job().header.Name(), RunJob());
@@ -424,6 +566,7 @@ void Renderer::Finish(const std::string& name, Outcome outcome) {
             if (!m_end.headerWritten) {
                 Fail(image, Format("writing the final header failed: %s",
                                    std::strerror(m_end.headerError)));
+                m_comp.CloseImage();
                 return;
             }
             // A zoom on a terminal shows its frames on its one line.
@@ -432,14 +575,18 @@ void Renderer::Finish(const std::string& name, Outcome outcome) {
                             unsigned{j.width}, unsigned{j.height}, unsigned{j.header.limit},
                             m_progress.Seconds()));
             }
+            m_computedHere.insert(name);
             WriteBmps(name, name);
+            m_comp.CloseImage();
             return;
         case Outcome::kStopped:
             m_interrupted = true;
             if (m_end.contextWritten) {
-                Note(Format("%s: stopped at row %u of %u; context saved in %s", name.c_str(),
-                            unsigned{j.row}, unsigned{j.height},
-                            HostOf(m_end.contextPath).c_str()));
+                Note(
+                    Format("%s: stopped at row %u of %u; context saved in %s: run the same "
+                           "command again (or zelto-render --resume) to continue",
+                           name.c_str(), unsigned{j.row}, unsigned{j.height},
+                           HostOf(m_end.contextPath).c_str()));
             } else if (m_end.earlierContext) {
                 Fail(HostOf(m_end.contextPath),
                      Format("Can't create context: %s; the one of row %u is kept: --resume "
@@ -492,8 +639,14 @@ void Renderer::WriteBmps(const std::string& label, const std::string& name, bool
         const std::string bmpPath = ImagePath(w.base, PictureExtension(w.format));
         if (onlyMissing && platform::File::Exists(bmpPath))
             continue;
+        // From the file just computed, when it is the one: another file renamed over its name
+        // meanwhile is not this computation's image.
+        CImageFile& held = m_comp.ImageToRead();
         const ExportAsOpenedResult r =
-            ExportAsOpened(w.format, bmpPath, ImagePath(name, theImageExt));
+            held.IsOpen() && !m_comp.Active() &&
+                    EqualsIgnoringCase(held.Path(), ImagePath(name, theImageExt))
+                ? ExportAsOpened(w.format, bmpPath, held)
+                : ExportAsOpened(w.format, bmpPath, ImagePath(name, theImageExt));
         switch (r.status) {
             case Status::kOk:
                 break;
@@ -501,11 +654,15 @@ void Renderer::WriteBmps(const std::string& label, const std::string& name, bool
                 Fail(HostOf(r.imagePath), "cannot open the image to export it");
                 return;
             case Status::kColorFailed:
-                Fail(HostOf(r.colorPath), MessageFor(r.color).text);
+                Fail(HostOf(r.color.path.empty() ? r.colorPath : r.color.path),
+                     ColorFailure(r.color));
                 return;
-            case Status::kWriteFailed:
-                Fail(label, Describe(r.written));
+            case Status::kWriteFailed: {
+                ExportResult shown = r.written;
+                shown.path = HostOf(shown.path);
+                Fail(label, Describe(shown));
                 return;
+            }
         }
         Note(Format("%s: wrote %s", label.c_str(), HostOf(bmpPath).c_str()));
     }

@@ -106,6 +106,8 @@ ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
             o.png24 = true;
         } else if (key == "--resume") {
             o.resume = true;
+        } else if (key == "--overwrite") {
+            o.overwrite = true;
         } else if (key == "--quiet" || key == "-q") {
             o.quiet = true;
         } else if (key == "--help" || key == "-h") {
@@ -153,6 +155,8 @@ std::string RenderUsage() {
            "                   every PNG carries the description that computes it again\n"
            "  --png24          also write the RGB file (NAME.png, or NAME-24.png with --png)\n"
            "  --resume         first continue the computations stopped in the image directory\n"
+           "  --overwrite      replace an existing image of another region, depth or size\n"
+           "                   (default: keep it and fail)\n"
            "  --threads N      compute on N threads (default: [Compute] threads= of zelto.ini,\n"
            "                   else one per core); the images are the same on any number\n"
            "  --checkpoint S   save a running image every S seconds (0: never;\n"
@@ -167,7 +171,9 @@ std::string RenderUsage() {
            "  -h, --help       show this help\n"
            "      --version    show the version\n"
            "\n"
-           "SIGINT or SIGTERM stops the running image and saves its context for --resume.\n"
+           "An image already complete from the same description is kept, not computed again.\n"
+           "SIGINT or SIGTERM stops the running image and saves its context: the same command\n"
+           "run again (or --resume) continues it.\n"
            "Exit status: 0 all computed, 1 a file failed, 2 usage error, 130 interrupted.\n";
 }
 

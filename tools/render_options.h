@@ -14,6 +14,7 @@ struct RenderOptions {
     bool png8 = false;
     bool png24 = false;
     bool resume = false;
+    bool overwrite = false;  // an image of another description may be replaced
     bool quiet = false;
     unsigned threads = 0;                // compute threads; 0: [Compute] threads= or one per core
     std::optional<unsigned> checkpoint;  // seconds between checkpoints; none: [Compute] checkpoint=

@@ -1,5 +1,8 @@
 #include "workflow/describe.h"
 
+#include <cstdlib>
+#include <utility>
+
 #include "image/paths.h"
 #include "platform/format.h"
 
@@ -24,28 +27,72 @@ void PrefillBounds(ComputeSetup& setup, const CImageFile& image) {
     setup.maxYCoord = image.MaxYText();
 }
 
-bool PrefillFromMain(ComputeSetup& setup, std::string_view drive, std::string_view dir) {
+bool PrefillFromMain(ComputeSetup& setup, std::string_view drive, std::string_view dir,
+                     std::string* problem) {
     CImageFile main;
     main.SetPath(MakePath(drive, dir, theMainName, theImageExt));
     if (!main.OpenForRead())
         return false;
+    // A damaged header must not fill the missing fields with what no image can be.
+    ComputeSetup check = setup;
+    PrefillFromImage(check, main);
+    PrefillBounds(check, main);
+    check.newImageName = theMainName;
+    std::string why;
+    if (const auto bad = FirstInvalidField(check))
+        why = "its header gives " + DescriptionProblem(*bad, FieldText(check, *bad));
+    else if (!RegionErrors(Description{}, check).empty())
+        why = "its header gives a region without width or height (ULX " + check.minXCoord +
+              ", LRX " + check.maxXCoord + ", LRY " + check.minYCoord + ", ULY " + check.maxYCoord +
+              ")";
+    if (!why.empty()) {
+        if (problem)
+            *problem = why;
+        return false;
+    }
     PrefillFromImage(setup, main);
     PrefillBounds(setup, main);
     return true;
 }
 
-DescriptionOutcome ApplyDescriptionFile(std::string_view dosPath, ComputeSetup& setup,
-                                        std::string_view colorDrive, std::string_view colorDir,
-                                        const DescriptionChecks& checks) {
+std::vector<DescriptionLineError> RegionErrors(const Description& desc, const ComputeSetup& setup) {
+    auto value = [](const std::string& text) { return std::strtold(text.c_str(), nullptr); };
+    auto lineOf = [&](const char* a, const char* b) {
+        for (const char* k : {a, b}) {
+            if (const auto it = desc.valueLine.find(k); it != desc.valueLine.end())
+                return it->second;
+        }
+        return 0;
+    };
+    std::vector<DescriptionLineError> errors;
+    if (!(value(setup.minXCoord) < value(setup.maxXCoord))) {
+        errors.push_back({lineOf("LRX", "ULX"), "ULX " + setup.minXCoord + " is not left of LRX " +
+                                                    setup.maxXCoord + ": the region has no width"});
+    }
+    if (!(value(setup.minYCoord) < value(setup.maxYCoord))) {
+        errors.push_back({lineOf("LRY", "ULY"), "LRY " + setup.minYCoord + " is not below ULY " +
+                                                    setup.maxYCoord +
+                                                    ": the region has no height"});
+    }
+    return errors;
+}
+
+namespace {
+
+DescriptionOutcome ApplyRead(DescriptionOutcome out, ComputeSetup& setup,
+                             std::string_view colorDrive, std::string_view colorDir,
+                             const DescriptionChecks& checks) {
     using Status = DescriptionOutcome::Status;
-    DescriptionOutcome out;
-    if (!dosPath.empty())
-        out.desc = ReadDescriptionFile(dosPath, &out.osError);
     if (!out.desc) {
         out.status = Status::kCannotRead;
         return out;
     }
     const Description& desc = *out.desc;
+    out.lineErrors = DescriptionRefusal(desc);
+    if (!out.lineErrors.empty()) {
+        out.status = Status::kRefused;
+        return out;
+    }
     const std::optional<std::string> name = DescriptionImageName(desc);
     if (!name) {
         out.status = Status::kUnsafeName;
@@ -67,6 +114,11 @@ DescriptionOutcome ApplyDescriptionFile(std::string_view dosPath, ComputeSetup& 
             out.invalid = *bad;
             return out;
         }
+        out.lineErrors = RegionErrors(desc, check);
+        if (!out.lineErrors.empty()) {
+            out.status = Status::kRefused;
+            return out;
+        }
     }
     if (!checks.apply) {
         ApplyDescriptionFields(desc, setup);
@@ -85,4 +137,23 @@ DescriptionOutcome ApplyDescriptionFile(std::string_view dosPath, ComputeSetup& 
     }
     out.applied = ApplyDescription(desc, setup, colorDrive, colorDir);
     return out;
+}
+
+}  // namespace
+
+DescriptionOutcome ApplyDescriptionFile(std::string_view dosPath, ComputeSetup& setup,
+                                        std::string_view colorDrive, std::string_view colorDir,
+                                        const DescriptionChecks& checks) {
+    DescriptionOutcome out;
+    if (!dosPath.empty())
+        out.desc = ReadDescriptionFile(dosPath, &out.osError);
+    return ApplyRead(std::move(out), setup, colorDrive, colorDir, checks);
+}
+
+DescriptionOutcome ApplyDescriptionText(std::string_view text, ComputeSetup& setup,
+                                        std::string_view colorDrive, std::string_view colorDir,
+                                        const DescriptionChecks& checks) {
+    DescriptionOutcome out;
+    out.desc = ParseDescriptionText(text);
+    return ApplyRead(std::move(out), setup, colorDrive, colorDir, checks);
 }

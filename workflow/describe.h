@@ -21,8 +21,11 @@ void BeginSetup(ComputeSetup& setup, const ComputeJob& last);
 void PrefillFromImage(ComputeSetup& setup, const CImageFile& image);
 // The image's bounds, as Redo takes them.
 void PrefillBounds(ComputeSetup& setup, const CImageFile& image);
-// Opens MAIN in the directory and pre-fills size and bounds from it; false when there is none.
-bool PrefillFromMain(ComputeSetup& setup, std::string_view drive, std::string_view dir);
+// Opens MAIN in the directory and pre-fills size and bounds from it; false when there is none,
+// or when its header gives fields no image can be computed from (a size out of bounds, a region
+// without width or height), with *problem saying so.
+bool PrefillFromMain(ComputeSetup& setup, std::string_view drive, std::string_view dir,
+                     std::string* problem = nullptr);
 
 struct DescriptionChecks {
     bool fields = true;     // the values must make an image (off when only the colours are wanted)
@@ -39,6 +42,7 @@ struct DescriptionOutcome {
     enum class Status {
         kApplied,
         kCannotRead,     // the file cannot be opened or read
+        kRefused,        // no description, or lines it cannot be computed from (lineErrors)
         kUnsafeName,     // IMAGEDESC is no plain base name
         kMissingFields,  // missing names the keywords (checks.complete)
         kInvalidField,   // invalid names the first field that cannot be computed
@@ -48,6 +52,7 @@ struct DescriptionOutcome {
     Status status = Status::kApplied;
     std::optional<Description> desc;  // the description, once read
     std::vector<std::string> missing;
+    std::vector<DescriptionLineError> lineErrors;  // kRefused
     SetupField invalid = SetupField::name;
     std::string imagePath;      // kBusy, kCannotClaim
     int osError = 0;            // kCannotClaim; kCannotRead when the file cannot be opened
@@ -62,3 +67,11 @@ struct DescriptionOutcome {
 DescriptionOutcome ApplyDescriptionFile(std::string_view dosPath, ComputeSetup& setup,
                                         std::string_view colorDrive, std::string_view colorDir,
                                         const DescriptionChecks& checks);
+// The same for a description read from memory (a picture's text chunk).
+DescriptionOutcome ApplyDescriptionText(std::string_view text, ComputeSetup& setup,
+                                        std::string_view colorDrive, std::string_view colorDir,
+                                        const DescriptionChecks& checks);
+
+// Where the corners make no region: ULX not left of LRX, or LRY not below ULY. Each error names
+// the line of the corner that gives it (0 when it comes from the pre-filled set-up).
+std::vector<DescriptionLineError> RegionErrors(const Description& desc, const ComputeSetup& setup);

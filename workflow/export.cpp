@@ -32,28 +32,38 @@ ExportResult ExportPicture(PictureFormat format, std::string_view outPath, const
                            const CColorTable& table, const ExportPalette& palette) {
     switch (format) {
         case PictureFormat::kBmp8:
-            return WriteBmp8(outPath, image.Path(), table, palette);
+            return WriteBmp8(outPath, image, table, palette);
         case PictureFormat::kBmp24:
-            return WriteBmp24(outPath, image.Path(), table);
+            return WriteBmp24(outPath, image, table);
         case PictureFormat::kPng8:
-            return WritePng8(outPath, image.Path(), table, palette,
-                             FormatDescription(image, table));
+            return WritePng8(outPath, image, table, palette, FormatDescription(image, table));
         case PictureFormat::kPng24:
-            return WritePng24(outPath, image.Path(), table, FormatDescription(image, table));
+            return WritePng24(outPath, image, table, FormatDescription(image, table));
     }
     return {};
 }
 
 ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPath,
                                     std::string_view imagePath) {
+    CImageFile image;
+    image.SetPath(imagePath);
+    if (!image.OpenForRead()) {
+        ExportAsOpenedResult result;
+        result.imagePath = image.Path();
+        result.status = ExportAsOpenedResult::Status::kCannotOpenImage;
+        return result;
+    }
+    return ExportAsOpened(format, outPath, image);
+}
+
+ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPath,
+                                    CImageFile& image) {
     using Status = ExportAsOpenedResult::Status;
     ExportAsOpenedResult result;
     const bool indexed = IsIndexed(format);
     LayoutScope layout(indexed ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor);
-    CImageFile image;
-    image.SetPath(imagePath);
     result.imagePath = image.Path();
-    if (!image.OpenForRead()) {
+    if (!image.RereadHeader()) {
         result.status = Status::kCannotOpenImage;
         return result;
     }

@@ -54,3 +54,7 @@ struct ExportAsOpenedResult {
 // up to its highest count, and for an indexed format the palette a palette display would hold.
 ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPath,
                                     std::string_view imagePath);
+// The same from an image already open (the file a computation has just written, whatever lies
+// at its path by now); its header is read again first.
+ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPath,
+                                    CImageFile& image);

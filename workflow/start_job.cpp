@@ -23,6 +23,15 @@ JobStart StartComputation(CComputation& comp, const ComputeSetup& setup, std::st
     result.started = comp.Start(j, result.imagePath) != 0;
     result.busy = !result.started && comp.LastStartProblem() == CComputation::StartProblem::kBusy;
     result.osError = result.started ? 0 : comp.LastStartError();
+    // A start refused before its image exists leaves no colour file of its own behind either.
+    if (!result.started && !result.busy &&
+        result.copied.status == ColorCopyResult::Status::kCopied &&
+        !platform::File::Exists(result.imagePath)) {
+        try {
+            platform::File::Remove(MakePath(drive, dir, name, theColorExt));
+        } catch (const platform::FileException&) {
+        }
+    }
     return result;
 }
 

@@ -65,7 +65,8 @@ TEST_F(AppTest, DamagedImagesAndColourFiles) {
          true},
         // The image opens in the colours shown before; the damaged file is not taken.
         {"colour file of 10 bytes", good, Cut(colours, 10), damagedColours, true},
-        {"range length 65535", good, longRange, damagedColours, true},
+        // An empty range (length 0 or less), as the old program may have saved it, is purged.
+        {"range length 65535", good, longRange, {}, true},
         {"band list naming range 99", good, band99, damagedColours, true},
         {"binary junk as colours", good, std::vector<unsigned char>(256, 0xFF), damagedColours,
          true},
@@ -174,12 +175,18 @@ TEST_F(AppTest, HostileDescriptionsThroughComputeDescription) {
         ASSERT_TRUE(driver.ChooseMenu(*win, IDM_COMPUTEDESC)) << name;
         RunUntilDone();
     }
-    // Junk is a description of nothing but defaults (it computes as TEMP); the escaping name is
-    // refused; the others are clipped and computed in the image directory.
-    EXPECT_EQ(Messages().back(),
-              (std::pair<std::string, std::string>{
-                  "IMAGEDESC must be 1 to 11 letters, digits, _ or -", "C:\\ZELTO\\ESCAPE.DSC"}))
+    // Junk has no description line and is refused; so is the escaping name, named with its
+    // line; the others are clipped and computed in the image directory.
+    const Msgs all = Messages();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[all.size() - 2].first.rfind("no line starts with a description keyword", 0), 0u)
+        << all[all.size() - 2].first;
+    EXPECT_EQ(all[all.size() - 2].second, "C:\\ZELTO\\JUNK.DSC");
+    EXPECT_EQ(all.back(), (std::pair<std::string, std::string>{
+                              "line 2: IMAGEDESC must be 1 to 11 letters, digits, _ or -",
+                              "C:\\ZELTO\\ESCAPE.DSC"}))
         << "the escaping name";
+    EXPECT_FALSE(std::filesystem::exists(OnZelto("TEMP.ZIM")));
     const auto after = FilesUnder(tmp.Path());
     for (const auto& f : after) {
         if (!before.count(f)) {

@@ -233,12 +233,17 @@ TEST_F(ResumeTest, AnImageDirectoryThatBecomesReadOnly) {
     driver.Close(*win);
     const bool cleared = SetReadOnly(tmp.OnC("ZELTO"), false);
     ASSERT_TRUE(cleared);
-    EXPECT_EQ(Messages().back(), (std::pair<std::string, std::string>{"C:\\ZELTO\\TOWER.CTX",
-                                                                      "Can't create context"}));
-    EXPECT_FALSE(win->IsDestroyed()) << "nothing computed is given up";
-    EXPECT_EQ(win->Job().active, 1);
-
-    driver.Close(*win);
+    // Saved below the state directory instead, named, and continued from there.
+    const std::filesystem::path saved =
+        tmp.Path().string() + "/state/zelto/contexts" + tmp.OnC("ZELTO").string() + "/TOWER.CTX";
+    EXPECT_EQ(ReadBytes(saved).size(), 20738u);
+    EXPECT_FALSE(std::filesystem::exists(OnZelto("TOWER.CTX")));
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back().second, "Context saved elsewhere");
+    EXPECT_NE(Messages().back().first.find(saved.string()), std::string::npos)
+        << Messages().back().first;
     EXPECT_TRUE(win->IsDestroyed());
+
     RestartAndComplete(expected);
+    EXPECT_FALSE(std::filesystem::exists(saved));
 }

@@ -1,10 +1,12 @@
 // The window's command line: the options it takes and refuses, and a file given to it used as
 // the menu command for its kind uses a chosen file; Write PNG beside Write BMP.
 #include <QImage>
+#include <cstdlib>
 
 #include "app/command_line.h"
 #include "compute_fixture.h"
 #include "interchange/png.h"
+#include "support/png_chunks.h"
 
 using namespace compute_testing;
 
@@ -118,6 +120,52 @@ TEST_F(CommandLineTest, AWrittenPngIsComputedAgainFromItsDescription) {
     for (const auto& e :
          std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
         EXPECT_EQ(e.path().filename().string().rfind("zelto-png-", 0), std::string::npos);
+}
+
+TEST_F(CommandLineTest, APicturesDescriptionIsReadFromMemoryAndRefusedWhenItIsNone) {
+    PutMain();
+    const std::string good =
+        "ULX -2.0\nULY 1.0\nLRX 1.0\nLRY -1.0\nITER 40\nWIDTH 9\nHEIGHT 5\nIMAGEDESC SMALL\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string message;  // the start of the one message; "" for none
+    } cases[] = {
+        {"empty", "", "no line starts with a description keyword"},
+        {"junk", std::string(200000, 'x') + "\n" + std::string(1000, '\x01'),
+         "no line starts with a description keyword"},
+        {"a NUL after the fields", good + std::string(1, '\0') + "junk",
+         "The picture's description holds a NUL byte"},
+        {"a band list past the slots", good + "BAND 0 39 1 0 (0,9) CONCATENATE\n",
+         "line 9: BAND range number \"9\""},
+        // No temporary file is needed, so a temporary directory that is not there changes
+        // nothing.
+        {"a good one", good, ""},
+    };
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string keep = tmpdir ? tmpdir : "";
+    setenv("TMPDIR", (tmp.Path() / "not-there").c_str(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put("PIC.png", testing_support::PngWithText("Description", c.text));
+        const std::size_t before = driver.Messages().size();
+        StartWith("C:\\ZELTO\\PIC.png");
+        RunUntilDone();
+        const Msgs all = Messages();
+        const Msgs shown(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        EXPECT_EQ(shown.size(), c.message.empty() ? 0u : 1u);
+        for (const auto& [text, caption] : shown) {
+            EXPECT_EQ(text.rfind(c.message, 0), 0u) << text;
+            EXPECT_EQ(caption, "C:\\ZELTO\\PIC.png");
+        }
+        EXPECT_EQ(Exists("SMALL.ZIM"), c.message.empty());
+        EXPECT_FALSE(Exists("TEMP.ZIM"));
+        win.reset();
+    }
+    if (tmpdir)
+        setenv("TMPDIR", keep.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 TEST_F(CommandLineTest, FilesThatCannotBeUsedSayWhatTheMenuSays) {

@@ -300,8 +300,8 @@ TEST_F(SessionTest, DscToClrWritesTheColourFileOnly) {
     Put("BAD.DSC", {bad.begin(), bad.end()});
     driver.AnswerFileDialog({true, "C:\\ZELTO", {"BAD.DSC"}});
     driver.ChooseMenu(*win, IDM_DSCTOCLR);
-    EXPECT_EQ(Messages(),
-              (Msgs{{"IMAGEDESC must be 1 to 11 letters, digits, _ or -", "C:\\ZELTO\\BAD.DSC"}}));
+    EXPECT_EQ(Messages(), (Msgs{{"line 2: IMAGEDESC must be 1 to 11 letters, digits, _ or -",
+                                 "C:\\ZELTO\\BAD.DSC"}}));
     EXPECT_EQ(ReadBytes(OnZelto("MAIN.CLR")), ColorFile());
 }
 

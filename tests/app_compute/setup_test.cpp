@@ -293,7 +293,8 @@ TEST_F(SetupTest, DescriptionThatCannotBeComputedEndsWithItsFileAndField) {
         driver.AnswerFileDialog({true, "C:\\ZELTO", {"BAD.DSC"}});
         driver.PressKey(*win, platform::Key::f11);
         ASSERT_FALSE(driver.Messages().empty());
-        EXPECT_EQ(driver.Messages().back().text, c.message);
+        // The bad line is the third.
+        EXPECT_EQ(driver.Messages().back().text, std::string("line 3: ") + c.message);
         EXPECT_EQ(driver.Messages().back().caption, "C:\\ZELTO\\BAD.DSC");
         EXPECT_FALSE(win->Job().active);
         std::filesystem::remove(OnZelto("BAD.DSC"));

@@ -197,6 +197,38 @@ TEST_F(ContextTest, ImageShorterThanItsFinishedBlocksIsNotContinued) {
     EXPECT_EQ(fresh.Resume("C:", "\\ZELTO").status, CComputation::ResumeResult::Status::Invalid);
 }
 
+TEST_F(ContextTest, ImageLongerThanItsHeaderSaysIsNotContinued) {
+    using Status = CComputation::ResumeResult::Status;
+    Start(MakeJob(10, 20, 300, "TOWER"));
+    RunTo(17, 0);
+    ASSERT_TRUE(comp.EndJob().contextWritten);
+    const std::uintmax_t whole = 160 + 2 * 10 * 20;
+    struct Case {
+        const char* what;
+        std::uintmax_t length;
+        Status status;
+    } cases[] = {
+        // Rows past the context's are what a kill after later blocks leaves: computed again.
+        {"every row there", whole, Status::Resumed},
+        {"one byte after the last row", whole + 1, Status::Invalid},
+        {"a row after the last", whole + 20, Status::Invalid},
+    };
+    const auto context = ReadBytes(OnZelto("TOWER.CTX"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(OnZelto("TOWER.CTX"), context);
+        std::filesystem::resize_file(OnZelto("TOWER.ZIM"), c.length);
+        FakeHost h;
+        CComputation fresh(h);
+        const auto r = fresh.Resume("C:", "\\ZELTO");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.problem,
+                  c.status == Status::Invalid ? "the image is longer than its header says" : "");
+        EXPECT_EQ(std::filesystem::file_size(OnZelto("TOWER.ZIM")), c.length) << "left as it is";
+        fresh.Abandon();
+    }
+}
+
 TEST_F(ContextTest, OnlyTheFirstContextFoundIsResumed) {
     for (const char* name : {"BETA", "ALPHA"}) {
         Start(MakeJob(4, 10, 50, name));

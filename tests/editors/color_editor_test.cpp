@@ -296,3 +296,52 @@ TEST_F(ColorEditorTest, TheColourDialogsShowTheCursorAndNeedTheArrowModule) {
     EXPECT_EQ(driver.DialogCaptions(),
               (std::vector<std::string>{"Color Editor", "Animation Settings"}));
 }
+
+TEST_F(ColorEditorTest, FieldsTheColourFileCannotStoreAreRefusedAndTheDialogStays) {
+    OpenMain(TwoBandsThreeRanges());
+    const auto before = win->Colors().colortable.ToFileBytes();
+    const struct {
+        const char* what;
+        int id;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"a range past the eight slots", kBandRows[1].rngs, "0,1,9",
+         "Band 1, Rngs \"0,1,9\": range numbers go from 0 to 7."},
+        {"a negative range number", kBandRows[0].rngs, "0 -1", "Band 0, Rngs \"0 -1\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t shown = driver.Messages().size();
+        int stillOpen = 0;
+        Edit(DialogScript()
+                 .SetText(c.id, c.text)
+                 .Press(IDC_CE_VIEW)
+                 .Press(platform::kIdOk)
+                 .Inspect([&](platform::Dialog&) { ++stillOpen; })
+                 .Press(platform::kIdCancel));
+        ASSERT_EQ(driver.Messages().size(), shown + 2) << "View and OK both refuse";
+        EXPECT_EQ(driver.Messages()[shown].text, driver.Messages()[shown + 1].text);
+        EXPECT_EQ(driver.Messages()[shown].text.rfind(c.message, 0), 0u)
+            << driver.Messages()[shown].text;
+        EXPECT_EQ(driver.Messages()[shown].caption, "Color Editor");
+        EXPECT_EQ(stillOpen, 1);
+        EXPECT_EQ(win->Colors().colortable.ToFileBytes(), before);
+    }
+    // The last slot goes through, and so does the largest size.
+    const std::size_t shown = driver.Messages().size();
+    std::vector<std::uint16_t> list;
+    int length = 0;
+    Edit(DialogScript()
+             .SetText(kBandRows[1].rngs, "2,7")
+             .SetText(kRangeRows[2].size, "32767")
+             .Press(IDC_CE_VIEW)
+             .Inspect([&](platform::Dialog&) {
+                 list = List(win->Colors().colortable.Band(1));
+                 length = win->Colors().colortable.Range(2).length;
+             })
+             .Press(platform::kIdCancel));
+    EXPECT_EQ(driver.Messages().size(), shown);
+    EXPECT_EQ(list, (std::vector<std::uint16_t>{2, 7}));
+    EXPECT_EQ(length, 32767);
+}

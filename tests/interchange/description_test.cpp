@@ -171,11 +171,12 @@ TEST(DescriptionReader, LineForms) {
              EXPECT_EQ(d.width, "0");
              EXPECT_FALSE(d.height.has_value());
          }},
-        {"keywords are case-sensitive and need their blank",
-         "iter 5\nITER\t6\nITERATIONS 7\nWIDTH 8\n",
+        {"keywords are case-sensitive and need a blank or a tab",
+         "iter 5\nITERATIONS 7\nWIDTH\t8\nHEIGHT\t\t 9 \t\n",
          [](const Description& d) {
              EXPECT_FALSE(d.iter.has_value());
              EXPECT_EQ(d.width, "8");
+             EXPECT_EQ(d.height, "9");
          }},
         {"CRLF lines", "HEIGHT 240\r\nIMAGEDESC crlf\r\n",
          [](const Description& d) {
@@ -204,6 +205,116 @@ TEST(DescriptionReader, LineForms) {
         SCOPED_TRACE(c.what);
         c.check(ParseDescriptionText(c.text));
     }
+}
+
+TEST(DescriptionReader, ByteOrderMarkLineEndsAndTabsReadAsMeant) {
+    const std::string plain = "ULX -2\nULY 1\nLRX 1\nLRY -1\nITER 50\nIMAGEDESC ok\n";
+    auto with = [&](std::string_view start, std::string_view eol, char sep) {
+        std::string out(start);
+        for (char c : plain) {
+            if (c == '\n')
+                out += eol;
+            else
+                out += c == ' ' ? sep : c;
+        }
+        return out;
+    };
+    const Description want = ParseDescriptionText(plain);
+    ASSERT_EQ(want.ulx, "-2");
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"byte order mark", with(bom, "\n", ' ')},
+        {"CRLF", with("", "\r\n", ' ')},
+        {"CR only", with("", "\r", ' ')},
+        {"tabs", with("", "\n", '\t')},
+        {"all at once", with(bom, "\r", '\t')},
+        {"a text without its last line end",
+         with(bom, "\r\n", ' ').substr(0, 3 + plain.size() + 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Description whole = ParseDescriptionText(c.text);
+        EXPECT_EQ(whole.ulx, want.ulx);
+        EXPECT_EQ(whole.lry, want.lry);
+        EXPECT_EQ(whole.iter, want.iter);
+        EXPECT_EQ(whole.name, want.name);
+        EXPECT_EQ(whole.valueLine, want.valueLine);
+        EXPECT_TRUE(whole.errors.empty());
+        // The same, fed a byte at a time: a mark or a CRLF split between reads is still one.
+        DescriptionParser parser;
+        for (char ch : c.text)
+            parser.Feed(std::string_view(&ch, 1));
+        const Description bytewise = parser.Finish();
+        EXPECT_EQ(bytewise.ulx, want.ulx);
+        EXPECT_EQ(bytewise.name, want.name);
+        EXPECT_EQ(bytewise.valueLine, want.valueLine);
+    }
+    // A mark anywhere else is text, and a lone CR between blank lines counts as a line.
+    EXPECT_FALSE(ParseDescriptionText("\nx" + bom + "ULX 1\n").ulx.has_value());
+    EXPECT_EQ(ParseDescriptionText("\r\r\nWIDTH 9\n").valueLine.at("WIDTH"), 3);
+}
+
+TEST(DescriptionReader, LinesTheColourTableCannotHoldAreRefusedWithTheirLine) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<DescriptionLineError> errors;
+    } cases[] = {
+        {"band list naming range 9",
+         "ITER 9\nBAND 0 9 1 0 (0,9) CONCATENATE\n",
+         {{2, "BAND range number \"9\" is not one of the range slots 0 to 7"}}},
+        {"band list of wrapped numbers",
+         "BAND 0 9 1 0 (99,65535,-1) CONCATENATE\n",
+         {{1, "BAND range number \"99\" is not one of the range slots 0 to 7"}}},
+        {"band list of a negative number",
+         "BAND 0 9 1 0 (0,-1)\n",
+         {{1, "BAND range number \"-1\" is not one of the range slots 0 to 7"}}},
+        {"negative length",
+         "\n\nRANGE 0 -5 RGB REDTOGREEN (1,2,3)-(4,5,6)\n",
+         {{3, "RANGE length \"-5\" is not a whole number from 0 to 32767"}}},
+        {"length that turns negative",
+         "RANGE 0 32768 RGB REDTOGREEN (1,2,3)-(4,5,6)\n",
+         {{1, "RANGE length \"32768\" is not a whole number from 0 to 32767"}}},
+        {"length past 16 bits",
+         "RANGE 0 99999999999 PURE\n",
+         {{1, "RANGE length \"99999999999\" is not a whole number from 0 to 32767"}}},
+        {"name with a blank",
+         "IMAGEDESC my image\n",
+         {{1, "IMAGEDESC name \"my image\" holds a blank; a name is one word"}}},
+        {"line numbers after a CR-only line",
+         "ITER 5\rIMAGEDESC a\tb\r\n",
+         {{2, "IMAGEDESC name \"a b\" holds a blank; a name is one word"}}},
+        // What the table holds at its edges goes through.
+        {"edges",
+         "RANGE 0 32767 PURE\nRANGE 1 0 PURE\nRANGE 2\nBAND 0 9 1 0 (7,0) CONCATENATE\n"
+         "BAND 10 19 1 0 ()\nIMAGEDESC edge\n",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Description d = ParseDescriptionText(c.text);
+        EXPECT_EQ(d.errors, c.errors);
+        EXPECT_EQ(DescriptionRefusal(d), c.errors);
+    }
+}
+
+TEST(DescriptionReader, TextWithoutAKeywordLineIsNoDescription) {
+    const std::vector<std::string> texts{
+        "",    "\xEF\xBB\xBF",      "Shopping list: eggs, ULX cable\n",
+        "ULX", "iter 5\nBANDS 0\n", std::string("\0ITER 5\n", 8)};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::vector<DescriptionLineError> refusal =
+            DescriptionRefusal(ParseDescriptionText(text));
+        ASSERT_EQ(refusal.size(), 1u);
+        EXPECT_EQ(refusal[0].line, 0);
+        EXPECT_NE(refusal[0].reason.find("this is no description file"), std::string::npos);
+    }
+    EXPECT_TRUE(DescriptionRefusal(ParseDescriptionText("ITER 5")).empty());
+    EXPECT_TRUE(DescriptionRefusal(ParseDescriptionText("notes\nIMAGEDESC \n")).empty());
 }
 
 TEST(DescriptionReader, ExtraRangeAndBandLinesAreDropped) {

@@ -11,6 +11,7 @@
 #include "interchange/export_fixture.h"
 #include "interchange/png.h"
 #include "support/file_size_limit.h"
+#include "support/png_chunks.h"
 #include "support/temp_dir.h"
 
 using testing_support::ExportFixture;
@@ -114,6 +115,27 @@ TEST_F(PngTest, DescriptionsOtherWritersStoreAreFoundAndOthersAreNot) {
     WriteBytes(tmp.OnC("ZELTO/cut.png"), cut);
     EXPECT_EQ(ReadPngDescription("C:\\ZELTO\\cut.png"), std::nullopt);
     EXPECT_EQ(ReadPngDescription("C:\\ZELTO\\missing.png"), std::nullopt);
+}
+
+TEST_F(PngTest, ATextChunkIsReadWholeNulBytesIncluded) {
+    const struct {
+        const char* what;
+        std::string keyword, text;
+        std::optional<std::string> found;
+    } cases[] = {
+        {"plain", "Description", "ITER 5\n", "ITER 5\n"},
+        {"empty", "Description", "", ""},
+        {"a NUL inside", "Description", std::string("ITER 5\n\0junk", 12),
+         std::string("ITER 5\n\0junk", 12)},
+        {"another keyword", "Comment", "ITER 5\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(tmp.OnC("ZELTO/made.png"), testing_support::PngWithText(c.keyword, c.text));
+        EXPECT_EQ(ReadPngDescription("C:\\ZELTO\\made.png"), c.found);
+    }
+    // The hand-made file is a PNG another reader takes.
+    EXPECT_FALSE(QImage(QString::fromStdString(tmp.OnC("ZELTO/made.png").string())).isNull());
 }
 
 TEST_F(PngTest, FailuresAreValuesAndLeaveNoFile) {

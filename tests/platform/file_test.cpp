@@ -100,6 +100,27 @@ TEST(File, WritesNeverFollowALinkAndReadsMay) {
     EXPECT_EQ(f.Read(buf, sizeof buf), 8u);
 }
 
+TEST(File, CreatingReplacesTheFileAndLeavesItsHardLinksAlone) {
+    TempDir t;
+    const auto dir = t.OnC("IMG");
+    std::filesystem::create_directories(dir);
+    const auto outside = t.Path() / "outside.txt";
+    std::ofstream(outside) << "precious";
+    // Under the name as written and in other letters, which the name matches too.
+    for (const char* planted : {"LINK.BMP", "link.bmp"}) {
+        SCOPED_TRACE(planted);
+        std::filesystem::create_hard_link(outside, dir / planted);
+        File f;
+        ASSERT_TRUE(f.Open("C:\\IMG\\LINK.BMP", File::modeWrite | File::modeCreate));
+        f.Write("new", 3);
+        f.Close();
+        EXPECT_EQ(ReadText(dir / planted), "new");
+        EXPECT_EQ(std::filesystem::hard_link_count(dir / planted), 1u);
+        std::filesystem::remove(dir / planted);
+    }
+    EXPECT_EQ(ReadText(outside), "precious");
+}
+
 TEST(File, CreateNewNeverTakesAnExistingFile) {
     TempDir t;
     std::filesystem::create_directories(t.OnC("IMG"));

@@ -59,6 +59,43 @@ class SmallFileSystem {
     unsigned long m_flags = MS_NOSUID | MS_NODEV;
 };
 
+// A directory made read-only for everyone, root included, while the object lives: bind-mounted
+// read-only onto itself. Files opened before keep being written; new files, renames and opens
+// for writing through the directory fail with EROFS. Needs root, as a tmpfs does.
+class ReadOnlyView {
+  public:
+    ReadOnlyView() = default;
+    ReadOnlyView(const ReadOnlyView&) = delete;
+    ReadOnlyView& operator=(const ReadOnlyView&) = delete;
+    ~ReadOnlyView() { Undo(); }
+
+    // An empty text when the directory is read-only now, else why not.
+    std::string Make(const std::filesystem::path& dir) {
+        if (::geteuid() != 0)
+            return "a read-only bind mount needs root";
+        if (::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return std::string("cannot bind-mount here: ") + std::strerror(errno);
+        m_path = dir;
+        if (::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) !=
+            0) {
+            const std::string why =
+                std::string("cannot make it read-only: ") + std::strerror(errno);
+            Undo();
+            return why;
+        }
+        return {};
+    }
+    // Writable again.
+    void Undo() {
+        if (!m_path.empty())
+            ::umount2(m_path.c_str(), MNT_DETACH);
+        m_path.clear();
+    }
+
+  private:
+    std::filesystem::path m_path;
+};
+
 // Mounts one in a test body (Mount's arguments after parent), or skips the test with the reason.
 #define ZELTO_MOUNT_SMALL_FS(fs, parent, ...)                      \
     do {                                                           \

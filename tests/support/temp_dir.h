@@ -22,6 +22,7 @@ class TempDir {
         m_path = tmpl;
         setenv("XDG_DATA_HOME", (m_path / "data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (m_path / "config").c_str(), 1);
+        setenv("XDG_STATE_HOME", (m_path / "state").c_str(), 1);
         std::filesystem::create_directories(m_path / "data" / "zelto" / "c");
         std::filesystem::create_directories(m_path / "config" / "zelto");
         platform::ReloadDrives();

@@ -118,6 +118,11 @@ inline Child PausedAt(unsigned row, std::vector<std::string> args) {
     args.insert(args.begin(), {"--pause-at-row", std::to_string(row)});
     return Child(args, PAUSED_RENDER_BIN);
 }
+// The same, going on once the file `until` exists.
+inline Child PausedAtUntil(unsigned row, const std::string& until, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--pause-at-row", std::to_string(row), "--until", until});
+    return Child(args, PAUSED_RENDER_BIN);
+}
 #endif
 
 }  // namespace testing_support

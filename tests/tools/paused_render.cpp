@@ -1,9 +1,11 @@
 // zelto-render with one more first argument, --pause-at-row N: the first job that reaches row N
 // is held there until a stop is requested, so that a test can send a signal at a known point of
-// the computation. With checkpoints on, a checkpoint is saved there first.
+// the computation. With checkpoints on, a checkpoint is saved there first. With --until FILE
+// after N, the job goes on once FILE exists instead (for a test to change the files meanwhile).
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -22,6 +24,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     args.erase(args.begin(), args.begin() + 2);
+    std::string until;
+    if (args.size() >= 2 && args[0] == "--until") {
+        until = args[1];
+        args.erase(args.begin(), args.begin() + 2);
+    }
     bool paused = false;
     return RenderMain(args, [&](CComputation& comp, const std::atomic<bool>* stop) {
         auto stopping = [stop] { return stop && stop->load(); };
@@ -38,7 +45,7 @@ int main(int argc, char** argv) {
             std::cerr << "zelto-render: checkpoint at row " << row << '\n' << std::flush;
         std::cerr << "zelto-render: paused at row " << row << '\n' << std::flush;
         // The renderer stops the job on its next step.
-        while (!stopping())
+        while (!stopping() && (until.empty() || !std::filesystem::exists(until)))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "compute/job.h"
+#include "platform/bytes.h"
 #include "support/example_description.h"
 #include "support/small_fs.h"
 #include "support/temp_dir.h"
@@ -25,6 +26,7 @@
 using testing_support::Child;
 using testing_support::Description;
 using testing_support::PausedAt;
+using testing_support::PausedAtUntil;
 using testing_support::ReadBytes;
 using testing_support::Render;
 using testing_support::RunResult;
@@ -217,4 +219,152 @@ TEST_F(ReliabilityTest, TheFirstCheckpointComesWithinSeconds) {
     const auto ctx = ReadBytes(img / "SLOW.CTX");
     ASSERT_EQ(ctx.size(), 20738u);
     EXPECT_GT(ComputeJob::FromBytes(ctx.data()).row + ComputeJob::FromBytes(ctx.data()).column, 0);
+}
+
+TEST_F(ReliabilityTest, AHeaderWithoutRoomRefusesTheStartAndLeavesNothing) {
+    // Room for the reserved context and the colour file, but not for the image's header.
+    testing_support::SmallFileSystem small;
+    ZELTO_MOUNT_SMALL_FS(small, work, 28);
+    const std::string dir = small.Path().string();
+    const RunResult r =
+        Render({"--quiet", "--image-dir", dir, Dsc("tight.dsc", Description("TIGHT", 64, 48, 50))});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(Has(r.err, "Cannot create image " + dir + "/TIGHT.ZIM: No space left on device"))
+        << r.err;
+    EXPECT_TRUE(fs::is_empty(small.Path())) << "no image, temporary or colour file is left";
+
+    const RunResult resume = Render({"--resume", "--image-dir", dir});
+    EXPECT_EQ(resume.exitCode, 0) << resume.err;
+    EXPECT_FALSE(Has(resume.err, "TIGHT")) << resume.err;
+}
+
+TEST_F(ReliabilityTest, AKillBeforeTheHeaderLeavesANamedOrphan) {
+    // A file-size limit of 0 has the kernel kill the process (SIGXFSZ) at its first write: the
+    // image it has just created for its lock stays empty.
+    const fs::path img = Dir("img");
+    std::signal(SIGXFSZ, SIG_DFL);
+    Child child({"-c", "ulimit -f 0 && exec \"$0\" \"$@\"", ZELTO_RENDER_BIN, "--quiet",
+                 "--image-dir", img.string(), Dsc("early.dsc", Description("EARLY", 16, 12, 50))},
+                "/bin/sh");
+    EXPECT_EQ(child.Wait().exitCode, -1) << "killed by a signal";
+    ASSERT_TRUE(fs::exists(img / "EARLY.ZIM"));
+    ASSERT_EQ(fs::file_size(img / "EARLY.ZIM"), 0u);
+    const RunResult r = Render({"--resume", "--image-dir", img.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Has(r.err, (img / "EARLY.ZIM").string() +
+                               ": incomplete, and no context to continue it: compute its "
+                               "description again"))
+        << r.err;
+}
+
+TEST_F(ReliabilityTest, ImagesShorterThanAHeaderAreNamedAsIncomplete) {
+    // What a kill between creating an image and writing its header leaves, or one during it.
+    const fs::path img = Dir("img");
+    testing_support::WriteBytes(img / "EMPTY.ZIM", {});
+    testing_support::WriteBytes(img / "CUT.ZIM", std::vector<unsigned char>(100, 0));
+    const RunResult r = Render({"--resume", "--image-dir", img.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    for (const char* name : {"EMPTY.ZIM", "CUT.ZIM"}) {
+        EXPECT_TRUE(Has(r.err, (img / name).string() +
+                                   ": incomplete, and no context to continue it: compute its "
+                                   "description again"))
+            << name << '\n'
+            << r.err;
+    }
+}
+
+TEST_F(ReliabilityTest, PlantedHardLinksAreNeverWrittenThrough) {
+    const fs::path outside = tmp.Path() / "precious";
+    std::ofstream(outside) << "keep me";
+    const std::string zoomFrom = Dsc("za.dsc", Description("ZA", 16, 12, 50));
+    const std::string zoomTo =
+        Dsc("zb.dsc",
+            "ULX -0.75\nULY 0.13\nLRX -0.74\nLRY 0.12\nITER 90\nWIDTH 16\nHEIGHT 12\n"
+            "RANGE 0 100 HIS REDTOGREEN (255,0,0)-(0,0,255)\nBAND 0 89 1 0 (0) CONCATENATE\n"
+            "IMAGEDESC ZB\n");
+    struct Case {
+        const char* what;
+        const char* link;  // planted in the image directory
+        std::vector<std::string> args;
+    } cases[] = {
+        {"image", "EVIL.ZIM", {Dsc("evil.dsc", Description("EVIL", 16, 12, 50))}},
+        {"image in other letters", "evil.zim", {Dsc("evil.dsc", Description("EVIL", 16, 12, 50))}},
+        {"colour file", "EVIL.CLR", {Dsc("evil.dsc", Description("EVIL", 16, 12, 50))}},
+        {"BMP", "Evil.BMP", {"--bmp", Dsc("evil.dsc", Description("EVIL", 16, 12, 50))}},
+        {"PNG", "evil.png", {"--png", Dsc("evil.dsc", Description("EVIL", 16, 12, 50))}},
+        {"zoom frame's image", "ZA0001.ZIM", {"--zoom-frames", "3", zoomFrom, zoomTo}},
+        {"zoom frame's colour file", "za0001.clr", {"--zoom-frames", "3", zoomFrom, zoomTo}},
+        {"zoom frame's PNG", "ZA0001.PNG", {"--png", "--zoom-frames", "3", zoomFrom, zoomTo}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path img = Dir("img" + std::to_string(++n));
+        fs::create_hard_link(outside, img / c.link);
+        std::vector<std::string> args = {"--quiet", "--image-dir", img.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult r = Render(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::ifstream in(outside);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me") << r.err;
+        // The program's file is a new one of its own under the name.
+        EXPECT_EQ(fs::hard_link_count(img / c.link), 1u);
+        EXPECT_GT(fs::file_size(img / c.link), 7u);
+    }
+    EXPECT_EQ(fs::hard_link_count(outside), 1u);
+}
+
+TEST_F(ReliabilityTest, AContextTheImageDirectoryCannotTakeIsSavedInTheStateDirectory) {
+    const fs::path img = Dir("img");
+    const std::string dsc = Dsc("ro.dsc", Description("RO", 64, 48, 200));
+    const auto expected = Reference(dsc, "RO");
+    // No checkpoint before the directory turns read-only: only the stop can save the rows.
+    Child child = PausedAt(20, {"--checkpoint", "0", "--image-dir", img.string(), dsc});
+    ASSERT_TRUE(child.ReadUntil("paused at row 20"));
+    testing_support::ReadOnlyView readOnly;
+    const std::string why = readOnly.Make(img);
+    if (!why.empty()) {
+        child.Signal(SIGKILL);
+        child.Wait();
+        GTEST_SKIP() << why;
+    }
+    child.Signal(SIGINT);
+    const RunResult stopped = child.Wait();
+    readOnly.Undo();
+    const fs::path saved = tmp.Path().string() + "/state/zelto/contexts" + img.string() + "/RO.CTX";
+    EXPECT_EQ(stopped.exitCode, 130) << stopped.err;
+    EXPECT_TRUE(Has(stopped.err, "stopped at row 20 of 48; context saved in " + saved.string()))
+        << stopped.err;
+    EXPECT_EQ(ReadBytes(saved).size(), 20738u);
+    EXPECT_FALSE(fs::exists(img / "RO.CTX"));
+
+    // Writable again, --resume finds it there and completes the image.
+    const RunResult resumed = Render({"--resume", "--image-dir", img.string()});
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_TRUE(Has(resumed.err, "RO: resuming at row 20 of 48")) << resumed.err;
+    EXPECT_TRUE(ReadBytes(img / "RO.ZIM") == expected);
+    EXPECT_FALSE(fs::exists(saved));
+}
+
+TEST_F(ReliabilityTest, PicturesComeFromTheImageComputedEvenWhenItsFileIsSwapped) {
+    const fs::path img = Dir("img");
+    const fs::path other = Dir("other");
+    ASSERT_EQ(Render({"--quiet", "--image-dir", other.string(),
+                      Dsc("small.dsc", Description("SWAP", 16, 12, 50))})
+                  .exitCode,
+              0);
+    const std::string go = (work / "go").string();
+    Child child = PausedAtUntil(
+        20, go,
+        {"--bmp", "--image-dir", img.string(), Dsc("swap.dsc", Description("SWAP", 64, 48, 200))});
+    ASSERT_TRUE(child.ReadUntil("paused at row 20"));
+    fs::rename(other / "SWAP.ZIM", img / "SWAP.ZIM");
+    std::ofstream(go) << "";
+    const RunResult r = child.Wait();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The picture is 64 x 48, as computed, not the 16 x 12 of the file now under the name.
+    const auto bmp = ReadBytes(img / "SWAP.bmp");
+    ASSERT_GE(bmp.size(), 26u);
+    EXPECT_EQ(platform::GetU16(&bmp[18]), 64) << r.err;
+    EXPECT_EQ(platform::GetU16(&bmp[22]), 48);
 }

@@ -227,13 +227,64 @@ TEST_F(RenderTest, HostileDescriptions) {
          0,
          "",
          {"LONG.ZIM", "LONG.CLR"}},
-        {"binary garbage", garbage, 1, "missing ULX", {}},
+        {"binary garbage", garbage, 1, "this is no description file", {}},
         {"width too large",
          small + "WIDTH 5000\nIMAGEDESC WIDE\n",
          1,
          "WIDTH must be a whole number from 1 to 1280",
          {}},
         {"coordinate no number", small + "ULX abc\n", 1, "ULX must be a number", {}},
+        // What the colour table cannot hold, or a name or region nothing can be computed from,
+        // is refused with its line before anything is written.
+        {"name with a blank",
+         small + "IMAGEDESC my image\n",
+         1,
+         "case9.dsc: line 8: IMAGEDESC name \"my image\" holds a blank",
+         {}},
+        {"band list past the range slots",
+         small + "RANGE 0 30 RGB REDTOGREEN (1,2,3)-(4,5,6)\nBAND 0 49 1 0 (0,9) CONCATENATE\n",
+         1,
+         "case10.dsc: line 9: BAND range number \"9\" is not one of the range slots 0 to 7",
+         {}},
+        {"band list of wrapped numbers",
+         small + "BAND 0 49 1 0 (99,65535,-1) CONCATENATE\n",
+         1,
+         "line 8: BAND range number \"99\"",
+         {}},
+        {"negative range length",
+         small + "RANGE 0 -5 RGB REDTOGREEN (1,2,3)-(4,5,6)\n",
+         1,
+         "line 8: RANGE length \"-5\" is not a whole number from 0 to 32767",
+         {}},
+        {"range length past 32767",
+         small + "RANGE 0 40000 RGB REDTOGREEN (1,2,3)-(4,5,6)\n",
+         1,
+         "line 8: RANGE length \"40000\"",
+         {}},
+        {"inverted region",
+         "ULX 1\nULY 1\nLRX -2\nLRY -1\nITER 50\nWIDTH 16\nHEIGHT 8\n",
+         1,
+         "line 3: ULX 1 is not left of LRX -2: the region has no width",
+         {}},
+        {"region without height",
+         "ULX -2\nULY 0.5\nLRX 1\nLRY 0.5\nITER 50\nWIDTH 16\nHEIGHT 8\n",
+         1,
+         "line 4: LRY 0.5 is not below ULY 0.5: the region has no height",
+         {}},
+        {"notes", "Shopping: eggs, ULX cable\n", 1, "this is no description file", {}},
+        {"empty file", "", 1, "this is no description file", {}},
+        // Plain meanings read as meant.
+        {"byte order mark, tabs and CR line ends",
+         "\xEF\xBB\xBFULX\t-2\rULY\t1\rLRX 1\rLRY\t-1\rITER 50\rWIDTH\t16\rHEIGHT 8\r"
+         "IMAGEDESC\tCR\r",
+         0,
+         "",
+         {"CR.ZIM", "CR.CLR"}},
+        {"byte order mark and CRLF",
+         "\xEF\xBB\xBF" + small + "IMAGEDESC CRLF\r\n",
+         0,
+         "",
+         {"CRLF.ZIM", "CRLF.CLR"}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -391,4 +442,122 @@ TEST_F(RenderTest, KilledAfterACheckpointResumesFromIt) {
     EXPECT_EQ(Render({"--quiet", "--resume", "--image-dir", dir.string()}).exitCode, 0);
     EXPECT_EQ(ReadBytes(dir / "DEEP.ZIM"), ReadBytes(ref / "DEEP.ZIM"));
     EXPECT_FALSE(fs::exists(dir / "DEEP.CTX"));
+}
+
+TEST_F(RenderTest, ThePlainRerunOfAStoppedCommandContinuesIt) {
+    const fs::path ref = Dir("ref");
+    const fs::path img = Dir("img");
+    const std::string dsc = Dsc("example.dsc", kExample);
+    ASSERT_EQ(Render({"--quiet", "--image-dir", ref.string(), dsc}).exitCode, 0);
+
+    const std::vector<std::string> command{"--image-dir", img.string(), "--png", dsc};
+    Child child = PausedAt(240, command);
+    ASSERT_TRUE(child.ReadUntil("paused at row 240"));
+    child.Signal(SIGINT);
+    const RunResult stopped = child.Wait();
+    ASSERT_EQ(stopped.exitCode, 130) << stopped.err;
+    EXPECT_NE(stopped.err.find("run the same command again"), std::string::npos) << stopped.err;
+
+    const RunResult again = Render(command);
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.err.find("resuming at row 240 of 480"), std::string::npos) << again.err;
+    EXPECT_FALSE(fs::exists(img / "MAIN.CTX"));
+    EXPECT_TRUE(ReadBytes(img / "MAIN.ZIM") == ReadBytes(ref / "MAIN.ZIM"));
+    EXPECT_TRUE(ReadPngDescription(platform::DosPathOf((img / "MAIN.png").string())));
+}
+
+TEST_F(RenderTest, ACompleteImageIsKeptAndAnotherReplacedOnlyWithOverwrite) {
+    const fs::path img = Dir("img");
+    const std::string small =
+        "ULX -2\nULY 1\nLRX 1\nLRY -1\nWIDTH 16\nHEIGHT 8\n"
+        "RANGE 0 30 HIS REDTOGREEN (255,0,0)-(0,0,255)\nIMAGEDESC SMALL\n";
+    const std::string dsc = Dsc("small.dsc", small + "ITER 50\n");
+    ASSERT_EQ(Render({"--quiet", "--image-dir", img.string(), dsc}).exitCode, 0);
+    const auto image = ReadBytes(img / "SMALL.ZIM");
+    const auto written = fs::last_write_time(img / "SMALL.ZIM");
+
+    // The same description again: nothing computed, the pictures asked for written.
+    const RunResult same = Render({"--image-dir", img.string(), "--bmp", dsc});
+    ASSERT_EQ(same.exitCode, 0) << same.err;
+    EXPECT_NE(same.err.find("SMALL: already complete"), std::string::npos) << same.err;
+    EXPECT_EQ(fs::last_write_time(img / "SMALL.ZIM"), written);
+    EXPECT_TRUE(fs::exists(img / "SMALL.bmp"));
+
+    // Another depth under the same name: kept and named, unless replacing it is asked for.
+    const std::string other = Dsc("other.dsc", small + "ITER 90\n");
+    const RunResult refused = Render({"--image-dir", img.string(), other});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find((img / "SMALL.ZIM").string() +
+                               ": holds another image (region, depth or size) than " + other +
+                               " describes; it is kept: give --overwrite"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(ReadBytes(img / "SMALL.ZIM"), image);
+
+    const RunResult replaced =
+        Render({"--quiet", "--image-dir", img.string(), "--overwrite", other});
+    ASSERT_EQ(replaced.exitCode, 0) << replaced.err;
+    EXPECT_EQ(HeaderOf(ReadBytes(img / "SMALL.ZIM")).limit, 90);
+}
+
+TEST_F(RenderTest, AColourFileThatCannotBeWrittenIsNamedByTheUsersPathEvenQuiet) {
+    // A link planted at the colour file's name: never written through, and what it points to
+    // is no colour file.
+    const fs::path img = Dir("img");
+    std::ofstream(work / "junk", std::ios::binary) << "not colours";
+    fs::create_symlink(work / "junk", img / "BAD.CLR");
+    const std::string dsc = Dsc("bad.dsc",
+                                "ULX -2\nULY 1\nLRX 1\nLRY -1\nITER 50\nWIDTH 16\nHEIGHT 8\n"
+                                "RANGE 0 30 HIS REDTOGREEN (255,0,0)-(0,0,255)\nIMAGEDESC BAD\n");
+    struct Case {
+        const char* what;
+        std::string imageDir;  // as typed, from the work directory
+        std::string shown;     // how the colour file is named
+    } const cases[] = {
+        {"absolute", img.string(), (img / "BAD.CLR").string()},
+        {"relative", "img", "img/BAD.CLR"},
+        {"relative with a slash", "./img/", "./img/BAD.CLR"},
+    };
+    const fs::path before = fs::current_path();
+    fs::current_path(work);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(img / "BAD.ZIM");
+        const RunResult r = Render({"-q", "--bmp", "--image-dir", c.imageDir, dsc});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c.shown + ": cannot write the colour file"), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(c.shown + ": the colour file is damaged"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(":\\"), std::string::npos) << "a DOS path: " << r.err;
+    }
+    fs::current_path(before);
+    EXPECT_EQ(ReadBytes(work / "junk").size(), 11u);
+}
+
+TEST_F(RenderTest, AMainWithoutARegionGivesNoFields) {
+    const fs::path img = Dir("img");
+    ASSERT_EQ(Render({"--quiet", "--image-dir", img.string(),
+                      Dsc("main.dsc",
+                          "ULX -2\nULY 1\nLRX 1\nLRY -1\nITER 50\nWIDTH 16\n"
+                          "HEIGHT 8\nIMAGEDESC MAIN\n")})
+                  .exitCode,
+              0);
+    // A header whose right edge is its left one, as a damaged file may give it.
+    auto main = ReadBytes(img / "MAIN.ZIM");
+    ImageHeader header = HeaderOf(main);
+    std::copy(std::begin(header.minXText), std::end(header.minXText), header.maxXText);
+    const ImageHeader::Bytes bytes = header.ToBytes();
+    std::copy(bytes.begin(), bytes.end(), main.begin());
+    std::ofstream(img / "MAIN.ZIM", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(main.data()),
+               static_cast<std::streamsize>(main.size()));
+
+    const RunResult r = Render({"--image-dir", img.string(), Dsc("iter.dsc", "ITER 60\n")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("iter.dsc: missing ULX, ULY, LRX, LRY, WIDTH, HEIGHT, and " +
+                         (img / "MAIN.ZIM").string() +
+                         " cannot give them: its header gives a region without width"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(img / "TEMP.ZIM"));
 }

@@ -174,3 +174,18 @@ TEST_F(WindowReliability, AnIncompleteImageWithoutAContextIsNamedAtTheStart) {
                       ": incomplete, and no context to continue it: compute its description again",
                   "Incomplete images"}));
 }
+
+TEST_F(WindowReliability, AnImageShorterThanItsHeaderIsNamedAtTheStart) {
+    // What a kill between creating an image and writing its header leaves.
+    PutMain(OnZelto(""));
+    Put("EMPTY.ZIM", {});
+    Start();
+    StartUp();
+    const auto messages = Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(),
+              (std::pair<std::string, std::string>{
+                  OnZelto("EMPTY.ZIM").string() +
+                      ": incomplete, and no context to continue it: compute its description again",
+                  "Incomplete images"}));
+}

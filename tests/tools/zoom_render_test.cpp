@@ -299,7 +299,7 @@ TEST_F(ZoomTest, BadPairsAreRefused) {
         const char* message;
     } const cases[] = {
         {{"--zoom-frames", "7", from, small}, 1, "differ in size (64 x 48 and 32 x 24)"},
-        {{"--zoom-frames", "7", flat, to}, 1, "the first image has no width"},
+        {{"--zoom-frames", "7", flat, to}, 1, "line 3: ULX 0.25 is not left of LRX 0.25"},
         {{"--zoom-frames", "7", from, missing}, 1, "missing.dsc: cannot read the description"},
         {{"--zoom-frames", "1", from, to}, 2, "--zoom-frames needs a number of frames from 2"},
         {{"--zoom-frames", "0", from, to}, 2, "--zoom-frames needs a number of frames from 2"},

@@ -43,6 +43,17 @@ TEST(ApplyDescriptionFile, RefusalsLeaveTheSetupAndTheDirectoryAsTheyWere) {
         {"too wide", "WIDTH 2000\nIMAGEDESC A\n", {}, Status::kInvalidField},
         {"too wide, colours only", "WIDTH 2000\nIMAGEDESC A\n", {false, false}, Status::kApplied},
         {"fields from the set-up", "ITER 20\nIMAGEDESC a\n", {}, Status::kApplied},
+        {"band list past the range slots",
+         "BAND 0 9 1 0 (0,9) CONCATENATE\nIMAGEDESC A\n",
+         {},
+         Status::kRefused},
+        {"band list past the range slots, colours only",
+         "BAND 0 9 1 0 (0,9) CONCATENATE\nIMAGEDESC A\n",
+         {false, false},
+         Status::kRefused},
+        {"inverted region", "ULX 1.5\nLRX -1\nIMAGEDESC A\n", {}, Status::kRefused},
+        {"region of the set-up without height", "ULY -1.125\nIMAGEDESC A\n", {}, Status::kRefused},
+        {"no description line", "IMAGEDESCRIPTION A\nhello\n", {}, Status::kRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -72,4 +83,20 @@ TEST(ApplyDescriptionFile, RefusalsLeaveTheSetupAndTheDirectoryAsTheyWere) {
     testing_support::WriteBytes(tmp.OnC("B.DSC"), {t.begin(), t.end()});
     ComputeSetup s = Prefilled();
     EXPECT_EQ(ApplyDescriptionFile("C:\\B.DSC", s, "C:", "\\", {}).invalid, SetupField::depth);
+}
+
+TEST(ApplyDescriptionFile, RegionErrorsNameTheLineOfTheirCorner) {
+    ComputeSetup s = Prefilled();
+    const DescriptionOutcome o = ApplyDescriptionText("ITER 20\nLRX -3\nULY -2\nIMAGEDESC A\n", s,
+                                                      "C:", "\\", {.apply = false});
+    ASSERT_EQ(o.status, Status::kRefused);
+    EXPECT_EQ(o.lineErrors, (std::vector<DescriptionLineError>{
+                                {2, "ULX -2.0 is not left of LRX -3: the region has no width"},
+                                {3, "LRY -1.125 is not below ULY -2: the region has no height"}}));
+    // Corners the set-up gave have no line.
+    ComputeSetup flat = Prefilled();
+    flat.maxXCoord = flat.minXCoord;
+    EXPECT_EQ(ApplyDescriptionText("ITER 20\n", flat, "C:", "\\", {.apply = false}).lineErrors,
+              (std::vector<DescriptionLineError>{
+                  {0, "ULX -2.0 is not left of LRX -2.0: the region has no width"}}));
 }
