@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_dir.h"
 #include "bench/scene_list.h"
 #include "compute/ahead.h"
 #include "compute/job.h"
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const auto dir = std::filesystem::temp_directory_path() / "zelto-scenes";
+    const auto dir = BenchDirectory("zelto-scenes");
     std::filesystem::create_directories(dir);
     platform::SetDriveRoot('C', dir.string());
 
