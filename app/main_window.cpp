@@ -32,7 +32,6 @@ CMainWindow::CMainWindow() : CMainWindow(ReadComputeSettings(ComputeUse::window)
 CMainWindow::CMainWindow(const ComputeSettings& settings)
     : FrameWindow("Zelto", MainMenu(), MainAccelTable()),
       m_ahead(settings.threads),
-      m_comp(*this),
       m_job(m_comp.Job()),
       m_jobimage(m_comp.Image()) {
     m_comp.SetComputeAhead(&m_ahead);
@@ -210,7 +209,12 @@ bool CMainWindow::OnIdle(long count) {
         return true;
     }
     if (m_job.active) {
-        m_comp.Advance(kIdleBudget);
+        TakeUp(m_comp.Advance(kIdleBudget));
+        return true;
+    }
+    // Pixels computed outside the idle steps (a job stepped to its end by hand) left a report.
+    if (const StepReport left = m_comp.TakeReport(); !left.Empty()) {
+        TakeUp(left);
         return true;
     }
     if (m_resumePending && m_display.created) {

@@ -39,7 +39,7 @@ struct ProbeDeleter {
     void operator()(class CProbeWnd* probe) const;
 };
 
-class CMainWindow : public platform::FrameWindow, public JobHost {
+class CMainWindow : public platform::FrameWindow {
   public:
     // ---- State, grouped by concern. Members keep the design's names; a group's fields keep
     // them without the m_ ----
@@ -188,7 +188,8 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
 
     // Computation: set-up, end, resume, cancel, default image.
     int SetUpComputation();
-    void EndComputation() override;
+    // Ends the running job (stopped: its context is saved) and shows how it ended.
+    void EndComputation();
     int ResumeFromContext();
     void OpenDefaultImage();
     // Uses a file of the command line (a DOS path) as the menu command for its kind would, once
@@ -198,11 +199,13 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     // Removes the zoom selection from the screen (an all-zero rectangle) or draws a new one.
     void DrawSelection(const platform::Rect& r);
 
-    // JobHost.
-    void SetTitle(std::string_view title) override { FrameWindow::SetTitle(title); }
-    std::string DisplayedBaseName() const override { return m_image.BaseName(); }
-    void BlocksWritten(unsigned firstRow, unsigned rows) override;
-    void BlockWriteFailed(const platform::FileException& error, const EndReport& stopped) override;
+    // What the job did in its last steps, taken up once they returned: repaints, title, its end
+    // (the image shown, the next queued description started) or a failed write.
+    void TakeUp(const StepReport& step);
+    // The job ended with this report: shown, closed, messages, the next queued one.
+    void JobEnded(const EndReport& r);
+    void BlocksWritten(unsigned firstRow, unsigned rows);
+    void BlockWriteFailed(int osError, const std::string& path, const EndReport& stopped);
 
   private:
     // The [Compute] settings are read once, here.

@@ -101,8 +101,22 @@ int CMainWindow::ResumeFromContext() {
     return 1;
 }
 
+void CMainWindow::TakeUp(const StepReport& step) {
+    for (const JobProgress& p : step.progress)
+        SetTitle(ProgressTitle(p, m_image.BaseName()));
+    for (const auto& [firstRow, rows] : step.blocks)
+        BlocksWritten(firstRow, rows);
+    if (step.writeFailed)
+        BlockWriteFailed(step.writeError, step.writePath, step.end);
+    else if (step.finished)
+        JobEnded(step.end);
+}
+
 void CMainWindow::EndComputation() {
-    const EndReport r = m_comp.EndJob();
+    JobEnded(m_comp.EndJob());
+}
+
+void CMainWindow::JobEnded(const EndReport& r) {
     if (r.kind == EndReport::Kind::NotActive)
         return;
     m_lastEnd = r;
@@ -175,7 +189,7 @@ void CMainWindow::BlocksWritten(unsigned firstRow, unsigned rows) {
         InvalidateRect(r, false);
 }
 
-void CMainWindow::BlockWriteFailed(const platform::FileException& error, const EndReport& stopped) {
+void CMainWindow::BlockWriteFailed(int osError, const std::string& path, const EndReport& stopped) {
     // The job has stopped as on closing the window: what was computed is in the two files. The
     // message says what was saved, where, and from which row.
     const std::string ctx = stopped.contextPath.substr(0, 300);
@@ -184,18 +198,17 @@ void CMainWindow::BlockWriteFailed(const platform::FileException& error, const E
         text = platform::Format(
             "Cannot write image: %s.\nThe computation is stopped at row %u of %u; "
             "its context is saved in %s, and it goes on at the next start.",
-            std::strerror(error.OsError()), unsigned{m_job.row}, unsigned{m_job.height},
-            ctx.c_str());
+            std::strerror(osError), unsigned{m_job.row}, unsigned{m_job.height}, ctx.c_str());
     } else if (stopped.earlierContext) {
         text = platform::Format(
             "Cannot write image: %s.\nThe computation is stopped; its context "
             "could not be saved, but the one of row %u is kept in %s, and it "
             "goes on from there at the next start.",
-            std::strerror(error.OsError()), stopped.earlierRow, ctx.c_str());
+            std::strerror(osError), stopped.earlierRow, ctx.c_str());
     } else {
-        text = platform::Format("Cannot write image: %s.", std::strerror(error.OsError()));
+        text = platform::Format("Cannot write image: %s.", std::strerror(osError));
     }
-    Message(text, error.Path());
+    Message(text, path);
     if (!stopped.contextWritten && !stopped.earlierContext)
         Message(stopped.contextPath + ": " + ReasonOf(stopped.contextError),
                 "Can't create context");

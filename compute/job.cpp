@@ -64,6 +64,8 @@ ComputeJob ComputeJob::FromBytes(const std::uint8_t* b) {
     return j;
 }
 
+CComputation::CComputation() : m_host(m_quiet) {}
+
 CComputation::CComputation(JobHost& host) : m_host(host) {}
 
 CComputation::~CComputation() {
@@ -213,21 +215,23 @@ void CComputation::Run() {
     m_kernel->Begin(m_job, &m_mirror);
 }
 
-void CComputation::UpdateTitle() {
-    const ComputeJob& j = m_job;
-    const auto percent = static_cast<std::int32_t>((std::uint32_t{j.row} * 100u) / j.height);
-    const std::string name = j.header.Name();
-    std::vector<char> title(name.size() + 300);
-    // A deep job says so: its pixels take far longer.
-    const char* deep = m_coordinates ? " deep" : "";
-    if (j.background == 1) {
-        std::snprintf(title.data(), title.size(), "%s (%s%s %d%%)",
-                      m_host.DisplayedBaseName().substr(0, 255).c_str(), name.c_str(), deep,
-                      percent);
-    } else {
-        std::snprintf(title.data(), title.size(), "%s%s %d%%", name.c_str(), deep, percent);
-    }
-    m_host.SetTitle(title.data());
+JobProgress CComputation::Progress() const {
+    JobProgress p;
+    p.name = m_job.header.Name();
+    p.row = m_job.row;
+    p.height = m_job.height;
+    p.background = m_job.background == 1;
+    p.deep = m_coordinates.has_value();
+    return p;
+}
+
+void CComputation::NoteProgress() {
+    m_report.progress.push_back(Progress());
+    m_host.Progressed(m_report.progress.back());
+}
+
+StepReport CComputation::TakeReport() {
+    return std::exchange(m_report, StepReport{});
 }
 
 void CComputation::WriteRows(unsigned firstRow, unsigned rows) {
@@ -272,7 +276,7 @@ std::uint16_t CComputation::NextPixel(const ComputeJob* before) {
     j.header.totalCount += count;
 
     if (first || (j.row % 8u == 7 && j.column + 1u == j.width))
-        UpdateTitle();
+        NoteProgress();
 
     j.cx = j.cx + j.stepX;
     ++j.column;
@@ -293,14 +297,21 @@ std::uint16_t CComputation::NextPixel(const ComputeJob* before) {
             WriteRows(firstRow, rows);
         } catch (const platform::FileException& e) {
             m_job = *before;
-            EndReport stopped = EndJob();
-            m_host.BlockWriteFailed(e, stopped);
+            m_report.writeFailed = true;
+            m_report.writeError = e.OsError();
+            m_report.writePath = e.Path();
+            m_report.end = EndJob();
+            m_host.BlockWriteFailed(e, m_report.end);
             return count;
         }
+        m_report.blocks.emplace_back(firstRow, rows);
         m_host.BlocksWritten(firstRow, rows);
     }
-    if (j.row == j.height)
-        m_host.EndComputation();
+    if (j.row == j.height) {
+        m_report.finished = true;
+        m_report.end = EndJob();
+        m_host.Completed(m_report.end);
+    }
     return count;
 }
 
@@ -339,7 +350,7 @@ unsigned CComputation::PlainPixels(unsigned run) {
     return static_cast<unsigned>(total) + 16u * run;
 }
 
-unsigned CComputation::Advance(std::chrono::nanoseconds budget) {
+StepReport CComputation::Advance(std::chrono::nanoseconds budget) {
     const auto deadline = std::chrono::steady_clock::now() + budget;
     unsigned n = 0;
     // The clock is read after a pixel that may have been slow, or after a run of cheap ones, so
@@ -365,10 +376,13 @@ unsigned CComputation::Advance(std::chrono::nanoseconds budget) {
     }
     if (m_job.active && CheckpointsOn() && std::chrono::steady_clock::now() >= m_nextCheckpoint) {
         EndReport saved = Checkpoint();
-        if (!saved.contextWritten)
+        if (!saved.contextWritten) {
+            m_report.checkpointFailed = saved;
             m_host.CheckpointFailed(saved);
+        }
     }
-    return n;
+    m_report.pixels += n;
+    return TakeReport();
 }
 
 std::string CComputation::ContextPath() const {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "compute/coordinates.h"
@@ -68,23 +69,54 @@ struct EndReport {
     unsigned earlierRow = 0;
 };
 
-// What the computation needs of the window that shows it.
+// How far the job is, as of a moment of its run: what a host needs for its title.
+struct JobProgress {
+    std::string name;
+    unsigned row = 0;     // finished rows
+    unsigned height = 0;  // rows of the image
+    bool background = true;
+    bool deep = false;
+    unsigned Percent() const { return height ? row * 100u / height : 0u; }
+};
+
+// What the job did during the calls since the last report, for the host to act on after they
+// return: the engine ends no window, starts no next job and writes no UI text.
+struct StepReport {
+    unsigned pixels = 0;  // computed by the Advance that returned the report
+    // Rows now in the image file, in the order written: first row and rows of each block (8 rows,
+    // or the image's last few).
+    std::vector<std::pair<unsigned, unsigned>> blocks;
+    // The job at its first pixel and at the end of each block, for a title that counts up.
+    std::vector<JobProgress> progress;
+    // The last row is done: the job has ended (final header, context deleted, lock released);
+    // its image is left open for the host to show or close. `end` says how its files were left.
+    bool finished = false;
+    // A block could not be written: the job went back to before it and stopped as on closing
+    // the window (`end` says what was saved).
+    bool writeFailed = false;
+    int writeError = 0;
+    std::string writePath;
+    EndReport end;
+    // A checkpoint could not be saved; the job goes on and tries again at the next one.
+    std::optional<EndReport> checkpointFailed;
+
+    bool Empty() const {
+        return pixels == 0 && blocks.empty() && progress.empty() && !finished && !writeFailed &&
+               !checkpointFailed;
+    }
+};
+
+// Who watches a computation while it steps: it may only record what it is told. Whatever acts
+// on it (ending the job, the next job, messages) waits for the StepReport once the call returns.
 class JobHost {
   public:
     virtual ~JobHost() = default;
-    virtual void SetTitle(std::string_view title) = 0;
-    // Base name of the displayed image; empty when none is displayed.
-    virtual std::string DisplayedBaseName() const = 0;
-    // Rows firstRow .. firstRow + rows - 1 are in the image file now: a whole block of 8, or the
-    // last rows of the image. The window maps them to the screen when it shows the job.
     virtual void BlocksWritten(unsigned /*firstRow*/, unsigned /*rows*/) {}
-    // The last row is done: the window ends the computation (which calls CComputation::EndJob
-    // and then CloseImage).
-    virtual void EndComputation() = 0;
-    // A block could not be written; the job has already been stopped as on closing the window.
-    virtual void BlockWriteFailed(const platform::FileException& error,
-                                  const EndReport& stopped) = 0;
-    // A checkpoint could not be saved; the job goes on and tries again at the next one.
+    virtual void Progressed(const JobProgress& /*progress*/) {}
+    // The last row is done and the job ended with this report.
+    virtual void Completed(const EndReport& /*report*/) {}
+    virtual void BlockWriteFailed(const platform::FileException& /*error*/,
+                                  const EndReport& /*stopped*/) {}
     virtual void CheckpointFailed(const EndReport& /*report*/) {}
 };
 
@@ -93,6 +125,8 @@ class MultiPrecisionKernel;
 
 class CComputation {
   public:
+    // A computation nobody watches while it steps: its reports say everything.
+    CComputation();
     explicit CComputation(JobHost& host);
     ~CComputation();
 
@@ -152,13 +186,17 @@ class CComputation {
     // Drops the running job without writing anything more: no header, no context file.
     void Abandon();
 
-    // Computes the next pixel exactly once: count, statistics, title, block writes (reported to
-    // the host as rows written), and at the last pixel the host's EndComputation.
+    // Computes the next pixel exactly once: count, statistics, block writes, and at the last
+    // pixel the end of the job (EndJob). What happened goes into the report TakeReport gives.
     // Returns the pixel's count.
     std::uint16_t ComputeNextPixel();
-    // Computes pixels while the job runs and the budget lasts (at least one pixel when active).
-    // Returns the number of pixels computed.
-    unsigned Advance(std::chrono::nanoseconds budget);
+    // Computes pixels while the job runs and the budget lasts (at least one pixel when active),
+    // then returns what happened since the last report (TakeReport).
+    StepReport Advance(std::chrono::nanoseconds budget);
+    // What happened since the last report (pixel by pixel, or the last Advance), and a new one.
+    StepReport TakeReport();
+    // The running (or last) job's progress as of now.
+    JobProgress Progress() const;
 
     // The file side of ending: final header at byte 0; when complete the context file is deleted
     // (the image stays open for the window to close); otherwise the image is closed and the
@@ -248,13 +286,15 @@ class CComputation {
     // Those pixels, their counts and statistics in bulk; returns their work (counts plus 16 a
     // pixel), as the pixels one by one would have.
     unsigned PlainPixels(unsigned run);
-    void UpdateTitle();
+    void NoteProgress();
     // The kernel this job's counts come from.
     void ChooseKernel();
     // The deep kernel for the corners, or none (and m_deepProblem) when it cannot be made.
     bool MakeDeepKernel(const FullCoordinates& corners);
 
+    JobHost m_quiet;
     JobHost& m_host;
+    StepReport m_report;
     ComputeJob m_job;
     CountBuffer m_cbuff{};
     CImageFile m_jobimage;

@@ -25,17 +25,12 @@ constexpr unsigned long kMaxPasses = 1ul << 22;
 class Host : public JobHost {
   public:
     CComputation* comp = nullptr;
-    void SetTitle(std::string_view title) override { m_titleChars += title.size(); }
-    std::string DisplayedBaseName() const override { return "MAIN"; }
+    void Progressed(const JobProgress& p) override { m_titleChars += p.name.size(); }
     void BlocksWritten(unsigned firstRow, unsigned rows) override {
         if (rows == 0 || rows > 8 || firstRow % 8 != 0)
             std::abort();  // the job only reports whole blocks or the image's last rows
     }
-    void EndComputation() override {
-        comp->EndJob();
-        comp->CloseImage();
-    }
-    void BlockWriteFailed(const platform::FileException&, const EndReport&) override {}
+    void Completed(const EndReport&) override { comp->CloseImage(); }
 
   private:
     std::size_t m_titleChars = 0;

@@ -112,17 +112,16 @@ std::string InvalidFieldsInFileOrder(const Description& desc, const ComputeSetup
     return text;
 }
 
-// The window's part in a computation, without a window: titles and repaints go nowhere, the end
-// of the job is the window's EndComputation for an image computed in the background.
-class Renderer : public JobHost {
+// The window's part in a computation, without a window: titles and repaints go nowhere; a job
+// that ends is taken up from the engine's report, as the window takes up one in the background.
+class Renderer {
   public:
     Renderer(const RenderOptions& options, RenderEnv& env,
              const ComputeSettings& settings = ReadComputeSettings())
         : m_options(options),
           m_env(env),
           m_progress(env.err, env.terminal, options.quiet),
-          m_ahead(options.threads ? options.threads : settings.threads),
-          m_comp(*this) {
+          m_ahead(options.threads ? options.threads : settings.threads) {
         m_comp.SetComputeAhead(&m_ahead);
         m_comp.SetCheckpointInterval(options.checkpoint ? *options.checkpoint
                                                         : settings.checkpointSeconds);
@@ -130,19 +129,19 @@ class Renderer : public JobHost {
 
     int Run();
 
-    void SetTitle(std::string_view) override {}
-    std::string DisplayedBaseName() const override { return theMainName; }
-    void EndComputation() override {
-        // The image stays open until its pictures are written from it.
-        m_end = m_comp.EndJob();
-        m_completed = true;
-    }
-    void BlockWriteFailed(const platform::FileException& error, const EndReport& stopped) override {
-        m_writeError = error.OsError();
-        m_end = stopped;
-    }
-
   private:
+    // What the job did: a completed job keeps its image open until its pictures are written
+    // from it; a failed block write stopped it.
+    void TakeUp(const StepReport& step) {
+        if (step.finished) {
+            m_end = step.end;
+            m_completed = true;
+        }
+        if (step.writeFailed) {
+            m_writeError = step.writeError;
+            m_end = step.end;
+        }
+    }
     enum class Outcome { kCompleted, kStopped, kFailed };
 
     bool Stopping() const { return m_env.stop && m_env.stop->load(); }
@@ -552,6 +551,7 @@ Renderer::Outcome Renderer::RunJob() {
     while (j.active) {
         if (m_env.beforeStep) {
             m_env.beforeStep(m_comp, m_env.stop);
+            TakeUp(m_comp.TakeReport());
             if (!j.active)
                 break;
         }
@@ -561,7 +561,7 @@ Renderer::Outcome Renderer::RunJob() {
             return Outcome::kStopped;
         }
         // The one place the pixels are computed; a multi-threaded engine would advance here.
-        m_comp.Advance(kStepBudget);
+        TakeUp(m_comp.Advance(kStepBudget));
         m_progress.Update(j);
     }
     m_progress.End(j);

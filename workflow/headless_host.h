@@ -1,5 +1,5 @@
-// The window of a computation that nobody watches: no title, nothing to repaint, and at the end
-// the image is completed and closed, as the window does for a computation in the background.
+// The watcher of a computation that nobody sees: no title, nothing to repaint, and the image of a
+// completed job closed, as the window does for a computation in the background.
 // For tools, benchmarks and tests that run jobs without a window.
 #pragma once
 
@@ -10,12 +10,8 @@ class HeadlessHost : public JobHost {
   public:
     CComputation* comp = nullptr;  // the computation to end; set once it exists
 
-    void SetTitle(std::string_view) override {}
-    std::string DisplayedBaseName() const override { return {}; }
-    void EndComputation() override {
-        if (!comp)
-            return;
-        EndUnseenComputation(*comp);
+    void Completed(const EndReport&) override {
+        if (comp)
+            comp->CloseImage();
     }
-    void BlockWriteFailed(const platform::FileException&, const EndReport&) override {}
 };

@@ -46,6 +46,14 @@ EndReport EndUnseenComputation(CComputation& comp) {
     return report;
 }
 
+std::string ProgressTitle(const JobProgress& progress, std::string_view displayedBase) {
+    const std::string job =
+        progress.name + (progress.deep ? " deep " : " ") + std::to_string(progress.Percent()) + "%";
+    if (!progress.background)
+        return job;
+    return std::string(displayedBase.substr(0, 255)) + " (" + job + ")";
+}
+
 std::string BusyImageMessage(std::string_view imagePath) {
     const std::string host = platform::HostPathOf(imagePath).value_or(std::string(imagePath));
     return host + " is being computed by another process";

@@ -33,6 +33,11 @@ JobStart StartComputation(CComputation& comp, const ComputeSetup& setup, std::st
 // and the image of a completed job closed (a stopped one leaves its context file).
 EndReport EndUnseenComputation(CComputation& comp);
 
+// The window's title while a job runs: "NAME 42%" for the job it shows, or the displayed image's
+// base name with the job's in brackets, "MAIN (NAME 42%)", for one in the background. A deep
+// job says so.
+std::string ProgressTitle(const JobProgress& progress, std::string_view displayedBase);
+
 // The refusal of a second computation of an image, naming it.
 std::string BusyImageMessage(std::string_view imagePath);
 

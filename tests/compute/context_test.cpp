@@ -263,6 +263,26 @@ TEST_F(ContextTest, EndingWhenIdleDoesNothing) {
     EXPECT_EQ(comp.EndJob().kind, EndReport::Kind::NotActive);
 }
 
+TEST_F(ContextTest, AFailedBlockWriteIsInTheReportOfTheCallThatMetIt) {
+    CComputation quiet;
+    StepReport failed;
+    {
+        testing_support::FileSizeLimit limit(21000);
+        ASSERT_EQ(quiet.Start(MakeJob(1280, 16, 20, "LIMITED"), "C:\\ZELTO\\LIMITED.ZIM"), 1);
+        while (quiet.Job().active) {
+            StepReport step = quiet.Advance(std::chrono::milliseconds(5));
+            EXPECT_FALSE(step.finished);
+            if (step.writeFailed)
+                failed = std::move(step);
+        }
+    }
+    EXPECT_TRUE(failed.writeFailed);
+    EXPECT_EQ(failed.writeError, EFBIG);
+    EXPECT_EQ(failed.end.kind, EndReport::Kind::Stopped);
+    EXPECT_TRUE(failed.end.contextWritten);
+    EXPECT_EQ(quiet.Job().row, 15) << "back to just before the pixel whose block failed";
+}
+
 TEST_F(ContextTest, FailingBlockWriteLeavesAResumableImageAndContext) {
     // A file-size limit that the image reaches in its second block; the context file fits.
     ComputeJob job = MakeJob(1280, 16, 20, "LIMITED");

@@ -12,6 +12,7 @@
 #include "compute/kernel.h"
 #include "compute/setup.h"
 #include "support/temp_dir.h"
+#include "workflow/start_job.h"
 
 class FakeHost : public JobHost {
   public:
@@ -24,14 +25,15 @@ class FakeHost : public JobHost {
     int writeFailures = 0;
     int lastError = 0;
 
-    void SetTitle(std::string_view t) override { titles.emplace_back(t); }
-    std::string DisplayedBaseName() const override { return displayed; }
+    void Progressed(const JobProgress& p) override {
+        titles.push_back(ProgressTitle(p, displayed));
+    }
     void BlocksWritten(unsigned firstRow, unsigned rows) override {
         blocks.emplace_back(firstRow, rows);
     }
-    void EndComputation() override {
+    void Completed(const EndReport& r) override {
         ++completions;
-        ends.push_back(comp->EndJob());
+        ends.push_back(r);
         comp->CloseImage();
     }
     void BlockWriteFailed(const platform::FileException& e, const EndReport& r) override {

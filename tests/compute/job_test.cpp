@@ -132,18 +132,66 @@ TEST_F(JobTest, FirstPixelBecomesTheMinimum) {
 TEST_F(JobTest, AdvanceComputesWholePixelsWithinItsBudget) {
     ComputeJob job = MakeJob(40, 40, 100, "BUDGET");
     Start(job);
-    unsigned one = comp.Advance(std::chrono::nanoseconds(0));
+    unsigned one = comp.Advance(std::chrono::nanoseconds(0)).pixels;
     EXPECT_GE(one, 1u) << "at least one pixel per call";
     unsigned total = one;
     while (comp.Job().active)
-        total += comp.Advance(std::chrono::milliseconds(2));
+        total += comp.Advance(std::chrono::milliseconds(2)).pixels;
     EXPECT_EQ(total, 1600u);
     EXPECT_EQ(host.completions, 1);
     auto bytes = ImageBytes("BUDGET");
     auto ref = ReferenceCounts(job);
     EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 160, bytes.end()),
               CountBytes(ref, 0, ref.size()));
-    EXPECT_EQ(comp.Advance(std::chrono::milliseconds(2)), 0u);
+    EXPECT_EQ(comp.Advance(std::chrono::milliseconds(2)).pixels, 0u);
+}
+
+TEST_F(JobTest, AdvanceReportsWhatHappenedToAComputationNobodyWatches) {
+    CComputation quiet;
+    ComputeJob job = MakeJob(3, 19, 30, "QUIET");
+    job.background = 0;
+    ASSERT_EQ(quiet.Start(job, "C:\\ZELTO\\QUIET.ZIM"), 1);
+    std::vector<std::pair<unsigned, unsigned>> blocks;
+    std::vector<unsigned> rows;
+    std::vector<EndReport> ends;
+    while (quiet.Job().active) {
+        const StepReport step = quiet.Advance(std::chrono::nanoseconds(0));
+        blocks.insert(blocks.end(), step.blocks.begin(), step.blocks.end());
+        for (const JobProgress& p : step.progress) {
+            EXPECT_EQ(p.name, "QUIET");
+            EXPECT_FALSE(p.background);
+            rows.push_back(p.row);
+        }
+        EXPECT_FALSE(step.writeFailed);
+        if (step.finished)
+            ends.push_back(step.end);
+    }
+    EXPECT_EQ(blocks, (std::vector<std::pair<unsigned, unsigned>>{{0, 8}, {8, 8}, {16, 3}}));
+    EXPECT_EQ(rows, (std::vector<unsigned>{0, 7, 15}));
+    ASSERT_EQ(ends.size(), 1u) << "the end is reported once, after the call that reached it";
+    EXPECT_EQ(ends[0].kind, EndReport::Kind::Completed);
+    EXPECT_TRUE(ends[0].headerWritten);
+    // Ended by the engine: the image is free for the next job; its file is left open for the host.
+    EXPECT_TRUE(quiet.Image().IsOpen());
+    CComputation next;
+    EXPECT_EQ(next.Claim("C:\\ZELTO\\QUIET.ZIM"), CImageLock::Result::kLocked);
+    EXPECT_TRUE(quiet.TakeReport().Empty());
+    auto ref = ReferenceCounts(job);
+    auto bytes = ImageBytes("QUIET");
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 160, bytes.end()),
+              CountBytes(ref, 0, ref.size()));
+}
+
+TEST_F(JobTest, StepsByHandLeaveTheirReportForTheHost) {
+    CComputation quiet;
+    ASSERT_EQ(quiet.Start(MakeJob(2, 9, 30, "BYHAND"), "C:\\ZELTO\\BYHAND.ZIM"), 1);
+    while (quiet.Job().active)
+        quiet.ComputeNextPixel();
+    const StepReport step = quiet.TakeReport();
+    EXPECT_EQ(step.blocks, (std::vector<std::pair<unsigned, unsigned>>{{0, 8}, {8, 1}}));
+    EXPECT_TRUE(step.finished);
+    EXPECT_EQ(step.end.kind, EndReport::Kind::Completed);
+    EXPECT_TRUE(quiet.TakeReport().Empty());
 }
 
 TEST_F(JobTest, StartRefusesWidthsTheBufferCannotHold) {

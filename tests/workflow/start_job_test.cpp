@@ -41,3 +41,23 @@ TEST(StartComputation, AStartRefusedForWantOfRoomLeavesNoFileOfItsImage) {
         left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"SRC.CLR"}) << "the colouring it came from stays";
 }
+
+TEST(ProgressTitle, NamesTheJobAndWhatIsShown) {
+    struct Case {
+        JobProgress progress;
+        std::string displayed;
+        std::string title;
+    };
+    const std::string longName(300, 'L');
+    const std::vector<Case> cases = {
+        {{"ONE", 0, 1, true, false}, "MAIN", "MAIN (ONE 0%)"},
+        {{"SHOWN", 50, 100, false, false}, "MAIN", "SHOWN 50%"},
+        {{"FAR", 7, 57, false, true}, "MAIN", "FAR deep 12%"},
+        {{"FAR", 7, 57, true, true}, "MAIN", "MAIN (FAR deep 12%)"},
+        {{"H", 95, 100, true, false}, "", " (H 95%)"},
+        // A displayed name too long for a title bar is cut, the job's progress never.
+        {{"CUT", 1, 3, true, false}, longName, longName.substr(0, 255) + " (CUT 33%)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProgressTitle(c.progress, c.displayed), c.title) << c.title;
+}
