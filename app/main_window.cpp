@@ -99,8 +99,7 @@ void CMainWindow::OnCreate() {
                              "ASSERTION FAILED", platform::MbButtons::ok, true);
         std::abort();
     }
-    m_desc.descnext = m_desc.desccount = 0;
-    m_desc.descpending = m_desc.desconly = m_desc.descnamed = false;
+    m_desc = {};
     m_view = VIEW_IMAGE;
     UpdateMenus();
     m_display.created = true;

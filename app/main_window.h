@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/history.h"
@@ -102,21 +103,62 @@ class CMainWindow : public platform::FrameWindow {
         std::array<PaletteEntry, 236> base{};
         bool captured = false;
     };
-    // Compute Description's queue and the description the next set-up applies
-    // (main_window_compute.cpp).
-    struct DescriptionQueue {
-        std::array<std::string, 256> descqueue;
-        std::uint16_t desccount = 0;
-        std::uint16_t descnext = 0;
-        std::string descpath;
-        bool descpending = false;
-        bool desconly = false;  // it only makes a colour file
+    // What a set-up is asked for: where its bounds and values come from.
+    struct SetupRequest {
+        enum class Kind {
+            kSelection,    // the selected region of the displayed image, through the dialog
+            kRedo,         // the displayed image's bounds, through the dialog
+            kCorners,      // bounds found for it (a minibrot), through the dialog
+            kDescription,  // one description, computed without the dialog
+            kColourOnly,   // one description of which only the colour file is made
+        };
+        Kind kind = Kind::kSelection;
+        // The description's file; for one read from a picture, the picture (named in messages).
+        std::string descPath;
+        // A picture's description, applied from memory instead of descPath.
+        std::optional<std::string> descText;
         // Named on the command line: one that cannot be opened says so. The menu's dialog
         // offers only files that are there.
-        bool descnamed = false;
-        // A picture's description, applied from memory instead of descpath (which names the
-        // picture in messages).
-        std::optional<std::string> desctext;
+        bool named = false;
+        std::optional<FullCoordinates> corners;  // kCorners
+
+        static SetupRequest Of(Kind kind) {
+            SetupRequest r;
+            r.kind = kind;
+            return r;
+        }
+        static SetupRequest Corners(const FullCoordinates& corners) {
+            SetupRequest r = Of(Kind::kCorners);
+            r.corners = corners;
+            return r;
+        }
+        static SetupRequest Description(std::string path, bool named = false) {
+            SetupRequest r = Of(Kind::kDescription);
+            r.descPath = std::move(path);
+            r.named = named;
+            return r;
+        }
+        // A picture's description: its text, and the picture it came from.
+        static SetupRequest DescriptionText(std::string picture, std::string text) {
+            SetupRequest r = Description(std::move(picture));
+            r.descText = std::move(text);
+            return r;
+        }
+        static SetupRequest ColourOnly(std::string path) {
+            SetupRequest r = Description(std::move(path));
+            r.kind = Kind::kColourOnly;
+            return r;
+        }
+        bool FromDescription() const {
+            return kind == Kind::kDescription || kind == Kind::kColourOnly;
+        }
+    };
+    // Compute Description's queue: its descriptions, set up one after the other as each job
+    // ends (main_window_compute.cpp).
+    struct DescriptionQueue {
+        static constexpr std::size_t kMax = 256;
+        std::vector<SetupRequest> requests;
+        std::size_t next = 0;  // the request the next set-up takes
     };
 
     // Creates the window; Display().created says whether the display was accepted.
@@ -187,7 +229,7 @@ class CMainWindow : public platform::FrameWindow {
     bool LoadColorFile(const std::string& path, unsigned count);
 
     // Computation: set-up, end, resume, cancel, default image.
-    int SetUpComputation();
+    int SetUpComputation(const SetupRequest& request);
     // Ends the running job (stopped: its context is saved) and shows how it ended.
     void EndComputation();
     int ResumeFromContext();
@@ -292,12 +334,16 @@ class CMainWindow : public platform::FrameWindow {
     void OnComputeDescription();
     // Compute Description after its dialog.
     void ComputeDescriptionFiles(const std::vector<std::string>& files);
+    // Queues these description requests (the first kMax) and sets up the first.
+    void QueueDescriptions(std::vector<SetupRequest> requests);
+    // Sets up the next queued description, if any is left.
+    void SetUpNextDescription();
     void OnDscToClr();
     // The file of the command line, used once (main_window_open.cpp).
     void OpenStartFile();
-    // Reads, checks and applies the pending description (its colour file included); false ends
-    // the set-up as a cancelled dialog does. With colourOnly the sizes are not checked.
-    bool ApplyPendingDescription(bool colourOnly);
+    // Reads, checks and applies the request's description (its colour file included); false
+    // ends the set-up as a cancelled dialog does. Colour-only: the sizes are not checked.
+    bool ApplyDescription(const SetupRequest& request);
     // Where a new image and its colour file go: beside the displayed image.
     std::string NewImagePath(std::string_view base, std::string_view ext) const;
     // The name of the image a set-up computes.
@@ -351,9 +397,7 @@ class CMainWindow : public platform::FrameWindow {
     ColorState m_colors;
     AnimationState m_anim;
     DescriptionQueue m_desc;
-    ComputeSetup m_setup;                            // kept between set-ups
-    bool m_redo = false;                             // the set-up is asked again
-    std::optional<FullCoordinates> m_presetCorners;  // the next set-up's bounds, when given
+    ComputeSetup m_setup;  // kept between set-ups
     bool m_helpused = false;
 
     // Workers first: the computation stops them when it goes.
@@ -387,8 +431,15 @@ class CMainWindow : public platform::FrameWindow {
     std::string m_finished;
 };
 
-// The file dialogs of the program. kind: 0 colour files, 2 description files (several), 3 one
-// description file, any other value image files. file: in, the initial name; out, the chosen
-// path. title: out, the chosen name without directory. files: out, every chosen path.
-int RunFileDialog(platform::Window* owner, bool open, int kind, std::string& file,
+// What a file dialog of the program offers.
+enum class FileDialogKind {
+    kColor,
+    kImage,
+    kDescriptions,  // description files, several at once when opening
+    kDescription,   // one description file
+};
+
+// The file dialogs of the program. file: in, the initial name; out, the chosen path. title: out,
+// the chosen name without directory. files: out, every chosen path.
+int RunFileDialog(platform::Window* owner, bool open, FileDialogKind kind, std::string& file,
                   std::string& title, std::vector<std::string>* files = nullptr);

@@ -160,13 +160,7 @@ void CMainWindow::JobEnded(const EndReport& r) {
             }
             RecomputeScrollRanges();
         }
-        if (m_desc.descnext < m_desc.desccount) {
-            m_desc.descpath = m_desc.descqueue[m_desc.descnext];
-            ++m_desc.descnext;
-            m_desc.descpending = true;
-            m_desc.desconly = false;
-            SetUpComputation();
-        }
+        SetUpNextDescription();
         StartPlanned();
     } else if (!r.contextWritten) {
         Message(r.contextPath + ": " + ReasonOf(r.contextError), "Can't create context");
@@ -287,22 +281,23 @@ bool CMainWindow::RefuseWhileComputing() {
     return true;
 }
 
-bool CMainWindow::ApplyPendingDescription(bool colourOnly) {
+bool CMainWindow::ApplyDescription(const SetupRequest& request) {
     using Status = DescriptionOutcome::Status;
-    const bool named = std::exchange(m_desc.descnamed, false);
+    const bool colourOnly = request.kind == SetupRequest::Kind::kColourOnly;
+    const std::string& path = request.descPath;
     const PathParts dir = SplitPath(NewImagePath("", ""));
     const DescriptionChecks checks{.fields = !colourOnly,
                                    .claimFor = colourOnly ? nullptr : &m_comp};
-    const std::optional<std::string> text = std::exchange(m_desc.desctext, std::nullopt);
     const DescriptionOutcome o =
-        text ? ApplyDescriptionText(*text, m_setup, dir.drive, dir.dir, checks)
-             : ApplyDescriptionFile(m_desc.descpath, m_setup, dir.drive, dir.dir, checks);
+        request.descText
+            ? ApplyDescriptionText(*request.descText, m_setup, dir.drive, dir.dir, checks)
+            : ApplyDescriptionFile(path, m_setup, dir.drive, dir.dir, checks);
     switch (o.status) {
         case Status::kRefused: {
             std::string why;
             for (const DescriptionLineError& e : o.lineErrors)
                 why += (why.empty() ? "" : "\n") + LineErrorText(e);
-            Message(why, m_desc.descpath);
+            Message(why, path);
             return false;
         }
         case Status::kBusy:
@@ -314,17 +309,16 @@ bool CMainWindow::ApplyPendingDescription(bool colourOnly) {
         case Status::kCannotRead:
             // A name typed on the command line may not be there, and is named; from the menu,
             // as a cancelled dialog, without a message.
-            if (named && o.osError != 0)
-                Message(platform::OpeningErrorText(m_desc.descpath, o.osError), "File Open Error");
+            if (request.named && o.osError != 0)
+                Message(platform::OpeningErrorText(path, o.osError), "File Open Error");
             return false;
         case Status::kUnsafeName:
-            Message(LinePrefix(*o.desc, "IMAGEDESC") + DescriptionProblem(SetupField::name),
-                    m_desc.descpath);
+            Message(LinePrefix(*o.desc, "IMAGEDESC") + DescriptionProblem(SetupField::name), path);
             return false;
         case Status::kInvalidField:
             // The values must make an image before its colour file is written.
             Message(LinePrefix(*o.desc, InfoOf(o.invalid).keyword) + DescriptionProblem(o.invalid),
-                    m_desc.descpath);
+                    path);
             return false;
         case Status::kMissingFields:  // not asked for: the displayed image gives them
         case Status::kApplied:
@@ -333,7 +327,8 @@ bool CMainWindow::ApplyPendingDescription(bool colourOnly) {
     return static_cast<bool>(o.applied);
 }
 
-int CMainWindow::SetUpComputation() {
+int CMainWindow::SetUpComputation(const SetupRequest& request) {
+    using Kind = SetupRequest::Kind;
     ComputeSetup& s = m_setup;
     // The preview kept for the dialog goes when the set-up ends, however it ends.
     struct DropPreview {
@@ -345,15 +340,14 @@ int CMainWindow::SetUpComputation() {
 
     // A description computed without a selection takes the displayed image's bounds, as Redo
     // does, where it names none of its own.
-    if (m_presetCorners) {
-        s.minXCoord = m_presetCorners->minX;
-        s.minYCoord = m_presetCorners->minY;
-        s.maxXCoord = m_presetCorners->maxX;
-        s.maxYCoord = m_presetCorners->maxY;
-        m_presetCorners.reset();
-    } else if (m_redo || (m_desc.descpending && m_sel.select.IsNull())) {
+    if (request.kind == Kind::kCorners && request.corners) {
+        s.minXCoord = request.corners->minX;
+        s.minYCoord = request.corners->minY;
+        s.maxXCoord = request.corners->maxX;
+        s.maxYCoord = request.corners->maxY;
+    } else if (request.kind == Kind::kRedo ||
+               (request.FromDescription() && m_sel.select.IsNull())) {
         PrefillBounds(s, m_image);
-        m_redo = false;
     } else {
         auto format = [](long double v) {
             char buf[64];
@@ -386,14 +380,12 @@ int CMainWindow::SetUpComputation() {
 
     const platform::VisibleCursor cursor;
     bool confirmed;
-    const bool fromDialog = !m_desc.descpending;
-    if (m_desc.descpending) {
-        const bool colourOnly = m_desc.desconly;
-        m_desc.descpending = false;
-        m_desc.desconly = false;
+    const bool fromDialog = !request.FromDescription();
+    if (request.FromDescription()) {
+        const bool colourOnly = request.kind == Kind::kColourOnly;
         // Asked before the description writes the image's colour file.
-        confirmed = (colourOnly || ConfirmReplacingFor(m_desc.descpath)) &&
-                    ApplyPendingDescription(colourOnly);
+        confirmed =
+            (colourOnly || ConfirmReplacingFor(request.descPath)) && ApplyDescription(request);
         if (colourOnly)
             return 0;
     } else {
@@ -467,7 +459,7 @@ void CMainWindow::OnEnterKey() {
         return;
     }
     try {
-        SetUpComputation();
+        SetUpComputation(SetupRequest::Of(SetupRequest::Kind::kSelection));
     } catch (const platform::FileException&) {
         Message("Computation open error", "Compute");
     }
@@ -476,8 +468,7 @@ void CMainWindow::OnEnterKey() {
 void CMainWindow::OnRedo() {
     if (RefuseWhileComputing())
         return;
-    m_redo = true;
-    SetUpComputation();
+    SetUpComputation(SetupRequest::Of(SetupRequest::Kind::kRedo));
 }
 
 void CMainWindow::OnNearestMinibrot() {
@@ -507,9 +498,8 @@ void CMainWindow::OnNearestMinibrot() {
         Message("No minibrot found: " + problem, "Compute");
         return;
     }
-    m_presetCorners = region;
     DrawSelection(Rect{});
-    SetUpComputation();
+    SetUpComputation(SetupRequest::Corners(*region));
 }
 
 void CMainWindow::OnComputeDescription() {
@@ -517,7 +507,7 @@ void CMainWindow::OnComputeDescription() {
         return;
     std::string file, title;
     std::vector<std::string> files;
-    if (!RunFileDialog(this, true, 2, file, title, &files))
+    if (!RunFileDialog(this, true, FileDialogKind::kDescriptions, file, title, &files))
         return;
     if (files.empty())
         files.push_back(file);
@@ -525,31 +515,39 @@ void CMainWindow::OnComputeDescription() {
 }
 
 void CMainWindow::ComputeDescriptionFiles(const std::vector<std::string>& files) {
-    const std::size_t queued = std::min(files.size(), m_desc.descqueue.size());
-    for (std::size_t i = 0; i < queued; ++i)
-        m_desc.descqueue[i] = files[i];
-    m_desc.desccount = static_cast<std::uint16_t>(queued);
-    if (files.size() > queued) {
+    std::vector<SetupRequest> requests;
+    for (const std::string& file : files)
+        requests.push_back(SetupRequest::Description(file));
+    QueueDescriptions(std::move(requests));
+}
+
+void CMainWindow::QueueDescriptions(std::vector<SetupRequest> requests) {
+    const std::size_t given = requests.size();
+    if (given > DescriptionQueue::kMax) {
         Message(platform::Format(
                     "%zu description files were left out: at most %zu are computed in one go.",
-                    files.size() - queued, m_desc.descqueue.size()),
+                    given - DescriptionQueue::kMax, DescriptionQueue::kMax),
                 "Compute");
+        requests.resize(DescriptionQueue::kMax);
     }
-    m_desc.descnext = 0;
-    m_desc.descpath = m_desc.descqueue[m_desc.descnext];
-    ++m_desc.descnext;
-    m_desc.descpending = true;
-    m_desc.desconly = false;
-    SetUpComputation();
+    m_desc.requests = std::move(requests);
+    m_desc.next = 0;
+    SetUpNextDescription();
+}
+
+void CMainWindow::SetUpNextDescription() {
+    if (m_desc.next >= m_desc.requests.size())
+        return;
+    // A copy: the set-up may start the next job, whose end may queue others.
+    const SetupRequest request = m_desc.requests[m_desc.next];
+    ++m_desc.next;
+    SetUpComputation(request);
 }
 
 void CMainWindow::OnDscToClr() {
     std::string file, title;
     // Nothing to convert after a cancel.
-    if (!RunFileDialog(this, true, 3, file, title))
+    if (!RunFileDialog(this, true, FileDialogKind::kDescription, file, title))
         return;
-    m_desc.descpath = file;
-    m_desc.descpending = true;
-    m_desc.desconly = true;
-    SetUpComputation();
+    SetUpComputation(SetupRequest::ColourOnly(file));
 }

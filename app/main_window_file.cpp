@@ -108,7 +108,7 @@ void CMainWindow::OpenImageFile(std::string chosen) {
     std::string file = chosen.empty() ? m_image.Path() : chosen;
     std::string title = m_image.BaseName();
     try {
-        if (!chosen.empty() || RunFileDialog(this, true, 1, file, title))
+        if (!chosen.empty() || RunFileDialog(this, true, FileDialogKind::kImage, file, title))
             OpenDisplayedImage(file);
     } catch (const platform::FileException& e) {
         Message(platform::OpeningErrorText(file, e.OsError()), "File Open Error");
@@ -128,7 +128,7 @@ void CMainWindow::OnOpenColor() {
     DrawSelection(Rect{});
     std::string file = m_image.BaseName();
     std::string title;
-    if (!RunFileDialog(this, true, 0, file, title))
+    if (!RunFileDialog(this, true, FileDialogKind::kColor, file, title))
         return;
     OpenColorFile(file);
 }
@@ -164,7 +164,7 @@ void CMainWindow::OnSaveColorAs() {
     DrawSelection(Rect{});
     std::string file = m_image.BaseName();
     std::string title;
-    if (!RunFileDialog(this, false, 0, file, title))
+    if (!RunFileDialog(this, false, FileDialogKind::kColor, file, title))
         return;
     if (!WriteColorFile(file, m_colors.colortable))
         Message("Unable to open color file", file);
@@ -176,22 +176,23 @@ void CMainWindow::OnExit() {
     OnClose();
 }
 
-int RunFileDialog(platform::Window* owner, bool open, int kind, std::string& file,
+int RunFileDialog(platform::Window* owner, bool open, FileDialogKind kind, std::string& file,
                   std::string& title, std::vector<std::string>* files) {
     platform::FileDialogParams p;
-    if (kind == 2 || kind == 3) {
+    if (kind == FileDialogKind::kDescriptions || kind == FileDialogKind::kDescription) {
         p.filters = {{"Description Files (*.DSC)", "*.DSC"}};
         p.defExt = "DSC";
     } else {
-        const std::string& ext = kind == 0 ? theColorExt : theImageExt;
+        const bool color = kind == FileDialogKind::kColor;
+        const std::string& ext = color ? theColorExt : theImageExt;
         p.filters = {
-            {std::string(kind == 0 ? "Color" : "Image") + " Files (*." + ext + ")", "*." + ext}};
+            {std::string(color ? "Color" : "Image") + " Files (*." + ext + ")", "*." + ext}};
         p.defExt = ext;
     }
     p.filterIndex = 1;
     p.initialDir = theImageDrive + theImageDir;
     p.file = file.substr(0, 255);
-    p.allowMultiSelect = open && kind == 2;
+    p.allowMultiSelect = open && kind == FileDialogKind::kDescriptions;
     // The cursor's visibility is left as it is (the zoom view hides it only over its window).
     const bool ok =
         open ? platform::GetOpenFileName(p, owner) : platform::GetSaveFileName(p, owner);

@@ -16,10 +16,8 @@ void CMainWindow::OpenStartFile() {
             OpenColorFile(file);
             return;
         case FileKind::kDescription:
-            if (!RefuseWhileComputing()) {
-                m_desc.descnamed = true;
-                ComputeDescriptionFiles({file});
-            }
+            if (!RefuseWhileComputing())
+                QueueDescriptions({SetupRequest::Description(file, true)});
             return;
         case FileKind::kPicture:
             break;
@@ -40,6 +38,5 @@ void CMainWindow::OpenStartFile() {
         return;
     }
     // The description goes through the one reader of description files, from memory.
-    m_desc.desctext = *text;
-    ComputeDescriptionFiles({file});
+    QueueDescriptions({SetupRequest::DescriptionText(file, *text)});
 }

@@ -224,9 +224,9 @@ TEST_F(SessionTest, QueuedDescriptionsAreComputedOneAfterAnother) {
     driver.AnswerFileDialog({true, "C:\\ZELTO", {"ONE.DSC", "TWO.DSC", "THREE.DSC"}});
     driver.PressKey(*win, platform::Key::f11);
     ASSERT_TRUE(win->Job().active);
-    EXPECT_EQ(win->Descriptions().desccount, 3);
+    EXPECT_EQ(win->Descriptions().requests.size(), 3u);
     RunUntilDone();
-    EXPECT_EQ(win->Descriptions().descnext, 3);
+    EXPECT_EQ(win->Descriptions().next, 3u);
     EXPECT_EQ(ReadBytes(OnZelto("ONE.ZIM")).size(), ImageBytes(16, 10));
     EXPECT_EQ(ReadBytes(OnZelto("TWO.ZIM")).size(), ImageBytes(8, 8));
     EXPECT_EQ(ReadBytes(OnZelto("THREE.ZIM")).size(), ImageBytes(12, 9));
@@ -250,8 +250,8 @@ TEST_F(SessionTest, AQueueHoldsTheFirst256Files) {
         names.push_back("D" + std::to_string(i) + ".DSC");
     driver.AnswerFileDialog({true, "C:\\ZELTO", names});
     driver.PressKey(*win, platform::Key::f11);
-    EXPECT_EQ(win->Descriptions().desccount, 256);
-    EXPECT_EQ(win->Descriptions().descqueue[255], "C:\\ZELTO\\D255.DSC");
+    ASSERT_EQ(win->Descriptions().requests.size(), 256u);
+    EXPECT_EQ(win->Descriptions().requests[255].descPath, "C:\\ZELTO\\D255.DSC");
     EXPECT_EQ(Messages(),
               (Msgs{{"44 description files were left out: at most 256 are computed in one go.",
                      "Compute"}}));
