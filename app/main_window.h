@@ -414,7 +414,7 @@ class CMainWindow : public platform::FrameWindow {
     // The start-up resume is still to be tried, and the default image with it.
     bool m_resumePending = true;
     bool m_defaultTried = false;
-    // How the last computation ended (EndComputation).
+    // How the last computation ended (JobEnded).
     EndReport m_lastEnd;
     // The images shown, for Back and Forward; stepping through it adds nothing.
     ImageHistory m_history{HistoryFile()};
