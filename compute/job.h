@@ -41,8 +41,17 @@ struct ComputeJob {
     static ComputeJob FromBytes(const std::uint8_t* bytes);
 };
 
-// One block of 8 rows of counts; element (row mod 8) * width + column.
-using CountBuffer = std::array<std::uint16_t, CImageFile::kBlockRows * CImageFile::kMaxWidth>;
+// One block of 8 rows of counts; element (row mod 8) * width + column. It holds
+// BlockElements(width) counts, as the context file stores them.
+using CountBuffer = std::vector<std::uint16_t>;
+// 8 rows of 1280 counts for an image up to 1280 wide, else 8 rows of its width.
+constexpr std::size_t BlockElements(unsigned width) {
+    return std::size_t{CImageFile::kBlockRows} * std::max(width, CImageFile::kNarrowWidth);
+}
+// The bytes of a context file: the job record, then the block.
+constexpr std::size_t ContextSize(unsigned width) {
+    return ComputeJob::kSize + 2 * BlockElements(width);
+}
 
 // How a computation that stops or ends left its files.
 struct EndReport {

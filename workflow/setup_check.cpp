@@ -13,7 +13,7 @@ namespace {
 constexpr SetupFieldInfo kFields[] = {
     {SetupField::name, "New Image Name", "IMAGEDESC", "1 to 11 letters, digits, _ or -"},
     {SetupField::depth, "Iteration Depth", "ITER", "a whole number from 1 to 65535"},
-    {SetupField::width, "Horizontal Size", "WIDTH", "a whole number from 1 to 1280"},
+    {SetupField::width, "Horizontal Size", "WIDTH", "a whole number from 1 to 65535"},
     {SetupField::height, "Vertical Size", "HEIGHT", "a whole number from 1 to 32768"},
     {SetupField::minX, "Image Min Complex X-coord", "ULX", "a number of at most 31 characters"},
     {SetupField::maxX, "Image Max Complex X-coord", "LRX", "a number of at most 31 characters"},

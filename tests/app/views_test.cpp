@@ -26,7 +26,7 @@ TEST_F(AppTest, OpenImageCases) {
     Put("OTHER.ZIM", ImageFile(40, 30, 50, Gradient(50), 30, "OTHER"));
     Put("OTHER.CLR", ColorFile(20));
     Put("NOCLR.ZIM", ImageFile(40, 30, 50, Gradient(50), 30, "NOCLR"));
-    Put("WIDE.ZIM", ImageFile(1281, 2, 50, Gradient(50), 2, "WIDE"));
+    Put("WIDE.ZIM", ImageFile(65536, 2, 50, Gradient(50), 0, "WIDE"));
     using Msgs = std::vector<std::pair<std::string, std::string>>;
     struct Case {
         const char* what;

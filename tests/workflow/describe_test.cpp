@@ -40,8 +40,8 @@ TEST(ApplyDescriptionFile, RefusalsLeaveTheSetupAndTheDirectoryAsTheyWere) {
          "ITER 20\nIMAGEDESC A\n",
          {true, true},
          Status::kMissingFields},
-        {"too wide", "WIDTH 2000\nIMAGEDESC A\n", {}, Status::kInvalidField},
-        {"too wide, colours only", "WIDTH 2000\nIMAGEDESC A\n", {false, false}, Status::kApplied},
+        {"too wide", "WIDTH 70000\nIMAGEDESC A\n", {}, Status::kInvalidField},
+        {"too wide, colours only", "WIDTH 70000\nIMAGEDESC A\n", {false, false}, Status::kApplied},
         {"fields from the set-up", "ITER 20\nIMAGEDESC a\n", {}, Status::kApplied},
         {"band list past the range slots",
          "BAND 0 9 1 0 (0,9) CONCATENATE\nIMAGEDESC A\n",
@@ -68,7 +68,7 @@ TEST(ApplyDescriptionFile, RefusalsLeaveTheSetupAndTheDirectoryAsTheyWere) {
         EXPECT_EQ(o.status, c.status);
         if (o) {
             EXPECT_EQ(s.newImageName, "A");
-            EXPECT_EQ(s.horizontalSize, c.checks.fields ? "32" : "2000");
+            EXPECT_EQ(s.horizontalSize, c.checks.fields ? "32" : "70000");
             EXPECT_TRUE(o.applied.colorWritten);
             EXPECT_TRUE(std::filesystem::exists(tmp.OnC("IMG/A.CLR")));
         } else {
