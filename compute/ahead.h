@@ -76,9 +76,7 @@ class CComputeAhead {
     std::atomic<std::uint32_t>& State(unsigned row, unsigned chunk) {
         return m_states[(row % kWindowRows) * m_chunks + chunk];
     }
-    std::uint16_t* Counts(unsigned row) {
-        return &m_counts[(row % kWindowRows) * m_width];
-    }
+    std::uint16_t* Counts(unsigned row) { return &m_counts[(row % kWindowRows) * m_width]; }
     void WorkerLoop();
     void ComputeChunk(unsigned row, unsigned chunk);
     void Engage();
@@ -96,7 +94,7 @@ class CComputeAhead {
 
     std::vector<std::uint16_t> m_counts;
     std::unique_ptr<std::atomic<std::uint32_t>[]> m_states;
-    std::size_t m_stateCount = 0;  // entries in m_states: the window's chunks of the widest job
+    std::size_t m_stateCount = 0;   // entries in m_states: the window's chunks of the widest job
     std::vector<long double> m_cx;  // column points, by repeated addition from minX
     std::vector<long double> m_cy;  // row points, by repeated addition from the job's row
     unsigned m_width = 0, m_height = 0, m_chunks = 0;

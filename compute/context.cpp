@@ -378,9 +378,8 @@ std::string ContextProblem(const ComputeJob& job, const CountBuffer& buffer, CIm
     if (job.active != 0 || job.background > 1 || job.squareCutoff > 1 || job.zoomOut > 1)
         return "its flags are damaged";
     if (job.width < 1 || job.width > CImageFile::kMaxWidth || job.height < 1 ||
-        job.height > CImageFile::kMaxHeight || h.limit < 1 ||
-        h.Width() != job.width || h.Height() != job.height || job.row >= job.height ||
-        job.column >= job.width)
+        job.height > CImageFile::kMaxHeight || h.limit < 1 || h.Width() != job.width ||
+        h.Height() != job.height || job.row >= job.height || job.column >= job.width)
         return "its size or position is damaged";
 
     // The header, statistics aside, is the image's: both were written from the same record.
@@ -540,9 +539,9 @@ CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::str
         const unsigned width = ComputeJob::FromBytes(bytes.data()).width;
         if (got != ContextSize(width)) {
             result.status = Status::Invalid;
-            result.problem = platform::Format(
-                "its size (%zu bytes) does not fit an image %u wide (%zu bytes)", got, width,
-                ContextSize(width));
+            result.problem =
+                platform::Format("its size (%zu bytes) does not fit an image %u wide (%zu bytes)",
+                                 got, width, ContextSize(width));
             return result;
         }
     }

@@ -145,9 +145,7 @@ TEST_F(JobTest, AdvanceComputesWholePixelsWithinItsBudget) {
 }
 
 TEST_F(JobTest, StartRefusesSizesTheHeaderCannotHold) {
-    const struct {
-        unsigned width, height;
-    } cases[] = {{0, 4}, {4, 0}, {4, 32769}};
+    const struct { unsigned width, height; } cases[] = {{0, 4}, {4, 0}, {4, 32769}};
     for (const auto& c : cases) {
         ComputeJob job = MakeJob(4, 4, 10, "WIDE");
         job.width = static_cast<std::uint16_t>(c.width);
