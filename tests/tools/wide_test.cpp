@@ -1,0 +1,88 @@
+// zelto-render on images wider than 1280: the counts of the plain one-pixel loop, and a kill
+// after a checkpoint resumed into the same file.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "compute/job.h"
+#include "compute/setup.h"
+#include "platform/dos_path.h"
+#include "reference/reference.h"
+#include "support/example_description.h"
+#include "tools/child_process.h"
+#include "tools/render_fixture.h"
+
+using testing_support::Child;
+using testing_support::PausedAt;
+using testing_support::ReadBytes;
+using testing_support::Render;
+using testing_support::RunResult;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct WideTest : testing_support::RenderFixture {
+    // The image of the description Description(name, width, height, depth) as the plain loop
+    // computes it, written to a directory of its own.
+    std::vector<unsigned char> Plain(const std::string& name, unsigned width, unsigned height,
+                                     unsigned depth) {
+        ComputeSetup s;
+        s.newImageName = s.initialColoring = name;
+        s.iterationDepth = std::to_string(depth);
+        s.horizontalSize = std::to_string(width);
+        s.verticalSize = std::to_string(height);
+        s.minXCoord = "-2.0";
+        s.maxXCoord = "1.0";
+        s.minYCoord = "-1.125";
+        s.maxYCoord = "1.125";
+        ComputeJob job = FittedJob(s);
+        SetStartValues(job);
+        const fs::path dir = Dir("plain-" + name);
+        return reference::Image(job, platform::DosPathOf((dir / (name + ".ZIM")).string()));
+    }
+};
+
+}  // namespace
+
+TEST_F(WideTest, FramesOfTodaysScreensAreThePlainLoopsCounts) {
+    const struct {
+        const char* name;
+        unsigned width, height, depth;
+    } cases[] = {{"HD", 1920, 1080, 24}, {"UHD", 3840, 2160, 12}};
+    for (const auto& c : cases) {
+        const fs::path img = Dir(std::string("img-") + c.name);
+        const std::string dsc =
+            Dsc(std::string(c.name) + ".dsc",
+                testing_support::Description(c.name, c.width, c.height, c.depth));
+        const RunResult r = Render({"--quiet", "--image-dir", img.string(), dsc});
+        ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+        const auto image = ReadBytes(img / (std::string(c.name) + ".ZIM"));
+        ASSERT_EQ(image.size(), 160u + 2u * c.width * c.height) << c.name;
+        const ImageHeader h = ImageHeader::FromBytes(image.data());
+        EXPECT_EQ(h.Width(), c.width);
+        EXPECT_EQ(h.Height(), c.height);
+        EXPECT_TRUE(image == Plain(c.name, c.width, c.height, c.depth)) << c.name;
+    }
+}
+
+TEST_F(WideTest, AKilledWideComputationResumesIntoTheSameFile) {
+    const fs::path img = Dir("img");
+    const std::string dsc = Dsc("wide.dsc", testing_support::Description("WIDE", 4096, 40, 200));
+    Child child = PausedAt(21, {"--checkpoint", "60", "--image-dir", img.string(), dsc});
+    ASSERT_TRUE(child.ReadUntil("checkpoint at row 21"));
+    child.Signal(SIGKILL);
+    child.Wait();
+    const auto ctx = ReadBytes(img / "WIDE.CTX");
+    ASSERT_EQ(ctx.size(), 258u + 16u * 4096u);
+    EXPECT_EQ(ComputeJob::FromBytes(ctx.data()).row, 21);
+    // Rows 0-15 are in the image; rows 16-20 wait in the context's block.
+    EXPECT_EQ(fs::file_size(img / "WIDE.ZIM"), 160u + 2u * 4096u * 16u);
+
+    const RunResult resumed = Render({"--quiet", "--resume", "--image-dir", img.string()});
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_FALSE(fs::exists(img / "WIDE.CTX"));
+    EXPECT_TRUE(ReadBytes(img / "WIDE.ZIM") == Plain("WIDE", 4096, 40, 200));
+}
