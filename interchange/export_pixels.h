@@ -41,6 +41,8 @@ class ExportRows {
     // readers clamp them; rows not yet stored (a computation still running or stopped) read as the
     // limit. Raises platform::FileException when the file cannot be read.
     void Read(unsigned r);
+    // The counts of the row read, clamped as Read says.
+    const std::vector<std::uint16_t>& Counts() const { return m_counts; }
 
     // The row read as 8-bit colour-table indices: a count equal to the limit is 235, any other its
     // one-byte lookup cell minus 10. The table's lookup must be in the palette-index layout.

@@ -631,6 +631,7 @@ void Renderer::WriteBmps(const std::string& label, const std::string& name, bool
         {m_options.bmp24, PictureFormat::kBmp24, m_options.bmp8 ? name + "-24" : name},
         {m_options.png8, PictureFormat::kPng8, name},
         {m_options.png24, PictureFormat::kPng24, m_options.png8 ? name + "-24" : name},
+        {m_options.png16, PictureFormat::kPng16, name + "-16"},
     };
     using Status = ExportAsOpenedResult::Status;
     for (const Wanted& w : wanted) {

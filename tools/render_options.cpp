@@ -104,6 +104,8 @@ ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
             o.png8 = true;
         } else if (key == "--png24") {
             o.png24 = true;
+        } else if (key == "--png16") {
+            o.png16 = true;
         } else if (key == "--resume") {
             o.resume = true;
         } else if (key == "--overwrite") {
@@ -154,6 +156,8 @@ std::string RenderUsage() {
            "  --png            also write NAME.png, 8-bit indexed with the colours of --bmp;\n"
            "                   every PNG carries the description that computes it again\n"
            "  --png24          also write the RGB file (NAME.png, or NAME-24.png with --png)\n"
+           "  --png16          also write NAME-16.png, the counts as 16-bit grey levels, for\n"
+           "                   colouring and compositing tools\n"
            "  --resume         first continue the computations stopped in the image directory\n"
            "  --overwrite      replace an existing image of another region, depth or size\n"
            "                   (default: keep it and fail)\n"

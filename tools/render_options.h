@@ -13,6 +13,7 @@ struct RenderOptions {
     bool bmp24 = false;
     bool png8 = false;
     bool png24 = false;
+    bool png16 = false;  // the counts as 16-bit grey, NAME-16.png
     bool resume = false;
     bool overwrite = false;  // an image of another description may be replaced
     bool quiet = false;

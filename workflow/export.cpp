@@ -4,6 +4,7 @@
 
 #include "interchange/description.h"
 #include "interchange/png.h"
+#include "interchange/png16.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ ExportResult ExportPicture(PictureFormat format, std::string_view outPath, const
             return WritePng8(outPath, image, table, palette, FormatDescription(image, table));
         case PictureFormat::kPng24:
             return WritePng24(outPath, image, table, FormatDescription(image, table));
+        case PictureFormat::kPng16:
+            return WritePng16(outPath, image, FormatDescription(image, table));
     }
     return {};
 }

@@ -1,7 +1,8 @@
 // zelto-render on images wider than 1280: the counts of the plain one-pixel loop, and a kill
-// after a checkpoint resumed into the same file.
+// after a checkpoint resumed into the same file; the counts as a 16-bit PNG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -9,9 +10,11 @@
 
 #include "compute/job.h"
 #include "compute/setup.h"
+#include "interchange/png.h"
 #include "platform/dos_path.h"
 #include "reference/reference.h"
 #include "support/example_description.h"
+#include "support/png_gray16.h"
 #include "tools/child_process.h"
 #include "tools/render_fixture.h"
 
@@ -85,4 +88,27 @@ TEST_F(WideTest, AKilledWideComputationResumesIntoTheSameFile) {
     ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
     EXPECT_FALSE(fs::exists(img / "WIDE.CTX"));
     EXPECT_TRUE(ReadBytes(img / "WIDE.ZIM") == Plain("WIDE", 4096, 40, 200));
+}
+
+TEST_F(WideTest, Png16HoldsTheCountsOfTheImageAndItsDescription) {
+    const fs::path img = Dir("img");
+    const std::string dsc = Dsc("raw.dsc", testing_support::Description("RAW", 1500, 20, 3000));
+    const RunResult r = Render({"--quiet", "--png16", "--png24", "--image-dir", img.string(), dsc});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto image = ReadBytes(img / "RAW.ZIM");
+    ASSERT_EQ(image.size(), 160u + 2u * 1500u * 20u);
+    std::vector<std::uint16_t> counts;
+    for (std::size_t i = 160; i < image.size(); i += 2)
+        counts.push_back(static_cast<std::uint16_t>(image[i] | image[i + 1] << 8));
+    const auto png = testing_support::DecodePng((img / "RAW-16.png").string());
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.bitDepth, 16);
+    EXPECT_EQ(png.width, 1500u);
+    EXPECT_EQ(png.height, 20u);
+    EXPECT_TRUE(png.samples == counts);
+    EXPECT_GT(*std::max_element(counts.begin(), counts.end()), 255) << "both bytes are used";
+    // The same description as the coloured picture's, which computes the image again.
+    const auto described = ReadPngDescription(platform::DosPathOf((img / "RAW.png").string()));
+    ASSERT_TRUE(described.has_value());
+    EXPECT_EQ(png.description, *described);
 }
