@@ -410,6 +410,20 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply, bool 
         Fail(hostPath, InvalidFieldsInFileOrder(desc, s));
         return false;
     }
+    // Anti-aliased: the image is the samples, n times as wide and high over the same region.
+    if (const unsigned n = m_options.supersample; n > 1) {
+        const unsigned long w = std::strtoul(s.horizontalSize.c_str(), nullptr, 10) * n;
+        const unsigned long h = std::strtoul(s.verticalSize.c_str(), nullptr, 10) * n;
+        if (w > CImageFile::kMaxWidth || h > CImageFile::kMaxHeight) {
+            Fail(hostPath, Format("WIDTH %s and HEIGHT %s with --supersample %u make %lu x %lu "
+                                  "samples; an image holds at most %u x %u",
+                                  s.horizontalSize.c_str(), s.verticalSize.c_str(), n, w, h,
+                                  CImageFile::kMaxWidth, CImageFile::kMaxHeight));
+            return false;
+        }
+        s.horizontalSize = std::to_string(w);
+        s.verticalSize = std::to_string(h);
+    }
     if (notes && apply && (desc.nranges == 0 || desc.nbands == 0)) {
         Note("zelto-render: warning: " + hostPath + " has no " +
              (desc.nranges == 0 ? "RANGE" : "BAND") +
@@ -640,14 +654,16 @@ void Renderer::WriteBmps(const std::string& label, const std::string& name, bool
         const std::string bmpPath = ImagePath(w.base, PictureExtension(w.format));
         if (onlyMissing && platform::File::Exists(bmpPath))
             continue;
+        // Only the RGB picture averages the samples; the counts' PNG keeps every one.
+        const unsigned samples = w.format == PictureFormat::kPng24 ? m_options.supersample : 1;
         // From the file just computed, when it is the one: another file renamed over its name
         // meanwhile is not this computation's image.
         CImageFile& held = m_comp.ImageToRead();
         const ExportAsOpenedResult r =
             held.IsOpen() && !m_comp.Active() &&
                     EqualsIgnoringCase(held.Path(), ImagePath(name, theImageExt))
-                ? ExportAsOpened(w.format, bmpPath, held)
-                : ExportAsOpened(w.format, bmpPath, ImagePath(name, theImageExt));
+                ? ExportAsOpened(w.format, bmpPath, held, samples)
+                : ExportAsOpened(w.format, bmpPath, ImagePath(name, theImageExt), samples);
         switch (r.status) {
             case Status::kOk:
                 break;

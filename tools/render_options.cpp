@@ -76,6 +76,11 @@ ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
                 o.threads = *n;
             else
                 o.checkpoint = *n;
+        } else if (key == "--supersample") {
+            const std::optional<unsigned> n = takeValue() ? WholeNumber(value, 2, 8) : std::nullopt;
+            if (!n)
+                return usage("--supersample needs a whole number from 2 to 8");
+            o.supersample = *n;
         } else if (key == "--zoom-frames") {
             const std::optional<unsigned> n =
                 takeValue() ? WholeNumber(value, 2, kMaxFrames) : std::nullopt;
@@ -136,6 +141,16 @@ ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
     } else if (framePrefixGiven || o.shard) {
         return usage("--frame-prefix and --shard go with --zoom-frames");
     }
+    if (o.supersample > 1) {
+        // Samples average only as colours: the pictures of palette indices cannot hold them.
+        if (o.bmp8 || o.bmp24 || o.png8)
+            return usage(
+                "--supersample writes its picture as the RGB PNG: use --png24, not "
+                "--bmp, --bmp24 or --png");
+        if (o.zoomFrames)
+            return usage("--supersample does not go with --zoom-frames");
+        o.png24 = true;
+    }
     if (o.files.empty() && !o.resume)
         return usage("no description file given");
     return parsed;
@@ -158,6 +173,9 @@ std::string RenderUsage() {
            "  --png24          also write the RGB file (NAME.png, or NAME-24.png with --png)\n"
            "  --png16          also write NAME-16.png, the counts as 16-bit grey levels, for\n"
            "                   colouring and compositing tools\n"
+           "  --supersample N  anti-aliased: compute NAME.ZIM N times as wide and high (N from\n"
+           "                   2 to 8) and write NAME.png (implied), each pixel the average of\n"
+           "                   its N x N samples' colours in linear light\n"
            "  --resume         first continue the computations stopped in the image directory\n"
            "  --overwrite      replace an existing image of another region, depth or size\n"
            "                   (default: keep it and fail)\n"

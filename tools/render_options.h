@@ -14,6 +14,9 @@ struct RenderOptions {
     bool png8 = false;
     bool png24 = false;
     bool png16 = false;  // the counts as 16-bit grey, NAME-16.png
+    // Samples per picture pixel across and down (2..8): the image is computed that many times as
+    // wide and high, the RGB PNG averages them; 1: none.
+    unsigned supersample = 1;
     bool resume = false;
     bool overwrite = false;  // an image of another description may be replaced
     bool quiet = false;

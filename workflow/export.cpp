@@ -29,8 +29,25 @@ const char* PictureExtension(PictureFormat format) {
     return format == PictureFormat::kBmp8 || format == PictureFormat::kBmp24 ? "bmp" : "png";
 }
 
+std::string SupersampleNote(unsigned n, unsigned imageWidth, unsigned imageHeight) {
+    // A line that starts with no keyword is a comment to the description reader.
+    return "# supersampled " + std::to_string(n) + " x " + std::to_string(n) +
+           ": WIDTH and HEIGHT are the samples'; the picture is " + std::to_string(imageWidth / n) +
+           " x " + std::to_string(imageHeight / n) +
+           ", each pixel the average of its samples' colours in linear light\n";
+}
+
 ExportResult ExportPicture(PictureFormat format, std::string_view outPath, const CImageFile& image,
-                           const CColorTable& table, const ExportPalette& palette) {
+                           const CColorTable& table, const ExportPalette& palette,
+                           unsigned supersample) {
+    if (supersample > 1) {
+        if (format != PictureFormat::kPng24)
+            return {ExportResult::Status::kWrongLayout, std::string(outPath)};
+        return WriteSupersampledPng24(
+            outPath, image, table, supersample,
+            FormatDescription(image, table) +
+                SupersampleNote(supersample, image.Width(), image.Height()));
+    }
     switch (format) {
         case PictureFormat::kBmp8:
             return WriteBmp8(outPath, image, table, palette);
@@ -47,7 +64,7 @@ ExportResult ExportPicture(PictureFormat format, std::string_view outPath, const
 }
 
 ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPath,
-                                    std::string_view imagePath) {
+                                    std::string_view imagePath, unsigned supersample) {
     CImageFile image;
     image.SetPath(imagePath);
     if (!image.OpenForRead()) {
@@ -56,11 +73,11 @@ ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPa
         result.status = ExportAsOpenedResult::Status::kCannotOpenImage;
         return result;
     }
-    return ExportAsOpened(format, outPath, image);
+    return ExportAsOpened(format, outPath, image, supersample);
 }
 
 ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPath,
-                                    CImageFile& image) {
+                                    CImageFile& image, unsigned supersample) {
     using Status = ExportAsOpenedResult::Status;
     ExportAsOpenedResult result;
     const bool indexed = IsIndexed(format);
@@ -79,7 +96,7 @@ ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPa
         result.status = Status::kColorFailed;
         return result;
     }
-    result.written = ExportPicture(format, outPath, image, table, palette.entries);
+    result.written = ExportPicture(format, outPath, image, table, palette.entries, supersample);
     if (!result.written)
         result.status = Status::kWriteFailed;
     return result;

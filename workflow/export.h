@@ -31,9 +31,12 @@ using ExportResult = BmpResult;
 
 // Writes the picture of an open image, coloured by the table (built for the image, in the layout
 // the format needs) and, for an indexed format, by the palette as it stands. A PNG carries the
-// description Write Desc would write for the image and table.
+// description Write Desc would write for the image and table. With supersample n above 1 the
+// image holds n x n samples per picture pixel, which kPng24 averages (and its description says
+// so); no other format takes it.
 ExportResult ExportPicture(PictureFormat format, std::string_view outPath, const CImageFile& image,
-                           const CColorTable& table, const ExportPalette& palette);
+                           const CColorTable& table, const ExportPalette& palette,
+                           unsigned supersample = 1);
 
 struct ExportAsOpenedResult {
     enum class Status {
@@ -54,8 +57,12 @@ struct ExportAsOpenedResult {
 // Writes the picture of the image at imagePath coloured as opening it shows it: its colour file,
 // up to its highest count, and for an indexed format the palette a palette display would hold.
 ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPath,
-                                    std::string_view imagePath);
+                                    std::string_view imagePath, unsigned supersample = 1);
 // The same from an image already open (the file a computation has just written, whatever lies
 // at its path by now); its header is read again first.
 ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPath,
-                                    CImageFile& image);
+                                    CImageFile& image, unsigned supersample = 1);
+
+// The comment line a supersampled picture's description ends with: how the picture was made from
+// the image the rest describes.
+std::string SupersampleNote(unsigned supersample, unsigned imageWidth, unsigned imageHeight);

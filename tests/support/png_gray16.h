@@ -17,6 +17,7 @@ struct DecodedPng {
     unsigned width = 0, height = 0;
     int bitDepth = 0, colorType = -1;
     std::vector<std::uint16_t> samples;  // row-major, for a 16-bit grey file
+    std::vector<std::uint8_t> bytes;     // every row's bytes as stored, top row first
     std::string description;
 };
 
@@ -42,6 +43,7 @@ inline bool ReadPng(png_structp png, png_infop info, std::FILE* f, DecodedPng* o
     const bool grey16 = out->bitDepth == 16 && out->colorType == PNG_COLOR_TYPE_GRAY;
     for (unsigned y = 0; y < out->height; ++y) {
         png_read_row(png, row->data(), nullptr);
+        out->bytes.insert(out->bytes.end(), row->begin(), row->end());
         for (unsigned x = 0; grey16 && x < out->width; ++x)
             out->samples.push_back(
                 static_cast<std::uint16_t>((*row)[2 * x] << 8 | (*row)[2 * x + 1]));

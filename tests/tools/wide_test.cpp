@@ -1,5 +1,5 @@
 // zelto-render on images wider than 1280: the counts of the plain one-pixel loop, and a kill
-// after a checkpoint resumed into the same file; the counts as a 16-bit PNG.
+// after a checkpoint resumed into the same file; the counts as a 16-bit PNG; supersampling.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "support/png_gray16.h"
 #include "tools/child_process.h"
 #include "tools/render_fixture.h"
+#include "tools/render_options.h"
 
 using testing_support::Child;
 using testing_support::PausedAt;
@@ -111,4 +112,68 @@ TEST_F(WideTest, Png16HoldsTheCountsOfTheImageAndItsDescription) {
     const auto described = ReadPngDescription(platform::DosPathOf((img / "RAW.png").string()));
     ASSERT_TRUE(described.has_value());
     EXPECT_EQ(png.description, *described);
+}
+
+TEST_F(WideTest, SupersamplingComputesTheSamplesAndWritesTheirAverage) {
+    // The image is the one of the description three times as wide and high, over the same region.
+    const fs::path img = Dir("img"), big = Dir("big");
+    const std::string dsc = Dsc("aa.dsc", testing_support::Description("AA", 300, 200, 60));
+    const RunResult r = Render({"--quiet", "--supersample", "3", "--image-dir", img.string(), dsc});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string bigDsc = Dsc("big.dsc", testing_support::Description("AA", 900, 600, 60));
+    ASSERT_EQ(Render({"--quiet", "--image-dir", big.string(), bigDsc}).exitCode, 0);
+    EXPECT_TRUE(ReadBytes(img / "AA.ZIM") == ReadBytes(big / "AA.ZIM"));
+
+    const auto png = testing_support::DecodePng((img / "AA.png").string());
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.width, 300u);
+    EXPECT_EQ(png.height, 200u);
+    EXPECT_EQ(png.colorType, PNG_COLOR_TYPE_RGB);
+    // The description computes the samples again, and says how the picture was made of them.
+    EXPECT_NE(png.description.find("WIDTH 900\nHEIGHT 600\n"), std::string::npos)
+        << png.description;
+    EXPECT_NE(png.description.find("# supersampled 3 x 3: WIDTH and HEIGHT are the samples'; the "
+                                   "picture is 300 x 200, each pixel the average of its samples' "
+                                   "colours in linear light\n"),
+              std::string::npos)
+        << png.description;
+
+    // Samples past what the header holds are refused before anything is written.
+    const fs::path none = Dir("none");
+    const RunResult tooWide =
+        Render({"--quiet", "--supersample", "3", "--image-dir", none.string(),
+                Dsc("wide.dsc", testing_support::Description("WIDE", 30000, 10, 20))});
+    EXPECT_EQ(tooWide.exitCode, 1);
+    EXPECT_NE(tooWide.err.find("WIDTH 30000 and HEIGHT 10 with --supersample 3 make 90000 x 30 "
+                               "samples; an image holds at most 65535 x 32768"),
+              std::string::npos)
+        << tooWide.err;
+    EXPECT_TRUE(fs::is_empty(none));
+}
+
+TEST(SupersampleArgs, RangeAndCompanions) {
+    const struct {
+        std::vector<std::string> args;
+        const char* error;  // empty: accepted
+    } cases[] = {
+        {{"--supersample", "2", "a"}, ""},
+        {{"--supersample=8", "--png24", "--png16", "a"}, ""},
+        {{"--supersample", "1", "a"}, "--supersample needs a whole number from 2 to 8"},
+        {{"--supersample", "9", "a"}, "--supersample needs a whole number from 2 to 8"},
+        {{"--supersample", "a"}, "--supersample needs a whole number from 2 to 8"},
+        {{"--supersample", "2", "--bmp24", "a"},
+         "--supersample writes its picture as the RGB PNG: use --png24, not --bmp, --bmp24 or "
+         "--png"},
+        {{"--supersample", "2", "--png", "a"},
+         "--supersample writes its picture as the RGB PNG: use --png24, not --bmp, --bmp24 or "
+         "--png"},
+        {{"--supersample", "2", "--zoom-frames", "3", "a", "b"},
+         "--supersample does not go with --zoom-frames"},
+    };
+    for (const auto& c : cases) {
+        const ParsedArgs p = ParseRenderArgs(c.args);
+        EXPECT_EQ(p.error, c.error) << ::testing::PrintToString(c.args);
+    }
+    EXPECT_TRUE(ParseRenderArgs({"--supersample", "2", "a"}).options.png24);
+    EXPECT_EQ(ParseRenderArgs({"--supersample", "4", "a"}).options.supersample, 4u);
 }
