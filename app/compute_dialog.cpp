@@ -3,14 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "compute/coordinates.h"
 #include "platform/gui/message_box.h"
 #include "resources/dialogs.h"
 #include "workflow/setup_check.h"
 
 namespace {
 
-// An edit holds at most this much of what the user types.
+// An edit holds at most this much of what the user types; a coordinate's edit one character more
+// than a coordinate may have, so that a longer one is refused rather than cut.
 constexpr std::size_t kEditChars = 255;
+constexpr std::size_t kCoordinateEditChars = kMaxCoordinateChars + 1;
+
+bool IsCoordinateEdit(int id) {
+    return id == IDC_MINX || id == IDC_MAXX || id == IDC_MINY || id == IDC_MAXY;
+}
 
 struct TextField {
     int id;
@@ -56,23 +63,15 @@ struct BoxField {
 constexpr BoxField kBoxes[] = {
     {IDC_BACKGROUND, &ComputeSetup::computeInBackground},
     {IDC_SQUARE, &ComputeSetup::squareCutoffBox},
+    {IDC_DEEP, &ComputeSetup::deepBox},
     {IDC_ZOOMOUT, &ComputeSetup::zoomOutBox},
 };
-
-// Whether 80-bit numbers still tell neighbouring pixels apart along an axis: its step is at
-// least the spacing of the numbers at the axis's largest coordinate. Below it a pixel's point
-// moves by one number at most, or not at all, and the image comes out in blocks.
-bool StepResolvable(long double from, long double to, long double step) {
-    const long double m = std::max(std::fabs(from), std::fabs(to));
-    return std::fabs(step) >= std::nextafter(m, HUGE_VALL) - m;
-}
 
 // The job these (checked) texts start, as far as its bounds and steps.
 bool PixelsApart(const ComputeSetup& setup) {
     ComputeJob job = FittedJob(setup);
     SetStartValues(job);
-    return StepResolvable(job.minX, job.maxX, job.stepX) &&
-           StepResolvable(job.minY, job.maxY, job.stepY);
+    return PixelsApart(job);
 }
 
 }  // namespace
@@ -93,7 +92,8 @@ bool CComputeDlg::OnInitDialog() {
 void CComputeDlg::OnOK() {
     ComputeSetup entered = m_setup;
     for (const TextField& f : kTextFields)
-        entered.*f.member = GetItemText(f.id).substr(0, kEditChars);
+        entered.*f.member =
+            GetItemText(f.id).substr(0, IsCoordinateEdit(f.id) ? kCoordinateEditChars : kEditChars);
     for (const BoxField& b : kBoxes)
         entered.*b.member = IsChecked(b.id) ? 1 : 0;
     if (const auto bad = FirstInvalidField(entered)) {
@@ -103,11 +103,13 @@ void CComputeDlg::OnOK() {
         SelectAll(id);
         return;
     }
-    if (!PixelsApart(entered) &&
+    // Deep mode asked for needs no warning; reached only by the size of the region, it does.
+    if (!entered.deepBox && !PixelsApart(entered) &&
         platform::MessageBox(this,
-                             "This region is too small for the precision of the computation: "
-                             "neighbouring pixels fall on the same number, so the image will "
-                             "come out in blocks. Compute it anyway?",
+                             "This region is too small for 80-bit numbers: neighbouring pixels "
+                             "fall on the same number, and the image would come out in blocks. "
+                             "It will be computed in deep mode, in arbitrary precision, which "
+                             "takes longer. Compute it?",
                              ComputeBoxTemplate().caption,
                              platform::MbButtons::okCancel) != platform::kIdOk) {
         SetFocus(IDC_MINX);

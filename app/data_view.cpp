@@ -19,7 +19,8 @@ std::string Text(const char* field) {
 }  // namespace
 
 std::vector<DataLine> DataViewLines(const ImageHeader& h, std::string_view imagePath,
-                                    std::string_view colorPath, const CColorTable& table) {
+                                    std::string_view colorPath, const CColorTable& table,
+                                    std::string_view deepPath) {
     std::vector<DataLine> lines = {
         {10, "Complex lowerleft x:   " + Text(h.minXText)},
         {25, "Complex upperright x: " + Text(h.maxXText)},
@@ -33,7 +34,10 @@ std::vector<DataLine> DataViewLines(const ImageHeader& h, std::string_view image
         // A 32-bit signed total, as the header's sum was always shown: 2^31 and more are
         // negative.
         {160, Format("Total Iterations: %ld", long{static_cast<std::int32_t>(h.totalCount)})},
-        {180, Format("File Format Code: %d", int{h.formatCode})},
+        {180, Format("File Format Code: %d", int{h.formatCode}) +
+                  (deepPath.empty()
+                       ? std::string()
+                       : "   Deep zoom: the full coordinates are in " + std::string(deepPath))},
         {200, "Path to image file: " + std::string(imagePath)},
         {215, "Path to color file: " + std::string(colorPath)},
         {235, Format("Number of bands: %d", int{table.NBands()})},
@@ -84,6 +88,7 @@ void CMainWindow::PaintData(platform::PaintContext& pc) {
     style.text = platform::SysColor(platform::SysColorId::windowText);
     style.transparent = true;
     for (const DataLine& line :
-         DataViewLines(m_image.Header(), m_image.Path(), m_image.ColorPath(), m_colors.colortable))
+         DataViewLines(m_image.Header(), m_image.Path(), m_image.ColorPath(), m_colors.colortable,
+                       DisplayedCorners() ? CoordinatesPathOf(m_image.Path()) : std::string()))
         pc.fb.Text(kDataViewX, line.y, line.text, style);
 }

@@ -17,5 +17,8 @@ struct DataLine {
 
 inline constexpr int kDataViewX = 10;
 
+// deepPath: the coordinates file of a deep image, named on the file format's line; empty for an
+// 80-bit image.
 std::vector<DataLine> DataViewLines(const ImageHeader& header, std::string_view imagePath,
-                                    std::string_view colorPath, const CColorTable& table);
+                                    std::string_view colorPath, const CColorTable& table,
+                                    std::string_view deepPath = {});

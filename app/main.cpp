@@ -1,17 +1,24 @@
 // zelto: the interactive Mandelbrot-set explorer.
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/command_line.h"
 #include "platform/dos_path.h"
+#include "platform/gui/stop_signals.h"
 #include "workflow/first_run.h"
 
 #ifndef ZELTO_VERSION
 #define ZELTO_VERSION "unknown"
 #endif
+
+namespace {
+// Closed by SIGINT or SIGTERM, as zelto-render reports a stop.
+constexpr int kExitStopped = 130;
+}  // namespace
 
 int main(int argc, char** argv) {
     // Before Qt, so that --help and a wrong command line need no display.
@@ -40,12 +47,21 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    std::optional<platform::NoDisplayExit> noDisplay(std::in_place, "zelto");
     platform::Application app(argc, argv);
+    noDisplay.reset();
     InstallFirstRunImages();
     CFractalApp theApp;
     if (!theApp.InitInstance(app))
         return 1;
+    // Ctrl+C in the terminal or a session's SIGTERM closes the window as its close box does: the
+    // running computation stops with its context saved.
+    platform::CloseOnStopSignals([&theApp] {
+        if (CMainWindow* w = theApp.MainWindow())
+            w->OnClose();
+    });
     if (!dosFile.empty())
         theApp.MainWindow()->OpenOnStart(dosFile);
-    return app.Run();
+    const int status = app.Run();
+    return platform::StopSignalReceived() ? kExitStopped : status;
 }

@@ -47,7 +47,18 @@ int CMainWindow::Message(std::string_view text, std::string_view caption) {
 }
 
 void CMainWindow::ShowImageTitle() {
-    SetTitle(m_image.IsOpen() ? m_image.BaseName() : std::string("Zelto"));
+    if (!m_image.IsOpen()) {
+        SetTitle("Zelto");
+        return;
+    }
+    // A deep image says so: its header's corners are only their 80-bit rounding.
+    SetTitle(m_image.BaseName() + (DisplayedCorners() ? " (deep)" : ""));
+}
+
+std::optional<FullCoordinates> CMainWindow::DisplayedCorners() const {
+    if (!m_image.IsOpen())
+        return std::nullopt;
+    return ReadCoordinatesOf(m_image.Path(), m_image.Header());
 }
 
 void CMainWindow::OnCreate() {
@@ -149,6 +160,7 @@ void CMainWindow::OnCommand(int id) {
         {IDM_HELPCONTENTS, &CMainWindow::OnHelpContents},
         {IDM_HELPONHELP, &CMainWindow::OnHelpOnHelp},
         {IDM_CANCELCOMPUTE, &CMainWindow::CancelComputation},
+        {IDM_NEARESTMINIBROT, &CMainWindow::OnNearestMinibrot},
     };
     for (const auto& c : kCommands) {
         if (c.id == id) {

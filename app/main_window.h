@@ -231,6 +231,11 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     // Compute menu and descriptions (main_window_compute.cpp).
     void OnEnterKey();
     void OnRedo();
+    // Compute > Nearest Minibrot: the set-up pre-filled with a region about the nucleus of the
+    // minibrot nearest the selection's centre (the image's without one).
+    void OnNearestMinibrot();
+    // The displayed image's full corners when it is a deep image.
+    std::optional<FullCoordinates> DisplayedCorners() const;
     void OnComputeDescription();
     // Compute Description after its dialog.
     void ComputeDescriptionFiles(const std::vector<std::string>& files);
@@ -275,8 +280,9 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     ColorState m_colors;
     AnimationState m_anim;
     DescriptionQueue m_desc;
-    ComputeSetup m_setup;  // kept between set-ups
-    bool m_redo = false;   // the set-up is asked again
+    ComputeSetup m_setup;                            // kept between set-ups
+    bool m_redo = false;                             // the set-up is asked again
+    std::optional<FullCoordinates> m_presetCorners;  // the next set-up's bounds, when given
     bool m_helpused = false;
 
     // Workers first: the computation stops them when it goes.

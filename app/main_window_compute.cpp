@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "app/compute_dialog.h"
+#include "app/file_messages.h"
 #include "app/job_band.h"
 #include "app/main_window.h"
+#include "compute/mp_kernel.h"
 #include "image/paths.h"
 #include "platform/dos_path.h"
 #include "platform/format.h"
@@ -33,10 +35,10 @@ void CMainWindow::OpenDefaultImage() {
                 Invalidate(false);
             else
                 Message("Cannot open MAIN.CLR", "Error");
-            SetTitle(m_image.BaseName());
+            ShowImageTitle();
             RecomputeScrollRanges();
         } else {
-            Message("Cannot open MAIN.ZIM", "Error");
+            Message(FileMessage("Cannot open MAIN.ZIM", path, ImageOpenFailure(path)), "Error");
             ShowImageTitle();
             RecomputeScrollRanges();
         }
@@ -93,7 +95,8 @@ void CMainWindow::EndComputation() {
     m_lastEnd = r;
     if (r.kind == EndReport::Kind::Completed) {
         if (!r.headerWritten)
-            Message("Cannot write image", m_jobimage.Path());
+            Message(FileMessage("Cannot write image", m_jobimage.Path(), r.headerError),
+                    m_jobimage.Path());
         if (m_job.background == 1) {
             m_comp.CloseImage();
             ShowImageTitle();
@@ -104,10 +107,12 @@ void CMainWindow::EndComputation() {
             m_comp.CloseImage();
             if (m_image.OpenForRead()) {
                 LoadColorFile(m_image.ColorPath(), m_image.MaxCount());
-                SetTitle(m_image.BaseName());
+                ShowImageTitle();
                 Invalidate(false);
             } else {
-                Message("Cannot open", m_image.Path());
+                Message(
+                    FileMessage("Cannot open", m_image.Path(), ImageOpenFailure(m_image.Path())),
+                    m_image.Path());
                 ShowImageTitle();
                 Invalidate(true);
             }
@@ -121,7 +126,7 @@ void CMainWindow::EndComputation() {
             SetUpComputation();
         }
     } else if (!r.contextWritten) {
-        Message(r.contextPath, "Can't create context");
+        Message(r.contextPath + ": " + ReasonOf(r.contextError), "Can't create context");
     } else if (r.contextElsewhere) {
         Message("The image's directory cannot be written: its context is saved in " +
                     platform::HostPathOf(r.contextPath).value_or(r.contextPath) +
@@ -163,7 +168,8 @@ void CMainWindow::BlockWriteFailed(const platform::FileException& error, const E
     }
     Message(text, error.Path());
     if (!stopped.contextWritten && !stopped.earlierContext)
-        Message(stopped.contextPath, "Can't create context");
+        Message(stopped.contextPath + ": " + ReasonOf(stopped.contextError),
+                "Can't create context");
     ShowImageTitle();
     Invalidate(false);
     UpdateMenus();
@@ -180,12 +186,16 @@ void CMainWindow::CancelComputation() {
         return;
     }
     const auto paths = m_comp.JobFilePaths();
+    const bool deep = m_comp.Deep().has_value();
     const bool shown = EqualsIgnoringCase(m_job.header.Name(), m_image.BaseName());
     EndComputation();
     if (shown)
         OpenDefaultImage();
     ShowImageTitle();
     CComputation::DeleteFiles(paths);
+    // A deep image's corners go with it.
+    if (deep && !paths[1].empty())
+        RemoveCoordinatesOf(paths[1], nullptr);
 }
 
 std::string CMainWindow::NewImagePath(std::string_view base, std::string_view ext) const {
@@ -225,7 +235,7 @@ bool CMainWindow::ApplyPendingDescription(bool colourOnly) {
             Message(BusyImageMessage(o.imagePath), "Compute");
             return false;
         case Status::kCannotClaim:
-            Message("Cannot create image", "File error");
+            Message(FileMessage("Cannot create image", o.imagePath, o.osError), "File error");
             return false;
         case Status::kCannotRead:
             // A name typed on the command line may not be there, and is named; from the menu,
@@ -256,7 +266,13 @@ int CMainWindow::SetUpComputation() {
 
     // A description computed without a selection takes the displayed image's bounds, as Redo
     // does, where it names none of its own.
-    if (m_redo || (m_desc.descpending && m_sel.select.IsNull())) {
+    if (m_presetCorners) {
+        s.minXCoord = m_presetCorners->minX;
+        s.minYCoord = m_presetCorners->minY;
+        s.maxXCoord = m_presetCorners->maxX;
+        s.maxYCoord = m_presetCorners->maxY;
+        m_presetCorners.reset();
+    } else if (m_redo || (m_desc.descpending && m_sel.select.IsNull())) {
         PrefillBounds(s, m_image);
         m_redo = false;
     } else {
@@ -270,6 +286,18 @@ int CMainWindow::SetUpComputation() {
         s.maxYCoord = format(PixelToImag(r.top));
         s.maxXCoord = format(PixelToReal(r.left + r.Width()));
         s.minYCoord = format(PixelToImag(r.top + r.Height()));
+        // Inside a deep image the corners are taken in its own precision.
+        if (const std::optional<FullCoordinates> deep = DisplayedCorners()) {
+            const long x0 = r.left + ScrollOffsetX() - std::max(0, CentreOffsetX(m_image));
+            const long y0 = r.top + ScrollOffsetY() - std::max(0, CentreOffsetY(m_image));
+            const DeepPoint a = DeepPointAt(*deep, m_image.Width(), m_image.Height(), x0, y0);
+            const DeepPoint b = DeepPointAt(*deep, m_image.Width(), m_image.Height(),
+                                            x0 + r.Width(), y0 + r.Height());
+            s.minXCoord = a.x;
+            s.maxYCoord = a.y;
+            s.maxXCoord = b.x;
+            s.minYCoord = b.y;
+        }
         DrawSelection(Rect{});
     }
 
@@ -300,8 +328,11 @@ int CMainWindow::SetUpComputation() {
             Invalidate(false);
         } else if (start.busy) {
             Message(BusyImageMessage(start.imagePath), "Compute");
+        } else if (!start.deepProblem.empty()) {
+            Message("Deep mode cannot compute this region: " + start.deepProblem, "Compute");
         } else {
-            Message("Cannot create image", "File error");
+            Message(FileMessage("Cannot create image", start.imagePath, start.osError),
+                    "File error");
         }
     }
     m_comp.ReleaseClaim();
@@ -326,6 +357,38 @@ void CMainWindow::OnRedo() {
     if (RefuseWhileComputing())
         return;
     m_redo = true;
+    SetUpComputation();
+}
+
+void CMainWindow::OnNearestMinibrot() {
+    if (RefuseWhileComputing() || !m_image.IsOpen() || m_view != VIEW_IMAGE)
+        return;
+    const unsigned w = m_image.Width(), h = m_image.Height();
+    const FullCoordinates corners = DisplayedCorners().value_or(
+        FullCoordinates{TrimBlanks(m_image.MinXText()), TrimBlanks(m_image.MinYText()),
+                        TrimBlanks(m_image.MaxXText()), TrimBlanks(m_image.MaxYText())});
+    // The selection's centre and half its width; the whole image's without one.
+    long left = 0, top = 0, across = w, down = h;
+    if (!m_sel.select.IsNull()) {
+        const Rect& r = m_sel.select;
+        left = r.left + ScrollOffsetX() - std::max(0, CentreOffsetX(m_image));
+        top = r.top + ScrollOffsetY() - std::max(0, CentreOffsetY(m_image));
+        across = r.Width();
+        down = r.Height();
+    }
+    const DeepPoint centre = DeepPointAt(corners, w, h, left + across / 2, top + down / 2);
+    const std::string radius = DeepSpan(corners, w, std::max(1L, across / 2));
+    std::string problem;
+    const platform::CursorShape before = platform::SetCursorShape(platform::CursorShape::wait);
+    const std::optional<FullCoordinates> region =
+        MinibrotRegion(centre, radius, m_image.Limit(), w, h, &problem);
+    platform::SetCursorShape(before);
+    if (!region) {
+        Message("No minibrot found: " + problem, "Compute");
+        return;
+    }
+    m_presetCorners = region;
+    DrawSelection(Rect{});
     SetUpComputation();
 }
 

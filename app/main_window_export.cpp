@@ -1,5 +1,8 @@
 // Write BMP, Write PNG and Write Desc: the displayed image as a picture coloured as the screen
 // shows it, and as a description file that computes it again. All go to the current directory.
+#include <cerrno>
+
+#include "app/file_messages.h"
 #include "app/main_window.h"
 #include "interchange/description.h"
 #include "platform/dos_path.h"
@@ -55,12 +58,22 @@ void CMainWindow::WritePicture(bool png) {
             return;
         }
     }
-    if (!ExportPicture(format, name, m_image, m_colors.colortable, colors))
-        Message(png ? "Cannot write PNG file" : "Cannot write BMP file", InCurrentDirectory(name));
+    if (const ExportResult r = ExportPicture(format, name, m_image, m_colors.colortable, colors);
+        !r) {
+        const std::string path = InCurrentDirectory(name);
+        Message(
+            FileMessage(png ? "Cannot write PNG file" : "Cannot write BMP file", path, r.osError),
+            path);
+    }
 }
 
 void CMainWindow::OnWriteDesc() {
     const std::string name = m_image.BaseName() + ".dsc";
-    if (!WriteDescription(name, m_image, m_colors.colortable))
-        Message("Cannot write description file", InCurrentDirectory(name));
+    errno = 0;
+    if (!WriteDescription(name, m_image, m_colors.colortable)) {
+        // The writer says only that it failed: the call that failed left its reason in errno.
+        const int osError = errno;
+        const std::string path = InCurrentDirectory(name);
+        Message(FileMessage("Cannot write description file", path, osError), path);
+    }
 }

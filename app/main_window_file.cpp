@@ -1,4 +1,5 @@
 // The File menu: image directory, images, colour files, exports, exit.
+#include "app/file_messages.h"
 #include "app/main_window.h"
 #include "image/paths.h"
 #include "image/settings.h"
@@ -61,7 +62,7 @@ bool CMainWindow::OpenDisplayedImage(const std::string& path) {
     m_sel.painted = false;
     m_image.SetPath(path);
     if (!m_image.OpenForRead()) {
-        Message("Can't Open", "Error");
+        Message(FileMessage("Can't Open", path, ImageOpenFailure(path)), "Error");
         ShowImageTitle();
         RecomputeScrollRanges();
         Invalidate(true);
@@ -70,7 +71,7 @@ bool CMainWindow::OpenDisplayedImage(const std::string& path) {
     if (m_job.active)
         m_comp.SetBackground(true);
     LoadColorFile(m_image.ColorPath(), m_image.MaxCount());
-    SetTitle(m_image.BaseName());
+    ShowImageTitle();
     Invalidate(false);
     RecomputeScrollRanges();
     return true;

@@ -4,6 +4,7 @@
 #   PREFIX/bin/zelto, zelto-render
 #   PREFIX/lib/zelto/libmuscroll.so          loaded only from there, found from the executable
 #   PREFIX/share/zelto/zelto.html, seed/     the help text, the images of a first start
+#   PREFIX/share/zelto/examples/             description files to start from
 #   PREFIX/share/doc/zelto/                  README, copyright, changelog
 #   PREFIX/share/applications, metainfo, mime/packages, icons/hicolor, man/man1,
 #   bash-completion/completions
@@ -75,6 +76,8 @@ install(TARGETS zelto zelto-render RUNTIME DESTINATION bin)
 install(TARGETS muscroll LIBRARY DESTINATION lib/zelto)
 install(FILES ${ZELTO_DATA_DIR}/zelto.html DESTINATION share/zelto)
 install(DIRECTORY ${ZELTO_SEED_DIR} DESTINATION share/zelto)
+# Description files to start from (the README's description format and zoom examples).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/examples/ DESTINATION share/zelto/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${src}/copyright ${ZELTO_DESKTOP_DIR}/changelog.gz
         DESTINATION share/doc/zelto)
 install(FILES ${src}/${ZELTO_ID}.desktop DESTINATION share/applications)

@@ -21,6 +21,7 @@
 #include "compute/ahead.h"
 #include "compute/job.h"
 #include "compute/kernel.h"
+#include "compute/mp_kernel.h"
 #include "compute/setup.h"
 #include "image/paths.h"
 #include "platform/bytes.h"
@@ -121,8 +122,7 @@ EndReport CComputation::EndJob() {
     if (!m_job.active)
         return report;
     m_job.active = 0;
-    if (m_ahead)
-        m_ahead->Stop();
+    m_kernel->Stop();
     WriteHeader(report);
     report.contextPath = ContextPath();
     if (m_job.row == m_job.height) {
@@ -373,9 +373,11 @@ bool SameText(const char* field, long double value) {
 // What makes a context unfit to continue its image; empty when it fits. The format has no
 // checksum, so everything is checked that the image and the job's own arithmetic determine.
 // Its name is checked before, against the file's.
-std::string ContextProblem(const ComputeJob& job, const CountBuffer& buffer, CImageFile& image) {
+std::string ContextProblem(const ComputeJob& job, const CountBuffer& buffer, CImageFile& image,
+                           PixelKernel& kernel) {
     const ImageHeader& h = job.header;
-    if (job.active != 0 || job.background > 1 || job.squareCutoff > 1 || job.zoomOut > 1)
+    if (job.active != 0 || job.background > 1 || job.squareCutoff > 1 || job.zoomOut > 1 ||
+        job.reserved > ComputeJob::kDeepJob)
         return "its flags are damaged";
     if (job.width < 1 || job.width > CImageFile::kMaxWidth || job.height < 1 ||
         job.height > CImageFile::kMaxHeight || h.limit < 1 || h.Width() != job.width ||
@@ -464,7 +466,8 @@ std::string ContextProblem(const ComputeJob& job, const CountBuffer& buffer, CIm
         long double x = job.minX;
         for (std::size_t c = 0; c < i % job.width; ++c)
             x = x + job.stepX;
-        if (PixelCount(x, y, job.header.limit, job.squareCutoff) != buffer[i])
+        if (kernel.Probe(job, blockStart + static_cast<unsigned>(i / job.width),
+                         static_cast<unsigned>(i % job.width), x, y) != buffer[i])
             return "its buffered counts are damaged";
     }
     return {};
@@ -555,6 +558,9 @@ CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::str
     }
 
     Abandon();
+    m_deep.reset();
+    m_coordinates.reset();
+    ChooseKernel();
     m_jobimage.SetPath(MakePath(drive, dir, name, theImageExt));
     result.imagePath = m_jobimage.Path();
     const CImageLock::Result locked = m_lock.Acquire(result.imagePath, false);
@@ -573,9 +579,24 @@ CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::str
     CountBuffer buffer(BlockElements(job.width));
     for (std::size_t i = 0; i < buffer.size(); ++i)
         buffer[i] = platform::GetU16(&bytes[ComputeJob::kSize + 2 * i]);
-    result.problem = ContextProblem(job, buffer, m_jobimage);
+    // A deep image continues from its corners: the kernel computes its reference from them again,
+    // the same every time.
+    m_job = job;
+    if (job.reserved == ComputeJob::kDeepJob) {
+        m_coordinates = ReadCoordinatesOf(result.imagePath, m_jobimage.Header());
+        if (!m_coordinates)
+            result.problem = "the full coordinates beside its image are missing or not its own";
+        else if (!MakeDeepKernel(*m_coordinates))
+            result.problem = "its deep region cannot be computed: " + m_deepProblem;
+    }
+    ChooseKernel();
+    if (result.problem.empty())
+        result.problem = ContextProblem(job, buffer, m_jobimage, *m_kernel);
     if (!result.problem.empty()) {
         Abandon();
+        m_deep.reset();
+        m_coordinates.reset();
+        ChooseKernel();
         result.status = Status::Invalid;
         return result;
     }

@@ -8,6 +8,7 @@
 
 #include "compute/ahead.h"
 #include "compute/kernel.h"
+#include "compute/mp_kernel.h"
 #include "image/paths.h"
 #include "platform/bytes.h"
 
@@ -63,27 +64,44 @@ ComputeJob ComputeJob::FromBytes(const std::uint8_t* b) {
     return j;
 }
 
+CComputation::CComputation(JobHost& host) : m_host(host) {}
+
 CComputation::~CComputation() {
-    if (m_ahead)
-        m_ahead->Stop();
+    m_kernel->Stop();
     DropContextSpace();
 }
 
 void CComputation::SetComputeAhead(CComputeAhead* ahead) {
-    if (m_ahead)
-        m_ahead->Stop();
+    m_kernel->Stop();
     m_ahead = ahead;
-    if (m_ahead && m_job.active)
-        m_ahead->Begin(m_job);
+    m_aheadKernel.reset(ahead ? new AheadKernel(*ahead) : nullptr);
+    ChooseKernel();
+    if (m_job.active)
+        m_kernel->Begin(m_job);
 }
 
-int CComputation::Start(const ComputeJob& job, std::string_view imagePath) {
-    if (m_ahead)
-        m_ahead->Stop();
+void CComputation::ChooseKernel() {
+    m_kernel = m_deep ? m_deep.get() : m_aheadKernel ? m_aheadKernel.get() : &m_extended;
+}
+
+bool CComputation::MakeDeepKernel(const FullCoordinates& corners) {
+    const unsigned threads = m_ahead ? std::max(1u, m_ahead->Workers()) : 1u;
+    m_deep = MultiPrecisionKernel::Create(corners, m_job, threads, &m_deepProblem);
+    return m_deep != nullptr;
+}
+
+int CComputation::Start(const ComputeJob& job, std::string_view imagePath,
+                        const FullCoordinates* deep) {
+    m_kernel->Stop();
     m_job = job;
     m_job.active = 0;
+    m_job.reserved = deep ? ComputeJob::kDeepJob : 0;
     m_startProblem = StartProblem::kCannotCreate;
     m_startError = 0;
+    m_deepProblem.clear();
+    m_deep.reset();
+    m_coordinates.reset();
+    ChooseKernel();
     if (m_job.width < 1 || m_job.width > CImageFile::kMaxWidth || m_job.height < 1 ||
         m_job.height > CImageFile::kMaxHeight)
         return 0;
@@ -96,6 +114,11 @@ int CComputation::Start(const ComputeJob& job, std::string_view imagePath) {
         return 0;
     m_startProblem = StartProblem::kCannotCreate;
     m_savedRow.reset();
+    if (deep && !MakeDeepKernel(*deep)) {
+        m_startProblem = StartProblem::kDeep;
+        Finish();
+        return 0;
+    }
     RemoveStaleTemporaries();
     // An image there already is replaced by a new file (the lock's own) rather than written
     // into. Should the header not go in, the new file goes again with the lock.
@@ -107,6 +130,18 @@ int CComputation::Start(const ComputeJob& job, std::string_view imagePath) {
         m_startError = m_lock.OsError();
         ready = renewed == CImageLock::Result::kLocked;
     }
+    // The corners go beside the image before its header, so that no deep image is ever without
+    // them; an earlier image's corners go before this one could be taken for it. Both after the
+    // room for the context, so that a full disk changes nothing.
+    bool wroteCorners = false;
+    if (ready) {
+        if (deep) {
+            wroteCorners = WriteCoordinatesOf(m_jobimage.Path(), *deep, &m_startError);
+            ready = wroteCorners;
+        } else {
+            ready = RemoveCoordinatesOf(m_jobimage.Path(), &m_startError);
+        }
+    }
     if (ready && !m_jobimage.Create(m_job.header, &m_startError))
         ready = false;
     if (ready && !m_lock.Covers(m_jobimage)) {
@@ -114,20 +149,27 @@ int CComputation::Start(const ComputeJob& job, std::string_view imagePath) {
         ready = false;
     }
     if (!ready) {
+        // Corners without their image would only mislead.
+        if (wroteCorners)
+            RemoveCoordinatesOf(m_jobimage.Path(), nullptr);
         const std::string path = m_jobimage.Path();
         m_jobimage.Close();
         m_jobimage.SetPath(path);
+        m_deep.reset();
+        ChooseKernel();
         Finish();
         return 0;
     }
+    if (deep)
+        m_coordinates = *deep;
+    ChooseKernel();
     m_startProblem = StartProblem::kNone;
     Run();
     return 1;
 }
 
 void CComputation::Abandon() {
-    if (m_ahead)
-        m_ahead->Stop();
+    m_kernel->Stop();
     m_job.active = 0;
     m_jobimage.Close();
     Finish();
@@ -160,8 +202,7 @@ void CComputation::Run() {
     constexpr std::chrono::milliseconds kFirstCheckpoint{3000};
     m_nextCheckpoint =
         std::chrono::steady_clock::now() + std::min(kFirstCheckpoint, m_checkpointEvery);
-    if (m_ahead)
-        m_ahead->Begin(m_job);
+    m_kernel->Begin(m_job);
 }
 
 void CComputation::UpdateTitle() {
@@ -169,11 +210,14 @@ void CComputation::UpdateTitle() {
     const auto percent = static_cast<std::int32_t>((std::uint32_t{j.row} * 100u) / j.height);
     const std::string name = j.header.Name();
     std::vector<char> title(name.size() + 300);
+    // A deep job says so: its pixels take far longer.
+    const char* deep = m_coordinates ? " deep" : "";
     if (j.background == 1) {
-        std::snprintf(title.data(), title.size(), "%s (%s %d%%)",
-                      m_host.DisplayedBaseName().substr(0, 255).c_str(), name.c_str(), percent);
+        std::snprintf(title.data(), title.size(), "%s (%s%s %d%%)",
+                      m_host.DisplayedBaseName().substr(0, 255).c_str(), name.c_str(), deep,
+                      percent);
     } else {
-        std::snprintf(title.data(), title.size(), "%s %d%%", name.c_str(), percent);
+        std::snprintf(title.data(), title.size(), "%s%s %d%%", name.c_str(), deep, percent);
     }
     m_host.SetTitle(title.data());
 }
@@ -205,12 +249,7 @@ std::uint16_t CComputation::ComputeNextPixel() {
 
 std::uint16_t CComputation::NextPixel(const ComputeJob* before) {
     ComputeJob& j = m_job;
-    std::uint16_t count;
-    if (m_ahead) {
-        count = m_ahead->Count(j);  // a worker's, or its chunk's computed here in pairs
-    } else {
-        count = PixelCount(j.cx, j.cy, j.header.limit, j.squareCutoff);
-    }
+    const std::uint16_t count = m_kernel->Count(j);
     m_cbuff[(j.row % 8u) * j.width + j.column] = count;
 
     const bool first = j.row == 0 && j.column == 0;
@@ -232,8 +271,7 @@ std::uint16_t CComputation::NextPixel(const ComputeJob* before) {
     j.column = 0;
     j.cy = j.cy + j.stepY;
     ++j.row;
-    if (m_ahead)
-        m_ahead->RowDone(j.row - 1u);
+    m_kernel->RowDone(j.row - 1u);
     if (before) {
         // The block of the row just finished: 8 rows, or the image's last few.
         const unsigned firstRow = before->row - before->row % 8u;
@@ -263,8 +301,7 @@ unsigned CComputation::Advance(std::chrono::nanoseconds budget) {
     while (m_job.active) {
         // Rather than compute a count a worker is computing now, wait for it within the budget;
         // at the deadline the job computes it itself, so every call makes progress.
-        if (m_ahead)
-            m_ahead->WaitWhileComputing(m_job.row, m_job.column, deadline);
+        m_kernel->WaitWhileComputing(m_job.row, m_job.column, deadline);
         work += ComputeNextPixel() + 16u;
         ++n;
         if (work >= kWorkBetweenClocks) {

@@ -5,11 +5,14 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "compute/coordinates.h"
+#include "compute/pixel_kernel.h"
 #include "image/image_file.h"
 #include "image/image_header.h"
 #include "image/image_lock.h"
@@ -18,7 +21,7 @@ struct ComputeJob {
     static constexpr std::size_t kSize = 258;
 
     std::uint16_t background = 1;  // 1: runs unseen; 0: the window shows it
-    std::uint16_t reserved = 0;
+    std::uint16_t reserved = 0;    // kDeepJob for a job computed in deep mode, else 0
     std::uint16_t squareCutoff = 0;
     std::uint16_t active = 0;
     std::uint16_t zoomOut = 0;
@@ -35,6 +38,9 @@ struct ComputeJob {
     long double stepX = 0.0L;
     long double stepY = 0.0L;
     ImageHeader header;  // live statistics, limit and name
+
+    // A deep job's context says so, so that it is never continued without its corners.
+    static constexpr std::uint16_t kDeepJob = 1;
 
     using Bytes = std::array<std::uint8_t, kSize>;
     Bytes ToBytes() const;
@@ -91,10 +97,11 @@ class JobHost {
 };
 
 class CComputeAhead;
+class MultiPrecisionKernel;
 
 class CComputation {
   public:
-    explicit CComputation(JobHost& host) : m_host(host) {}
+    explicit CComputation(JobHost& host);
     ~CComputation();
 
     // Workers that compute counts ahead of the job (none: the job computes every pixel itself).
@@ -127,14 +134,24 @@ class CComputation {
     // with its header and starts the job. From here the job holds the image's lock and the room
     // to save its context, so that it can always stop safely. 0 when it cannot start (see
     // LastStartProblem); the job stays idle then.
-    int Start(const ComputeJob& job, std::string_view imagePath);
+    // With deep, the image is computed in deep mode from those corners (the job's bounds are
+    // their rounding), which go into its coordinates file; without, any coordinates file of an
+    // earlier image of that name is removed.
+    int Start(const ComputeJob& job, std::string_view imagePath,
+              const FullCoordinates* deep = nullptr);
     enum class StartProblem {
         kNone,
         kBusy,          // another computation has the image
         kCannotCreate,  // the image or the room for its context cannot be made (StartError)
+        kDeep,          // deep mode cannot compute the region (LastDeepProblem says why)
     };
     StartProblem LastStartProblem() const { return m_startProblem; }
     int LastStartError() const { return m_startError; }
+    const std::string& LastDeepProblem() const { return m_deepProblem; }
+    // The full corners of the running (or last) job when it is computed in deep mode.
+    const std::optional<FullCoordinates>& Deep() const { return m_coordinates; }
+    // The deep kernel of the running (or last) deep job, for its statistics and checks.
+    const MultiPrecisionKernel* DeepKernel() const { return m_deep.get(); }
     // Whether the job runs unseen (1) or the window shows it (0); the window changes it as it
     // shows another image or this one.
     void SetBackground(bool background) { m_job.background = background ? 1 : 0; }
@@ -231,12 +248,22 @@ class CComputation {
     // completes a block, else null.
     std::uint16_t NextPixel(const ComputeJob* before);
     void UpdateTitle();
+    // The kernel this job's counts come from.
+    void ChooseKernel();
+    // The deep kernel for the corners, or none (and m_deepProblem) when it cannot be made.
+    bool MakeDeepKernel(const FullCoordinates& corners);
 
     JobHost& m_host;
     ComputeJob m_job;
     CountBuffer m_cbuff{};
     CImageFile m_jobimage;
     CComputeAhead* m_ahead = nullptr;
+    ExtendedKernel m_extended;
+    std::unique_ptr<PixelKernel> m_aheadKernel;
+    std::unique_ptr<MultiPrecisionKernel> m_deep;
+    std::optional<FullCoordinates> m_coordinates;
+    std::string m_deepProblem;
+    PixelKernel* m_kernel = &m_extended;
     std::chrono::milliseconds m_checkpointEvery{std::chrono::seconds(60)};
     std::chrono::steady_clock::time_point m_nextCheckpoint;
     CImageLock m_lock;

@@ -1,5 +1,6 @@
 #include "compute/setup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -98,6 +99,20 @@ void SetStartValues(ComputeJob& job) {
     job.cy = job.maxY;
     job.stepX = (job.maxX - job.minX) / job.width;
     job.stepY = -(job.maxY - job.minY) / job.height;
+}
+
+namespace {
+
+bool StepResolvable(long double from, long double to, long double step) {
+    const long double m = std::max(std::fabs(from), std::fabs(to));
+    return std::fabs(step) >= std::nextafter(m, HUGE_VALL) - m;
+}
+
+}  // namespace
+
+bool PixelsApart(const ComputeJob& job) {
+    return StepResolvable(job.minX, job.maxX, job.stepX) &&
+           StepResolvable(job.minY, job.maxY, job.stepY);
 }
 
 void PrefillFromJob(ComputeSetup& setup, const ComputeJob& job) {

@@ -18,6 +18,8 @@ struct ComputeSetup {
     int computeInBackground = 0;
     int zoomOutBox = 0;
     int squareCutoffBox = 0;
+    // Deep mode even where 80-bit numbers would do: the direct computation's counts.
+    int deepBox = 0;
 };
 
 // Converts the set-up's texts into the job's size, bounds, flags and new header (the header's
@@ -36,6 +38,12 @@ ComputeJob FittedJob(const ComputeSetup& setup);
 // First pixel and the steps: cx = minX, cy = maxY, stepX = (maxX - minX) / width,
 // stepY = -(maxY - minY) / height.
 void SetStartValues(ComputeJob& job);
+
+// Whether 80-bit numbers still tell neighbouring pixels apart along both axes of a job with its
+// start values: each step at least the spacing of the numbers at the axis's largest coordinate.
+// Below it a pixel's point moves by one number at most, or not at all, and an 80-bit image would
+// come out in blocks: such a region is computed in deep mode.
+bool PixelsApart(const ComputeJob& job);
 
 // Name, depth and size of a resumed job, for the next set-up.
 void PrefillFromJob(ComputeSetup& setup, const ComputeJob& job);

@@ -8,13 +8,14 @@ _zelto_render() {
             COMPREPLY=($(compgen -d -- "$cur"))
             return
             ;;
-        --threads | --checkpoint | --zoom-frames | --frame-prefix | --shard)
+        --threads | --checkpoint | --zoom-frames | --frame-prefix | --shard | --verify)
             return
             ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--image-dir --bmp --bmp24 --png --png24 --resume --overwrite --threads
-            --checkpoint --zoom-frames --frame-prefix --shard --quiet --help --version' -- "$cur"))
+            --checkpoint --zoom-frames --frame-prefix --shard --deep --verify --quiet --help
+            --version' -- "$cur"))
         return
     fi
     # Description files, whatever the case of their extension, and directories to reach them.

@@ -1,6 +1,7 @@
 #include "interchange/description.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -172,9 +173,22 @@ void DescriptionParser::FeedText(std::string_view bytes) {
     }
 }
 
+namespace {
+
+// Coordinate lines are read whole, however long their numbers are.
+bool IsCoordinateLine(const std::string& piece) {
+    return StartsWith(piece.c_str(), "ULX") || StartsWith(piece.c_str(), "ULY") ||
+           StartsWith(piece.c_str(), "LRX") || StartsWith(piece.c_str(), "LRY");
+}
+
+}  // namespace
+
 void DescriptionParser::Put(char c) {
     m_piece += c;
-    if (c == '\n' || m_piece.size() == kLinePiece) {
+    const bool longLine =
+        m_piece.size() > kLinePiece || (m_piece.size() == kLinePiece && IsCoordinateLine(m_piece));
+    const std::size_t cut = longLine ? kCoordinateLine : kLinePiece;
+    if (c == '\n' || m_piece.size() == cut) {
         Line(m_piece);
         m_piece.clear();
         if (c == '\n')
@@ -458,15 +472,15 @@ DescriptionResult ParseDescription(std::string_view dosPath, ComputeSetup& setup
 }
 
 std::string FormatDescription(const ImageHeader& header, std::string_view baseName,
-                              const CColorTable& table) {
+                              const CColorTable& table, const FullCoordinates* deep) {
     auto text = [](const char* field) {
         return ImageHeader::FieldText(field, ImageHeader::kTextSize);
     };
     std::string out;
-    out += "ULX " + text(header.minXText) + "\n";
-    out += "ULY " + text(header.maxYText) + "\n";
-    out += "LRX " + text(header.maxXText) + "\n";
-    out += "LRY " + text(header.minYText) + "\n";
+    out += "ULX " + (deep ? deep->minX : text(header.minXText)) + "\n";
+    out += "ULY " + (deep ? deep->maxY : text(header.maxYText)) + "\n";
+    out += "LRX " + (deep ? deep->maxX : text(header.maxXText)) + "\n";
+    out += "LRY " + (deep ? deep->minY : text(header.minYText)) + "\n";
     out += Format("ITER %u\n", unsigned{header.limit});
     out += Format("WIDTH %u\n", header.Width());
     out += Format("HEIGHT %u\n", header.Height());
@@ -499,12 +513,14 @@ std::string FormatDescription(const ImageHeader& header, std::string_view baseNa
 }
 
 std::string FormatDescription(const CImageFile& image, const CColorTable& table) {
-    return FormatDescription(image.Header(), image.BaseName(), table);
+    const std::optional<FullCoordinates> deep = ReadCoordinatesOf(image.Path(), image.Header());
+    return FormatDescription(image.Header(), image.BaseName(), table, deep ? &*deep : nullptr);
 }
 
 bool WriteDescription(std::string_view dosPath, const ImageHeader& header,
-                      std::string_view baseName, const CColorTable& table) {
-    const std::string text = FormatDescription(header, baseName, table);
+                      std::string_view baseName, const CColorTable& table,
+                      const FullCoordinates* deep) {
+    const std::string text = FormatDescription(header, baseName, table, deep);
     platform::File file;
     if (!file.Open(dosPath, platform::File::modeCreate | platform::File::modeWrite))
         return false;
@@ -524,5 +540,7 @@ bool WriteDescription(std::string_view dosPath, const ImageHeader& header,
 }
 
 bool WriteDescription(std::string_view dosPath, const CImageFile& image, const CColorTable& table) {
-    return WriteDescription(dosPath, image.Header(), image.BaseName(), table);
+    const std::optional<FullCoordinates> deep = ReadCoordinatesOf(image.Path(), image.Header());
+    return WriteDescription(dosPath, image.Header(), image.BaseName(), table,
+                            deep ? &*deep : nullptr);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "color/color_table.h"
+#include "compute/coordinates.h"
 #include "compute/setup.h"
 #include "image/image_file.h"
 
@@ -58,10 +59,14 @@ struct Description {
 // Reads a description as a text-mode run-time read does, each line taken in pieces of at most 255
 // characters (each piece a line of its own) and ended at a NUL; liberal where the meaning is
 // plain: a UTF-8 byte order mark at the start is skipped, CR, LF and CRLF all end a line, and
-// tabs separate fields as blanks do. Feed the file's bytes in any chunks, then Finish.
+// tabs separate fields as blanks do. A coordinate line (ULX, ULY, LRX, LRY) is taken whole up to
+// kCoordinateLine characters, so that its number may have thousands of digits. Feed the file's
+// bytes in any chunks, then Finish.
 class DescriptionParser {
   public:
     static constexpr std::size_t kLinePiece = 255;
+    // The keyword, its blank, the longest coordinate text, blanks and the newline.
+    static constexpr std::size_t kCoordinateLine = kMaxCoordinateChars + 64;
 
     void Feed(std::string_view bytes);
     Description Finish();
@@ -141,13 +146,15 @@ DescriptionResult ParseDescription(std::string_view dosPath, ComputeSetup& setup
 
 // The description of an image and its colouring, as Write Desc saves it: header texts and sizes,
 // the ranges and bands in use, the base name. Codes outside the named values are written as
-// PURE, REDTOBLUE and CONCATENATE.
+// PURE, REDTOBLUE and CONCATENATE. A deep image's corners are its full texts (deep), which the
+// image file's overloads take from its coordinates file.
 std::string FormatDescription(const ImageHeader& header, std::string_view baseName,
-                              const CColorTable& table);
+                              const CColorTable& table, const FullCoordinates* deep = nullptr);
 std::string FormatDescription(const CImageFile& image, const CColorTable& table);
 
 // Creates (truncating) the file and writes the description. False when the file cannot be
 // created or written; a file cut short by a write error is removed.
 bool WriteDescription(std::string_view dosPath, const CImageFile& image, const CColorTable& table);
 bool WriteDescription(std::string_view dosPath, const ImageHeader& header,
-                      std::string_view baseName, const CColorTable& table);
+                      std::string_view baseName, const CColorTable& table,
+                      const FullCoordinates* deep = nullptr);

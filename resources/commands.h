@@ -32,4 +32,5 @@ enum Command : int {
     IDM_HELPONHELP = 127,
     IDM_CANCELCOMPUTE = 128,
     IDM_WRITEPNG = 129,
+    IDM_NEARESTMINIBROT = 130,
 };

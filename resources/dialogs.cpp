@@ -40,6 +40,7 @@ constexpr ControlDef kComputeBox[] = {
     {kIdStatic, ControlKind::staticLeft, "Image Min Complex Y-coord", 8, 116, 130, 8},
     {kIdStatic, ControlKind::staticLeft, "Image Max Complex Y-coord", 144, 116, 132, 8},
     {IDC_ZOOMOUT, ControlKind::checkBox, "Zoom out X 2", 207, 74, 65, 10, kWsTabStop},
+    {IDC_DEEP, ControlKind::checkBox, "Deep mode", 207, 84, 65, 10, kWsTabStop},
 };
 constexpr DialogTemplate kComputeBoxTemplate{"Computation Setup", 6,          18, 278, 144, 8,
                                              "MS Sans Serif",     kComputeBox};

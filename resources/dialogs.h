@@ -17,6 +17,7 @@ enum ComputeBoxId : int {
     IDC_MINY = 208,
     IDC_MAXY = 209,
     IDC_SQUARE = 210,
+    IDC_DEEP = 211,
     IDC_ZOOMOUT = 401,
 };
 

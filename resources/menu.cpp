@@ -32,7 +32,7 @@ constexpr MenuItemDef kColor[] = {
 constexpr MenuItemDef kCompute[] = {
     {"&Select", IDM_COMPUTESELECT},         {"&Redo", IDM_REDO},
     {"&Description\tF11", IDM_COMPUTEDESC}, {".DSC &to .CLR", IDM_DSCTOCLR},
-    {"&Cancel Compute", IDM_CANCELCOMPUTE},
+    {"&Cancel Compute", IDM_CANCELCOMPUTE}, {"Nearest &Minibrot...", IDM_NEARESTMINIBROT},
 };
 constexpr MenuItemDef kHelp[] = {
     {"Help &Contents\tF1", IDM_HELPCONTENTS},

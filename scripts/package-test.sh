@@ -21,11 +21,9 @@ if dpkg-query -W -f='${Status}' zelto 2>/dev/null | grep -q 'install ok installe
     [[ -f $build/.installed-by-package-test ]] || skip "a zelto package is installed already"
 fi
 
-# A release build without tests or benchmarks, hardened as Debian builds its packages.
-cmake --preset release -B "$build" -DZELTO_BUILD_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS="-fstack-protector-strong -D_FORTIFY_SOURCE=2" \
-    -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro,-z,now" \
-    -DCMAKE_MODULE_LINKER_FLAGS="-Wl,-z,relro,-z,now" >/dev/null
+# The release preset as the README builds it (hardened as Debian builds its packages, without
+# tests or benchmarks), only in a directory of its own.
+cmake --preset release -B "$build" >/dev/null
 cmake --build "$build"
 rm -f "$build"/zelto_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)

@@ -13,10 +13,12 @@
 #include "color/color_load.h"
 #include "compute/ahead.h"
 #include "compute/job.h"
+#include "compute/mp_kernel.h"
 #include "compute/setup.h"
 #include "image/paths.h"
 #include "image/settings.h"
 #include "interchange/description.h"
+#include "platform/bytes.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/format.h"
@@ -159,6 +161,8 @@ class Renderer : public JobHost {
     void ComputeFrame(const ZoomSequence& zoom, unsigned k);
     Outcome RunJob();
     void Finish(const std::string& label, Outcome outcome);
+    // --verify: the completed image's counts against the direct computation.
+    void Verify(const std::string& name);
     // onlyMissing: the pictures whose files do not exist yet.
     void WriteBmps(const std::string& label, const std::string& name, bool onlyMissing = false);
     void Fail(const std::string& what, const std::string& reason) {
@@ -518,7 +522,8 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
         m_comp.ReleaseClaim();
         return;
     }
-    const ComputeSetup& s = m_setup;
+    ComputeSetup& s = m_setup;
+    s.deepBox = m_options.deep ? 1 : 0;
     const JobStart start = StartComputation(m_comp, s, m_drive, m_dir);
     if (const UserMessage m = MessageFor(start.copied); !m.text.empty())
         Note("zelto-render: warning: " + m.text + " " + HostOf(start.copied.path));
@@ -526,6 +531,10 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
         m_comp.ReleaseClaim();
         if (start.busy) {
             Fail(hostPath, BusyMessage(start.imagePath));
+            return;
+        }
+        if (!start.deepProblem.empty()) {
+            Fail(hostPath, "deep mode cannot compute this region: " + start.deepProblem);
             return;
         }
         std::string why;
@@ -552,7 +561,8 @@ Renderer::Outcome Renderer::RunJob() {
     m_writeError = 0;
     m_end = EndReport{};
     const ComputeJob& j = m_comp.Job();
-    m_progress.Begin(j.header.Name(), j);
+    // A deep image says so on its line: it is far slower per pixel than an 80-bit one.
+    m_progress.Begin(j.header.Name() + (m_comp.Deep() ? " (deep mode)" : ""), j);
     while (j.active) {
         if (m_env.beforeStep) {
             m_env.beforeStep(m_comp, m_env.stop);
@@ -585,11 +595,13 @@ void Renderer::Finish(const std::string& name, Outcome outcome) {
             }
             // A zoom on a terminal shows its frames on its one line.
             if (!m_zoom || !m_env.terminal) {
-                Note(Format("%s: done, %u x %u, depth %u, in %.1f s", name.c_str(),
+                Note(Format("%s: done, %u x %u, depth %u%s, in %.1f s", name.c_str(),
                             unsigned{j.width}, unsigned{j.height}, unsigned{j.header.limit},
-                            m_progress.Seconds()));
+                            m_comp.Deep() ? ", deep mode" : "", m_progress.Seconds()));
             }
             m_computedHere.insert(name);
+            if (m_options.verifyGiven)
+                Verify(name);
             WriteBmps(name, name);
             m_comp.CloseImage();
             return;
@@ -631,6 +643,59 @@ void Renderer::Finish(const std::string& name, Outcome outcome) {
                                    std::strerror(m_writeError), std::strerror(m_end.contextError)));
             }
             return;
+    }
+}
+
+void Renderer::Verify(const std::string& name) {
+    const MultiPrecisionKernel* deep = m_comp.DeepKernel();
+    if (!m_comp.Deep() || !deep) {
+        Note(name +
+             ": --verify checks deep images; this one was computed with 80-bit numbers "
+             "(--deep computes it in deep mode)");
+        return;
+    }
+    const ComputeJob& j = m_comp.Job();
+    const std::size_t pixels = std::size_t{j.width} * j.height;
+    // K pixels spread evenly over the image, then every recomputed one.
+    std::set<std::pair<unsigned, unsigned>> chosen;
+    const std::size_t k = std::min<std::size_t>(m_options.verify, pixels);
+    for (std::size_t i = 0; i < k; ++i) {
+        const std::size_t at = i * pixels / k + pixels / (2 * k);
+        chosen.emplace(static_cast<unsigned>(at / j.width), static_cast<unsigned>(at % j.width));
+    }
+    for (const auto& [column, row] : deep->Image().Recomputed())
+        chosen.emplace(row, column);
+
+    std::vector<std::uint8_t> bytes(2 * pixels);
+    platform::File in;
+    std::size_t got = 0;
+    try {
+        if (in.Open(ImagePath(name, theImageExt), platform::File::modeRead)) {
+            in.Seek(ImageHeader::kSize, platform::File::begin);
+            got = in.Read(bytes.data(), bytes.size());
+        }
+    } catch (const platform::FileException&) {
+    }
+    if (got != bytes.size()) {
+        Fail(HostOf(ImagePath(name, theImageExt)), "cannot read the image to verify it");
+        return;
+    }
+    std::size_t match = 0;
+    for (const auto& [row, column] : chosen) {
+        const std::uint16_t stored =
+            platform::GetU16(&bytes[2 * (std::size_t{row} * j.width + column)]);
+        match += deep->Image().DirectCount(column, row) == stored ? 1 : 0;
+    }
+    const std::string line = Format(
+        "%s: verify: %zu of %zu pixels match the direct computation (%zu spread over the "
+        "image, %zu recomputed)",
+        name.c_str(), match, chosen.size(), k, deep->Image().Recomputed().size());
+    if (match == chosen.size()) {
+        // Asked for, so shown even when quiet.
+        m_progress.ClearLine();
+        m_env.err << line << '\n' << std::flush;
+    } else {
+        Fail(HostOf(ImagePath(name, theImageExt)), line);
     }
 }
 

@@ -81,6 +81,12 @@ ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
             if (!n)
                 return usage("--supersample needs a whole number from 2 to 8");
             o.supersample = *n;
+        } else if (key == "--verify") {
+            const auto n = takeValue() ? WholeNumber(value, 0, 1u << 30) : std::nullopt;
+            if (!n)
+                return usage("--verify needs a number of pixels (0: only the recomputed ones)");
+            o.verify = *n;
+            o.verifyGiven = true;
         } else if (key == "--zoom-frames") {
             const std::optional<unsigned> n =
                 takeValue() ? WholeNumber(value, 2, kMaxFrames) : std::nullopt;
@@ -115,6 +121,8 @@ ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
             o.resume = true;
         } else if (key == "--overwrite") {
             o.overwrite = true;
+        } else if (key == "--deep") {
+            o.deep = true;
         } else if (key == "--quiet" || key == "-q") {
             o.quiet = true;
         } else if (key == "--help" || key == "-h") {
@@ -189,6 +197,12 @@ std::string RenderUsage() {
            "  --frame-prefix PFX  the frames' names (default: the start of FROM's name)\n"
            "  --shard I/N      only the frames k with k mod N = I (default: the task of a Slurm\n"
            "                   job array, from SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_COUNT)\n"
+           "  --deep           compute in deep mode (arbitrary precision, the direct\n"
+           "                   computation's counts) also where 80-bit numbers would do;\n"
+           "                   regions past their reach are computed in deep mode anyway\n"
+           "  --verify K       after each deep image, compute K pixels spread over it and\n"
+           "                   every pixel deep mode recomputed directly in MPFR, print how\n"
+           "                   many match; exit status 1 when any does not\n"
            "  -q, --quiet      no progress output\n"
            "  -h, --help       show this help\n"
            "      --version    show the version\n"

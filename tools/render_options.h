@@ -20,6 +20,9 @@ struct RenderOptions {
     bool resume = false;
     bool overwrite = false;  // an image of another description may be replaced
     bool quiet = false;
+    bool deep = false;    // deep mode for every image, also where 80-bit numbers would do
+    unsigned verify = 0;  // deep images: pixels checked against the direct computation
+    bool verifyGiven = false;
     unsigned threads = 0;                // compute threads; 0: [Compute] threads= or one per core
     std::optional<unsigned> checkpoint;  // seconds between checkpoints; none: [Compute] checkpoint=
     std::vector<std::string> files;      // host paths of description files, in order

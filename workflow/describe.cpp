@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "compute/coordinates.h"
 #include "image/paths.h"
 #include "platform/format.h"
 
@@ -21,6 +22,15 @@ void PrefillFromImage(ComputeSetup& setup, const CImageFile& image) {
 }
 
 void PrefillBounds(ComputeSetup& setup, const CImageFile& image) {
+    // A deep image's bounds are its full corners, beside it.
+    if (const std::optional<FullCoordinates> deep =
+            ReadCoordinatesOf(image.Path(), image.Header())) {
+        setup.minXCoord = deep->minX;
+        setup.minYCoord = deep->minY;
+        setup.maxXCoord = deep->maxX;
+        setup.maxYCoord = deep->maxY;
+        return;
+    }
     setup.minXCoord = image.MinXText();
     setup.minYCoord = image.MinYText();
     setup.maxXCoord = image.MaxXText();
@@ -56,7 +66,6 @@ bool PrefillFromMain(ComputeSetup& setup, std::string_view drive, std::string_vi
 }
 
 std::vector<DescriptionLineError> RegionErrors(const Description& desc, const ComputeSetup& setup) {
-    auto value = [](const std::string& text) { return std::strtold(text.c_str(), nullptr); };
     auto lineOf = [&](const char* a, const char* b) {
         for (const char* k : {a, b}) {
             if (const auto it = desc.valueLine.find(k); it != desc.valueLine.end())
@@ -65,11 +74,11 @@ std::vector<DescriptionLineError> RegionErrors(const Description& desc, const Co
         return 0;
     };
     std::vector<DescriptionLineError> errors;
-    if (!(value(setup.minXCoord) < value(setup.maxXCoord))) {
+    if (!CoordinateBelow(setup.minXCoord, setup.maxXCoord)) {
         errors.push_back({lineOf("LRX", "ULX"), "ULX " + setup.minXCoord + " is not left of LRX " +
                                                     setup.maxXCoord + ": the region has no width"});
     }
-    if (!(value(setup.minYCoord) < value(setup.maxYCoord))) {
+    if (!CoordinateBelow(setup.minYCoord, setup.maxYCoord)) {
         errors.push_back({lineOf("LRY", "ULY"), "LRY " + setup.minYCoord + " is not below ULY " +
                                                     setup.maxYCoord +
                                                     ": the region has no height"});

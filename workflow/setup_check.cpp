@@ -4,21 +4,25 @@
 #include <cstdio>
 #include <string>
 
+#include "compute/coordinates.h"
 #include "image/image_file.h"
 #include "image/image_header.h"
 #include "interchange/description.h"
 
 namespace {
 
+static_assert(kMaxCoordinateChars == 8192, "the rule below names the limit");
+constexpr const char* kCoordinateRule = "a number of at most 8192 characters";
+
 constexpr SetupFieldInfo kFields[] = {
     {SetupField::name, "New Image Name", "IMAGEDESC", "1 to 11 letters, digits, _ or -"},
     {SetupField::depth, "Iteration Depth", "ITER", "a whole number from 1 to 65535"},
     {SetupField::width, "Horizontal Size", "WIDTH", "a whole number from 1 to 65535"},
     {SetupField::height, "Vertical Size", "HEIGHT", "a whole number from 1 to 32768"},
-    {SetupField::minX, "Image Min Complex X-coord", "ULX", "a number of at most 31 characters"},
-    {SetupField::maxX, "Image Max Complex X-coord", "LRX", "a number of at most 31 characters"},
-    {SetupField::minY, "Image Min Complex Y-coord", "LRY", "a number of at most 31 characters"},
-    {SetupField::maxY, "Image Max Complex Y-coord", "ULY", "a number of at most 31 characters"},
+    {SetupField::minX, "Image Min Complex X-coord", "ULX", kCoordinateRule},
+    {SetupField::maxX, "Image Max Complex X-coord", "LRX", kCoordinateRule},
+    {SetupField::minY, "Image Min Complex Y-coord", "LRY", kCoordinateRule},
+    {SetupField::maxY, "Image Max Complex Y-coord", "ULY", kCoordinateRule},
 };
 
 // The image's height goes into a signed 16-bit header field as height - 1.
@@ -49,7 +53,8 @@ std::optional<unsigned> ParseCount(const std::string& text, unsigned max) {
 }
 
 bool IsCoordinate(const std::string& text) {
-    if (text.size() >= ImageHeader::kTextSize)
+    // Longer texts than the header holds are for deep mode, which reads plain decimals.
+    if (text.size() >= ImageHeader::kTextSize && !IsDecimalNumber(text))
         return false;
     long double v = 0;
     int used = 0;
@@ -140,9 +145,12 @@ std::string DescriptionProblem(SetupField field, const std::string& text) {
     if (field != SetupField::minX && field != SetupField::maxX && field != SetupField::minY &&
         field != SetupField::maxY)
         return DescriptionProblem(field);
-    if (text.size() >= ImageHeader::kTextSize)
-        return keyword + " must be at most " + std::to_string(ImageHeader::kTextSize - 1) +
+    if (text.size() > kMaxCoordinateChars)
+        return keyword + " must be at most " + std::to_string(kMaxCoordinateChars) +
                " characters long, not " + std::to_string(text.size());
+    if (text.size() >= ImageHeader::kTextSize && !IsDecimalNumber(text))
+        return keyword + " must be a decimal number when it is longer than " +
+               std::to_string(ImageHeader::kTextSize - 1) + " characters";
     long double v = 0;
     int used = 0;
     if (std::sscanf(text.c_str(), "%Lf%n", &v, &used) == 1) {

@@ -1,5 +1,6 @@
 #include "workflow/start_job.h"
 
+#include "compute/mp_kernel.h"
 #include "image/paths.h"
 #include "platform/dos_path.h"
 
@@ -20,7 +21,11 @@ JobStart StartComputation(CComputation& comp, const ComputeSetup& setup, std::st
                                   MakePath(drive, dir, name, theColorExt), j.header.limit);
     FitToAspect(j);
     SetStartValues(j);
-    result.started = comp.Start(j, result.imagePath) != 0;
+    const std::optional<FullCoordinates> deep = DeepCornersFor(setup, j);
+    result.deep = deep.has_value();
+    result.started = comp.Start(j, result.imagePath, deep ? &*deep : nullptr) != 0;
+    if (!result.started && comp.LastStartProblem() == CComputation::StartProblem::kDeep)
+        result.deepProblem = comp.LastDeepProblem();
     result.busy = !result.started && comp.LastStartProblem() == CComputation::StartProblem::kBusy;
     result.osError = result.started ? 0 : comp.LastStartError();
     // A start refused before its image exists leaves no colour file of its own behind either.

@@ -16,11 +16,16 @@ struct JobStart {
     bool started = false;  // false: the image file could not be created
     bool busy = false;     // not started: another computation has the image
     int osError = 0;       // not started and not busy: why, when the system said
+    // Computed in deep mode: past the reach of 80-bit numbers, or asked for.
+    bool deep = false;
+    std::string deepProblem;  // not started: why deep mode cannot compute the region
 };
 
 // Converts the set-up into the job, takes the image's lock, copies the initial colouring for the
 // new image, fits the region to the image's aspect, sets the start values and creates the image
-// in drive and dir. Nothing is written when another computation has the image.
+// in drive and dir. Nothing is written when another computation has the image. A region whose
+// pixels 80-bit numbers cannot tell apart, or a set-up that asks for it, is computed in deep
+// mode from the full texts of its corners.
 JobStart StartComputation(CComputation& comp, const ComputeSetup& setup, std::string_view drive,
                           std::string_view dir);
 

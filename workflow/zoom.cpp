@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "color/color_table.h"
+#include "compute/deep.h"
+#include "compute/mp_kernel.h"
 #include "platform/format.h"
 
 namespace {
@@ -18,6 +21,18 @@ std::string FormatBound(long double v) {
     char field[ImageHeader::kTextSize];
     FormatCoordinate(field, v);
     return field;
+}
+
+// Every digit of an 80-bit bound, as a corner of a zoom's path.
+std::string FormatLong(long double v) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.40Le", v);
+    return text;
+}
+
+FullCoordinates FullOf(const ZoomRegion& r) {
+    return FullCoordinates{FormatLong(r.minX), FormatLong(r.minY), FormatLong(r.maxX),
+                           FormatLong(r.maxY)};
 }
 
 unsigned DigitsOf(unsigned n) {
@@ -140,10 +155,37 @@ bool IsNameChar(char c) {
 
 }  // namespace
 
+namespace {
+
+// The full corners an end is computed from in deep mode; none for an 80-bit end.
+std::optional<FullCoordinates> DeepEnd(const ComputeSetup& setup) {
+    ComputeJob job = FittedJob(setup);
+    SetStartValues(job);
+    return DeepCornersFor(setup, job);
+}
+
+}  // namespace
+
 ZoomRegion FittedRegion(const ComputeSetup& setup) {
-    const ComputeJob job = FittedJob(setup);
+    ComputeJob job = FittedJob(setup);
+    SetStartValues(job);
+    DeepCornersFor(setup, job);
     return {job.minX, job.minY, job.maxX, job.maxY};
 }
+
+namespace {
+
+bool HasWidth(const ComputeSetup& setup) {
+    if (const std::optional<FullCoordinates> deep = DeepEnd(setup)) {
+        ComputeJob job = FittedJob(setup);
+        return HasExtent(*deep, job);
+    }
+    const ZoomRegion r = FittedRegion(setup);
+    const long double w = r.maxX - r.minX;
+    return std::isfinite(w) && std::fabs(w) > 0.0L && std::isfinite(r.maxY - r.minY);
+}
+
+}  // namespace
 
 std::optional<std::string> ZoomPairProblem(const ComputeSetup& from, const ComputeSetup& to) {
     const unsigned fw = ScanUnsigned(from.horizontalSize), fh = ScanUnsigned(from.verticalSize);
@@ -157,16 +199,24 @@ std::optional<std::string> ZoomPairProblem(const ComputeSetup& from, const Compu
         return buf;
     }
     // The factor per frame is a root of the widths' ratio: both must be finite and not zero.
-    const ZoomRegion a = FittedRegion(from), b = FittedRegion(to);
-    for (const ZoomRegion* r : {&a, &b}) {
-        const long double w = r->maxX - r->minX;
-        if (!std::isfinite(w) || !(std::fabs(w) > 0.0L) || !std::isfinite(r->maxY - r->minY)) {
-            return std::string("the region of ") + (r == &a ? "the first" : "the last") +
+    for (const ComputeSetup* s : {&from, &to}) {
+        if (!HasWidth(*s)) {
+            return std::string("the region of ") + (s == &from ? "the first" : "the last") +
                    " image has no width, so no zoom can start or end there";
         }
     }
     // A similarity that turns one picture over is no zoom.
-    if ((a.maxX > a.minX) != (b.maxX > b.minX) || (a.maxY > a.minY) != (b.maxY > b.minY))
+    const ZoomRegion a = FittedRegion(from), b = FittedRegion(to);
+    bool flipped = (a.maxX > a.minX) != (b.maxX > b.minX) || (a.maxY > a.minY) != (b.maxY > b.minY);
+    if (const std::optional<FullCoordinates> da = DeepEnd(from), db = DeepEnd(to); da || db) {
+        // Past the 80-bit edge the directions are only seen in the full corners.
+        const FullCoordinates fa = da.value_or(FullOf(a)), fb = db.value_or(FullOf(b));
+        auto turned = [](const FullCoordinates& c) {
+            return FullCoordinates{c.minY, c.minX, c.maxY, c.maxX};
+        };
+        flipped = WidthRatio(fa, fb) < 0 || WidthRatio(turned(fa), turned(fb)) < 0;
+    }
+    if (flipped)
         return std::string("one region is the other's mirror image (its bounds run the other way)");
     return std::nullopt;
 }
@@ -259,7 +309,18 @@ ZoomSequence::ZoomSequence(const ComputeSetup& from, const ComputeSetup& to,
       m_b(FittedRegion(to)),
       m_ratio((m_b.maxX - m_b.minX) / (m_a.maxX - m_a.minX)),
       m_fromDepth(ScanUnsigned(from.iterationDepth)),
-      m_toDepth(ScanUnsigned(to.iterationDepth)) {}
+      m_toDepth(ScanUnsigned(to.iterationDepth)) {
+    m_deepA = DeepEnd(from);
+    m_deepB = DeepEnd(to);
+    if (m_deepA || m_deepB) {
+        // The path between the full corners; the 80-bit end's are its fitted bounds.
+        if (!m_deepA)
+            m_deepA = FullOf(m_a);
+        if (!m_deepB)
+            m_deepB = FullOf(m_b);
+        m_ratio = WidthRatio(*m_deepA, *m_deepB);
+    }
+}
 
 long double ZoomSequence::FactorPerFrame() const {
     const Wide s = Root(m_ratio, m_frames - 1);
@@ -293,6 +354,17 @@ ComputeSetup ZoomSequence::Setup(unsigned k) const {
         s.minYCoord = FormatBound(r.minY);
         s.maxXCoord = FormatBound(r.maxX);
         s.maxYCoord = FormatBound(r.maxY);
+        ComputeJob job = FittedJob(s);
+        SetStartValues(job);
+        if (m_deepA && !PixelsApart(job)) {
+            const DeepRegion d = DeepZoomRegion(
+                {m_deepA->minX, m_deepA->minY, m_deepA->maxX, m_deepA->maxY},
+                {m_deepB->minX, m_deepB->minY, m_deepB->maxX, m_deepB->maxY}, k, m_frames);
+            s.minXCoord = d.minX;
+            s.minYCoord = d.minY;
+            s.maxXCoord = d.maxX;
+            s.maxYCoord = d.maxY;
+        }
     }
     s.iterationDepth = platform::Format("%u", Depth(k));
     s.newImageName = Name(k);
@@ -309,5 +381,10 @@ std::string ZoomSequence::DescriptionText(unsigned k) const {
     const unsigned depth = Depth(k);
     for (int b = 0; b < std::clamp<int>(table.NBands(), 0, CColorTable::kMaxBands); ++b)
         table.Band(b).start = ScaledBandStart(table.Band(b).start, m_fromDepth, depth);
-    return FormatDescription(job.header, s.newImageName, table);
+    // A frame past the 80-bit edge keeps its corners whole.
+    const FullCoordinates corners{s.minXCoord, s.minYCoord, s.maxXCoord, s.maxYCoord};
+    const bool whole = std::any_of(&corners.minX, &corners.minX + 4, [](const std::string& t) {
+        return t.size() >= ImageHeader::kTextSize;
+    });
+    return FormatDescription(job.header, s.newImageName, table, whole ? &corners : nullptr);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "compute/coordinates.h"
 #include "compute/setup.h"
 #include "interchange/description.h"
 
@@ -75,7 +76,8 @@ class ZoomSequence {
     unsigned Depth(unsigned k) const;
     // The fields of frame k's description: the first and last frames take their ends' texts as
     // given, so that they compute exactly what the ends compute; the others the bounds of
-    // Region(k) as "%21.21Lf".
+    // Region(k) as "%21.21Lf", or, on a zoom past the 80-bit edge, the full corners of the
+    // frames 80-bit numbers do not resolve.
     ComputeSetup Setup(unsigned k) const;
     // Frame k's description file, complete, so that the frame can be computed alone.
     std::string DescriptionText(unsigned k) const;
@@ -88,4 +90,7 @@ class ZoomSequence {
     ZoomRegion m_a, m_b;
     long double m_ratio;  // the last width over the first
     unsigned m_fromDepth, m_toDepth;
+    // An end computed in deep mode: the path between the ends' full corners, in their precision;
+    // a frame 80-bit numbers resolve still takes its 80-bit bounds, the others the full ones.
+    std::optional<FullCoordinates> m_deepA, m_deepB;
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "compute/mp_kernel.h"
 #include "image/image_file.h"
 #include "image/image_lock.h"
 #include "image/paths.h"
@@ -38,13 +39,29 @@ std::optional<ImageHeader> ContextHeader(const std::string& contextPath) {
 
 }  // namespace
 
+namespace {
+
+// The frame's job as starting it makes it, and its deep corners when it is computed in deep mode.
+std::optional<FullCoordinates> FrameJob(const ComputeSetup& frame, ComputeJob& job) {
+    job = FittedJob(frame);
+    SetStartValues(job);
+    return DeepCornersFor(frame, job);
+}
+
+}  // namespace
+
 ImageHeader FrameHeader(const ComputeSetup& frame) {
-    return FittedJob(frame).header;
+    ComputeJob job;
+    FrameJob(frame, job);
+    return job.header;
 }
 
 FrameState ProbeFrame(std::string_view drive, std::string_view dir, const ComputeSetup& frame,
                       bool withLock) {
-    const ImageHeader want = FrameHeader(frame);
+    ComputeJob wantJob;
+    // A deep frame is this frame only with its own full corners: the header's are rounded.
+    const std::optional<FullCoordinates> wantCorners = FrameJob(frame, wantJob);
+    const ImageHeader want = wantJob.header;
     const std::string name = frame.newImageName;
     const std::string contextPath = MakePath(drive, dir, name, theContextExt);
     const bool hasContext = platform::File::Exists(contextPath);
@@ -69,14 +86,18 @@ FrameState ProbeFrame(std::string_view drive, std::string_view dir, const Comput
         const std::optional<ImageHeader> stopped = ContextHeader(contextPath);
         if (!stopped)
             return FrameState::kToCompute;
-        return SameFrame(*stopped, want) ? FrameState::kStopped : FrameState::kOther;
+        return SameFrame(*stopped, want) && ReadCoordinatesOf(imagePath, *stopped) == wantCorners
+                   ? FrameState::kStopped
+                   : FrameState::kOther;
     }
     // Complete: every row stored and the final header's statistics (every count is at least 1).
     const std::uint64_t full =
         ImageHeader::kSize + std::uint64_t{2} * have.Width() * std::uint64_t{have.Height()};
     if (length != full || have.minCount < 1 || have.maxCount < 1)
         return FrameState::kToCompute;
-    return SameFrame(have, want) ? FrameState::kComplete : FrameState::kOther;
+    return SameFrame(have, want) && ReadCoordinatesOf(imagePath, have) == wantCorners
+               ? FrameState::kComplete
+               : FrameState::kOther;
 }
 
 bool WriteFileWhole(std::string_view dosPath, std::string_view text) {

@@ -5,6 +5,8 @@
 #
 #   local-cluster.sh [--cpus N] -- COMMAND [ARGS...]
 #
+# The node has N CPUs (default 4), or more when COMMAND asks a task for more (--cpus-per-task).
+#
 # COMMAND sees SLURM_CONF and the cluster's binaries on PATH. Exit status: COMMAND's, or 77 when
 # the daemons cannot run here (not root, Slurm or munge missing, a daemon that will not start),
 # so that a test can skip with the reason printed on stderr.
@@ -21,6 +23,33 @@ done
 if (($# == 0)); then
     echo "usage: local-cluster.sh [--cpus N] -- COMMAND [ARGS...]" >&2
     exit 2
+fi
+
+# A task asking for more CPUs than the node has would wait for ever: the node gets at least what
+# the command asks a task for, on its command line or in the #SBATCH lines of a script it names
+# (the command line wins, as in sbatch).
+wanted=0
+from_script=0
+prev=
+for arg in "$@"; do
+    case $arg in
+        --cpus-per-task=*) wanted=${arg#*=} ;;
+        -c[0-9]*) wanted=${arg#-c} ;;
+        *)
+            if [[ $prev == --cpus-per-task || $prev == -c ]]; then
+                wanted=$arg
+            elif [[ -f $arg ]] && line=$(grep -m1 -E '^#SBATCH +(--cpus-per-task[= ]|-c ?)[0-9]+' "$arg" 2>/dev/null); then
+                from_script=$(grep -oE '[0-9]+$' <<<"$line")
+            fi
+            ;;
+    esac
+    prev=$arg
+done
+[[ $wanted =~ ^[0-9]+$ ]] || wanted=0
+((wanted > 0)) || wanted=$from_script
+if ((wanted > cpus)); then
+    echo "local-cluster.sh: the node gets $wanted CPUs, as a task asks for" >&2
+    cpus=$wanted
 fi
 
 skip() {
@@ -120,6 +149,9 @@ SchedulerType=sched/builtin
 SelectType=select/cons_tres
 SelectTypeParameters=CR_CPU
 ReturnToService=2
+# The node may claim more CPUs than the machine has (a task's request written for a real
+# cluster): slurmd takes the configured count instead of refusing it.
+SlurmdParameters=config_overrides
 MpiDefault=none
 SlurmctldTimeout=30
 SlurmdTimeout=30

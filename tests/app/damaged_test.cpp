@@ -49,12 +49,13 @@ TEST_F(AppTest, DamagedImagesAndColourFiles) {
         {"image shorter than its header",
          Cut(good, 100),
          colours,
-         {{"Can't Open", "Error"}},
+         {{"Can't Open\nC:\\ZELTO\\X.ZIM: it is shorter than an image's header (100 of 160 bytes)",
+           "Error"}},
          false},
         {"header declaring width 65536",
          ImageFile(65536, 2, 100, gradient, 0),
          colours,
-         {{"Can't Open", "Error"}},
+         {{"Can't Open\nC:\\ZELTO\\X.ZIM: its header gives a width of 65536, above 65535", "Error"}},
          false},
         {"rows cut mid-block", Cut(good, 160 + 40 * 2 * 11 + 7), colours, {}, true},
         {"counts above the limit",
@@ -145,8 +146,11 @@ TEST_F(AppTest, JunkSettingsStillStart) {
     EXPECT_EQ(theImageDir, std::string(255, 'Q'));
     Start();
     StartUp();
-    EXPECT_EQ(Messages().back(),
-              (std::pair<std::string, std::string>{"Cannot open MAIN.ZIM", "Error"}));
+    EXPECT_TRUE(Messages().back().first.starts_with("Cannot open MAIN.ZIM\nC:QQQQ"))
+        << Messages().back().first;
+    EXPECT_TRUE(Messages().back().first.ends_with("\\MAIN.ZIM: No such file or directory"))
+        << Messages().back().first;
+    EXPECT_EQ(Messages().back().second, "Error");
     theImageDrive = "C:";
     theImageDir = "\\ZELTO";
 }
@@ -187,12 +191,13 @@ TEST_F(AppTest, HostileDescriptionsThroughComputeDescription) {
                               "C:\\ZELTO\\ESCAPE.DSC"}))
         << "the escaping name";
     EXPECT_FALSE(std::filesystem::exists(OnZelto("TEMP.ZIM")));
-    const auto after = FilesUnder(tmp.Path());
-    for (const auto& f : after) {
-        if (!before.count(f)) {
-            EXPECT_EQ(f.rfind("data/zelto/c/ZELTO/", 0), 0u) << f << " written outside";
-        }
+    // Every file written lies in the image directory.
+    std::vector<std::string> outside;
+    for (const auto& f : FilesUnder(tmp.Path())) {
+        if (!before.count(f) && f.rfind("data/zelto/c/ZELTO/", 0) != 0)
+            outside.push_back(f);
     }
+    EXPECT_TRUE(outside.empty()) << ::testing::PrintToString(outside) << " written outside";
     EXPECT_TRUE(std::filesystem::exists(OnZelto("MANY.ZIM")));
     EXPECT_TRUE(std::filesystem::exists(OnZelto("LONG.ZIM")));
     EXPECT_FALSE(std::filesystem::exists(tmp.Path() / "data" / "OUT.ZIM"));

@@ -190,8 +190,9 @@ TEST_F(ResumeTest, ClosingWhenTheContextCannotBeWrittenKeepsTheComputation) {
         testing_support::FileSizeLimit limit(10000);
         driver.Close(*win);
     }
-    EXPECT_EQ(Messages().back(), (std::pair<std::string, std::string>{"C:\\ZELTO\\TOWER.CTX",
-                                                                      "Can't create context"}));
+    EXPECT_EQ(Messages().back(),
+              (std::pair<std::string, std::string>{"C:\\ZELTO\\TOWER.CTX: File too large",
+                                                   "Can't create context"}));
     EXPECT_FALSE(win->IsDestroyed());
     EXPECT_EQ(win->Job().active, 1) << "the computation goes on";
     EXPECT_FALSE(std::filesystem::exists(OnZelto("TOWER.CTX")));

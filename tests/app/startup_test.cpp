@@ -78,7 +78,8 @@ TEST_F(AppTest, MenuStatesFollowImageViewAndComputation) {
     StartUp();
     EXPECT_EQ(
         Messages(),
-        (std::vector<std::pair<std::string, std::string>>{{"Cannot open MAIN.ZIM", "Error"}}));
+        (std::vector<std::pair<std::string, std::string>>{
+            {"Cannot open MAIN.ZIM\nC:\\ZELTO\\MAIN.ZIM: No such file or directory", "Error"}}));
     auto m = Menus(*win);
     EXPECT_TRUE(m[IDM_OPENCOLOR].enabled);
     EXPECT_FALSE(m[IDM_VIEWDATA].enabled);

@@ -42,13 +42,14 @@ TEST_F(AppTest, OpenImageCases) {
          {true, "C:\\ZELTO", {"NONE.ZIM"}},
          true,
          "Zelto",
-         {{"Can't Open", "Error"}},
+         {{"Can't Open\nC:\\ZELTO\\NONE.ZIM: No such file or directory", "Error"}},
          false},
         {"refused header",
          {true, "C:\\ZELTO", {"WIDE.ZIM"}},
          true,
          "Zelto",
-         {{"Can't Open", "Error"}},
+         {{"Can't Open\nC:\\ZELTO\\WIDE.ZIM: its header gives a width of 65536, above 65535",
+           "Error"}},
          false},
         {"colour file falls back to DEFAULT.CLR",
          {true, "C:\\ZELTO", {"NOCLR.ZIM"}},
@@ -300,7 +301,9 @@ TEST_F(AppTest, SetImagePathOpensMainOfTheNewDirectory) {
     driver.AnswerDialog(
         platform::DialogScript().SetText(IDC_IMAGEPATH, "D:\\EMPTY").Key(platform::Key::enter));
     ASSERT_TRUE(driver.ChooseMenu(*win, IDM_SETIMAGEPATH));
-    EXPECT_EQ(Messages().back(), (std::pair<std::string, std::string>{"Can't Open", "Error"}));
+    EXPECT_EQ(Messages().back(),
+              (std::pair<std::string, std::string>{
+                  "Can't Open\nD:\\EMPTY\\MAIN.ZIM: No such file or directory", "Error"}));
     EXPECT_FALSE(win->DisplayedImage().IsOpen());
     theImageDrive = "C:";
     theImageDir = "\\ZELTO";

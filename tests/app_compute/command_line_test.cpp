@@ -116,10 +116,8 @@ TEST_F(CommandLineTest, AWrittenPngIsComputedAgainFromItsDescription) {
     EXPECT_EQ(h.limit, 50);
     EXPECT_EQ(h.Name(), "OTHER");
     EXPECT_TRUE(driver.Messages().empty());
-    // The description's temporary file is gone.
-    for (const auto& e :
-         std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
-        EXPECT_EQ(e.path().filename().string().rfind("zelto-png-", 0), std::string::npos);
+    // Nothing is left in the temporary directory (the test's own).
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.Tmp()));
 }
 
 TEST_F(CommandLineTest, APicturesDescriptionIsReadFromMemoryAndRefusedWhenItIsNone) {
@@ -174,7 +172,8 @@ TEST_F(CommandLineTest, FilesThatCannotBeUsedSayWhatTheMenuSays) {
         Msgs messages;
     };
     const Case cases[] = {
-        {"C:\\ZELTO\\NONE.ZIM", {{"Can't Open", "Error"}}},
+        {"C:\\ZELTO\\NONE.ZIM",
+         {{"Can't Open\nC:\\ZELTO\\NONE.ZIM: No such file or directory", "Error"}}},
         {"C:\\ZELTO\\NONE.CLR", {{"Unable to open color file", "C:\\ZELTO\\NONE.CLR"}}},
         // The menu offers only files that are there; a missing one is named.
         {"C:\\ZELTO\\NONE.DSC",
@@ -228,9 +227,8 @@ TEST_F(CommandLineTest, WritePngHasTheBmpsPixelsOnEitherDisplay) {
         const QImage png = Load("MAIN.png", "PNG");
         ASSERT_EQ(png.size(), bmp.size());
         EXPECT_EQ(png.format() == QImage::Format_Indexed8, palette);
-        if (palette) {
-            EXPECT_EQ(png.colorTable(), bmp.colorTable());
-        }
+        // The palette display's colours, or none on the direct one.
+        EXPECT_EQ(png.colorTable(), bmp.colorTable());
         for (int y = 0; y < bmp.height(); ++y) {
             for (int x = 0; x < bmp.width(); ++x)
                 ASSERT_EQ(png.pixel(x, y), bmp.pixel(x, y)) << x << "," << y;

@@ -46,6 +46,21 @@ const std::vector<DataLine> kHead = {
     {215, "Path to color file: C:\\ZELTO\\MAIN.CLR"},
 };
 
+TEST(DataView, ADeepImageNamesItsCornersFileOnTheFormatLine) {
+    const CColorTable t;
+    std::vector<DataLine> lines =
+        DataViewLines(Header(), "C:\\ZELTO\\D.ZIM", "C:\\ZELTO\\D.CLR", t, "C:\\ZELTO\\D.ZXY");
+    ASSERT_GE(lines.size(), 11u);
+    EXPECT_EQ(lines[10], (DataLine{180,
+                                   "File Format Code: 0   Deep zoom: the full coordinates are "
+                                   "in C:\\ZELTO\\D.ZXY"}));
+    // Everything else as for any image.
+    lines[10] = kHead[10];
+    std::vector<DataLine> plain =
+        DataViewLines(Header(), "C:\\ZELTO\\D.ZIM", "C:\\ZELTO\\D.CLR", t);
+    EXPECT_EQ(lines, plain);
+}
+
 TEST(DataView, OneBandThreeRanges) {
     CColorTable t;
     t.SetNBands(1);

@@ -43,11 +43,16 @@ TEST_F(ComputeTest, SetupWarnsWhereNeighbouringPixelsFallOnOneNumber) {
             ASSERT_TRUE(driver.ChooseMenu(*win, IDM_REDO));
             const auto& m = driver.Messages();
             ASSERT_EQ(m.size(), before + (c.warned ? 1 : 0));
-            if (c.warned) {
-                EXPECT_EQ(m.back().caption, "Computation Setup");
-                EXPECT_TRUE(m.back().okCancel);
-                EXPECT_NE(m.back().text.find("blocks"), std::string::npos) << m.back().text;
+            // The warning, where one is due: the set-up's, Ok or Cancel, naming the blocks.
+            std::vector<std::string> warnings;
+            for (std::size_t i = before; i < m.size(); ++i) {
+                warnings.push_back(
+                    m[i].caption + (m[i].okCancel ? " (Ok/Cancel): " : ": ") +
+                    (m[i].text.find("blocks") != std::string::npos ? "blocks" : m[i].text));
             }
+            EXPECT_EQ(warnings, c.warned ? std::vector<std::string>{"Computation Setup "
+                                                                    "(Ok/Cancel): blocks"}
+                                         : std::vector<std::string>{});
             const bool started = !c.warned || answer == platform::kIdOk;
             EXPECT_EQ(stayed, !started);
             EXPECT_EQ(win->Job().active, started);

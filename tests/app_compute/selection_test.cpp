@@ -117,6 +117,87 @@ TEST_F(SelectionTest, ClicksShrinkAndGrowTheSelectionAndMovesCentreIt) {
     EXPECT_EQ(Screen(), before);
 }
 
+// The set-up takes the selection's bounds from the image under it wherever the view is scrolled
+// or centred: a step of 1/256 per pixel, so that every bound is exact.
+TEST_F(SelectionTest, TheSetUpTakesTheBoundsUnderTheSelectionAtAnyScroll) {
+    const Region full{"-2.0", "2.0", "-1.5", "1.5"};  // 1024 x 768
+    const Rect selection{100, 80, 260, 200};
+    const struct {
+        const char* what;
+        unsigned width, height;  // of the image, in a window of 654 x 494 less its scroll bars
+        Region region;
+        int clientWidth, clientHeight;
+        int xpos, ypos;  // scroll positions, in units of 8 pixels
+        long double minX, maxX, minY, maxY;
+    } cases[] = {
+        // Image column c at client x = c - 8 * xpos (row likewise), wider and taller than the area.
+        {"unscrolled", 1024, 768, full, 640, 480, 0, 0, -2 + 100 / 256.0L, -2 + 260 / 256.0L,
+         1.5L - 200 / 256.0L, 1.5L - 80 / 256.0L},
+        {"scrolled right", 1024, 768, full, 640, 480, 10, 0, -2 + 180 / 256.0L, -2 + 340 / 256.0L,
+         1.5L - 200 / 256.0L, 1.5L - 80 / 256.0L},
+        {"scrolled down", 1024, 768, full, 640, 480, 0, 7, -2 + 100 / 256.0L, -2 + 260 / 256.0L,
+         1.5L - 256 / 256.0L, 1.5L - 136 / 256.0L},
+        {"scrolled both ways", 1024, 768, full, 640, 480, 48, 36, -2 + 484 / 256.0L,
+         -2 + 644 / 256.0L, 1.5L - 488 / 256.0L, 1.5L - 368 / 256.0L},
+        // 512 wide: centred 64 pixels in from the left, scrolled down only.
+        {"centred across, scrolled down",
+         512,
+         768,
+         {"-2.0", "0.0", "-1.5", "1.5"},
+         640,
+         494,
+         0,
+         5,
+         -2 + 36 / 256.0L,
+         -2 + 196 / 256.0L,
+         1.5L - 240 / 256.0L,
+         1.5L - 120 / 256.0L},
+        // 384 high: centred 48 pixels down, scrolled right only.
+        {"centred down, scrolled right",
+         1024,
+         384,
+         {"-2.0", "2.0", "-0.75", "0.75"},
+         654,
+         480,
+         3,
+         0,
+         -2 + 124 / 256.0L,
+         -2 + 284 / 256.0L,
+         0.75L - 152 / 256.0L,
+         0.75L - 32 / 256.0L},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenMain(c.width, c.height, 654, 494, c.region);
+        ASSERT_EQ(win->ClientRect().Width(), c.clientWidth);
+        ASSERT_EQ(win->ClientRect().Height(), c.clientHeight);
+        // The bars move as the view's design has it: across on the thumb's release, down as
+        // the thumb is dragged.
+        win->OnScroll(platform::ScrollBarId::horizontal, platform::kThumbPosition, c.xpos);
+        win->OnScroll(platform::ScrollBarId::vertical, platform::kThumbTrack, c.ypos);
+        ASSERT_EQ(win->Scroll().xpos, c.xpos);
+        ASSERT_EQ(win->Scroll().ypos, c.ypos);
+        driver.ProcessEvents();
+        win->DrawSelection(selection);
+        ASSERT_EQ(win->Selection().select, selection);
+        std::string minX, maxX, minY, maxY;
+        driver.AnswerDialog(platform::DialogScript()
+                                .Inspect([&](platform::Dialog& d) {
+                                    minX = d.GetItemText(IDC_MINX);
+                                    maxX = d.GetItemText(IDC_MAXX);
+                                    minY = d.GetItemText(IDC_MINY);
+                                    maxY = d.GetItemText(IDC_MAXY);
+                                })
+                                .Press(platform::kIdCancel));
+        driver.PressKey(*win, platform::Key::enter);
+        EXPECT_EQ(Real(minX), c.minX) << minX;
+        EXPECT_EQ(Real(maxX), c.maxX) << maxX;
+        EXPECT_EQ(Real(minY), c.minY) << minY;
+        EXPECT_EQ(Real(maxY), c.maxY) << maxY;
+        win.reset();
+    }
+}
+
 TEST_F(SelectionTest, MiddleClickAndEnterOpenTheSetUp) {
     OpenMain();
     for (bool middle : {true, false}) {

@@ -5,6 +5,7 @@
 
 #include "compute_fixture.h"
 #include "interchange/description.h"
+#include "support/file_size_limit.h"
 
 using namespace compute_testing;
 using platform::MouseEvent;
@@ -78,13 +79,13 @@ TEST_F(SessionTest, ZoomInWatchExportDescribeAndComputeAgain) {
         driver.ProcessEvents();
         if (!win->Job().active)
             break;
+        // The last stored row is drawn (above the image: the margin, the background too), and
+        // the rows after the block being computed are still the background.
         const int stored = win->Job().row / 8 * 8;
-        if (stored > 0) {
-            EXPECT_NE(driver.RawPixel(*win, left + 32, top + stored - 1), background);
-        }
-        if (stored + 8 < 100) {
-            EXPECT_EQ(driver.RawPixel(*win, left + 32, top + stored + 8), background);
-        }
+        EXPECT_EQ(driver.RawPixel(*win, left + 32, top + stored - 1) != background, stored > 0)
+            << "row " << stored - 1;
+        EXPECT_EQ(driver.RawPixel(*win, left + 32, top + std::min(stored + 8, 99)), background)
+            << "row " << stored + 8;
     }
     // The title counts up each 8 rows, then names the new image.
     std::vector<std::string> want = {"ZOOM1 0%"};
@@ -122,11 +123,11 @@ TEST_F(SessionTest, ZoomInWatchExportDescribeAndComputeAgain) {
     for (const auto& [c, r] : {std::pair{0, 0}, {40, 70}, {63, 99}}) {
         const std::size_t at = ImageHeader::kSize + 2 * (std::size_t{64} * r + c);
         const unsigned count = zim[at] | zim[at + 1] << 8;
-        if (count == win->DisplayedImage().Limit()) {
-            EXPECT_EQ(bmp.pixel(c, r) & 0xFFFFFF, 0u);
-        } else {
-            EXPECT_EQ(bmp.pixel(c, r) & 0xFFFFFF, driver.PresentedPixel(*win, left + c, top + r));
-        }
+        // Inside the set black, elsewhere what the screen shows.
+        const bool inside = count == win->DisplayedImage().Limit();
+        EXPECT_EQ(bmp.pixel(c, r) & 0xFFFFFF,
+                  inside ? 0u : driver.PresentedPixel(*win, left + c, top + r) & 0xFFFFFF)
+            << c << "," << r;
     }
 
     // Write Desc: the image's texts, sizes, colouring and name.
@@ -195,20 +196,21 @@ TEST_F(SessionTest, CancelComputeAsksThenDeletesExactlyTheJobsFiles) {
         EXPECT_EQ(driver.Messages().back().text, "Stop computation and delete NEW.ZIM,.CLR,.CTX\n");
         EXPECT_EQ(driver.Messages().back().caption, "Confirm");
         EXPECT_TRUE(driver.Messages().back().okCancel);
-        if (c.answer != platform::kIdOk) {
-            EXPECT_TRUE(win->Job().active);
-            EXPECT_EQ(Files(), files);
-            driver.AnswerMessageBox(platform::kIdOk);
-            driver.ChooseMenu(*win, IDM_CANCELCOMPUTE);
-            continue;
-        }
-        EXPECT_FALSE(win->Job().active);
+        // Not confirmed, nothing changes; confirmed, the job's files go, and with them the room
+        // the job kept for its context (NEW~XXXXXX.$CT).
+        const bool confirmed = c.answer == platform::kIdOk;
+        EXPECT_EQ(win->Job().active, !confirmed);
         std::vector<std::string> left = files;
-        // With them goes the room the job kept for its context (NEW~XXXXXX.$CT).
-        std::erase_if(left, [](const std::string& f) {
-            return f == "NEW.ZIM" || f == "NEW.CLR" || f.starts_with("NEW~");
+        std::erase_if(left, [&](const std::string& f) {
+            return confirmed && (f == "NEW.ZIM" || f == "NEW.CLR" || f.starts_with("NEW~"));
         });
         EXPECT_EQ(Files(), left);
+        // The one not confirmed is cancelled now, for the next case.
+        if (!confirmed) {
+            driver.AnswerMessageBox(platform::kIdOk);
+            driver.ChooseMenu(*win, IDM_CANCELCOMPUTE);
+        }
+        EXPECT_FALSE(win->Job().active);
         EXPECT_EQ(win->DisplayedImage().BaseName(), "MAIN") << "switched to MAIN before deleting";
         EXPECT_EQ(win->Title(), "MAIN");
     }
@@ -351,9 +353,20 @@ TEST_F(SessionTest, ExportsThatCannotBeWrittenSaySo) {
     std::filesystem::create_directories(OnZelto("MAIN.dsc"));
     driver.ChooseMenu(*win, IDM_WRITEBMP);
     driver.ChooseMenu(*win, IDM_WRITEDESC);
-    EXPECT_EQ(Messages(), (Msgs{{"Cannot write BMP file", "C:\\ZELTO\\MAIN.bmp"},
-                                {"Cannot write description file", "C:\\ZELTO\\MAIN.dsc"}}));
+    EXPECT_EQ(Messages(),
+              (Msgs{{"Cannot write BMP file\nC:\\ZELTO\\MAIN.bmp: it is not a regular file",
+                     "C:\\ZELTO\\MAIN.bmp"},
+                    {"Cannot write description file\nC:\\ZELTO\\MAIN.dsc: it is not a regular file",
+                     "C:\\ZELTO\\MAIN.dsc"}}));
     EXPECT_TRUE(std::filesystem::is_directory(OnZelto("MAIN.bmp")));
+    // A file the system stops short: its reason.
+    {
+        testing_support::FileSizeLimit limit(300);
+        driver.ChooseMenu(*win, IDM_WRITEPNG);
+    }
+    EXPECT_EQ(Messages().back(), (std::pair<std::string, std::string>{
+                                     "Cannot write PNG file\nC:\\ZELTO\\MAIN.png: File too large",
+                                     "C:\\ZELTO\\MAIN.png"}));
 
     // With no image open there is nothing to write.
     driver.AnswerFileDialog({true, "C:\\ZELTO", {"MISSING.ZIM"}});

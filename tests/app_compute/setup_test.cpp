@@ -211,7 +211,7 @@ TEST_F(SetupTest, CursorIsShownForTheSetUpAndGetsItsStateBack) {
 
 TEST_F(SetupTest, DialogRefusesWhatCannotBeComputedAndSelectsTheField) {
     const std::string number = " must be a whole number from 1 to ";
-    const std::string coordinate = " must be a number of at most 31 characters";
+    const std::string coordinate = " must be a number of at most 8192 characters";
     const std::string name = "New Image Name must be 1 to 11 letters, digits, _ or -";
     const struct {
         int id;
@@ -229,7 +229,8 @@ TEST_F(SetupTest, DialogRefusesWhatCannotBeComputedAndSelectsTheField) {
         {IDC_VSIZE, "32769", "Vertical Size" + number + "32768"},
         {IDC_VSIZE, "-1", "Vertical Size" + number + "32768"},
         {IDC_MINX, "x", "Image Min Complex X-coord" + coordinate},
-        {IDC_MAXX, "0.00000000000000000000000000000001", "Image Max Complex X-coord" + coordinate},
+        {IDC_MAXX, "0x1.00000000000000000000000000000p-3",
+         "Image Max Complex X-coord" + coordinate},
         {IDC_MINY, "inf", "Image Min Complex Y-coord" + coordinate},
         {IDC_MAXY, "1.5 2", "Image Max Complex Y-coord" + coordinate},
     };
@@ -263,7 +264,7 @@ TEST(SetupCheck, LimitsAreAccepted) {
     s.iterationDepth = "65535";
     s.horizontalSize = "1280";
     s.verticalSize = "32768";
-    s.minXCoord = "-2.0000000000000000000000000000";  // 31 characters
+    s.minXCoord = "-2." + std::string(8189, '0');  // 8192 characters
     s.maxXCoord = " 1 ";
     s.minYCoord = "-1e-3";
     s.maxYCoord = "1";
@@ -282,7 +283,7 @@ TEST_F(SetupTest, DescriptionThatCannotBeComputedEndsWithItsFileAndField) {
         {"WIDTH 70000", "WIDTH must be a whole number from 1 to 65535"},
         {"HEIGHT 0", "HEIGHT must be a whole number from 1 to 32768"},
         {"ITER 70000", "ITER must be a whole number from 1 to 65535"},
-        {"LRY south", "LRY must be a number of at most 31 characters"},
+        {"LRY south", "LRY must be a number of at most 8192 characters"},
         {"IMAGEDESC ..\\MAIN", "IMAGEDESC must be 1 to 11 letters, digits, _ or -"},
     };
     const auto files = Files();

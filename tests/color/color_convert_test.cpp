@@ -74,22 +74,21 @@ TEST(HisToRgb, RoundTripReturnsTheColour) {
 TEST(HisToRgb, HuesNearTheSectorBoundariesTakeTheExactCase) {
     struct Case {
         double hue;
-        int high;  // the component above the two equal others, or -1 for cyan's pair
+        int high;  // the component above the two equal others
     };
-    const Case cases[] = {{0.00009, 0}, {0.99995, 0}, {0.33328, 1},  {0.33339, 1},
-                          {0.66662, 2}, {0.66674, 2}, {0.49995, -1}, {-0.00005, 0}};
+    const Case cases[] = {{0.00009, 0}, {0.99995, 0}, {0.33328, 1}, {0.33339, 1},
+                          {0.66662, 2}, {0.66674, 2}, {-0.00005, 0}};
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.hue);
         const ColorPoint p = HisToRgb(tc.hue, 0.4, 0.5);
-        if (tc.high < 0) {
-            EXPECT_EQ(p.green(), p.blue());
-            EXPECT_LT(p.red(), p.green());
-            continue;
-        }
         const int lo1 = (tc.high + 1) % 3, lo2 = (tc.high + 2) % 3;
         EXPECT_EQ(p.c[lo1], p.c[lo2]);
         EXPECT_DOUBLE_EQ(p.c[tc.high], 0.4 * 2.0);
     }
+    // Cyan's pair: green and blue equal, red below them.
+    const ColorPoint cyan = HisToRgb(0.49995, 0.4, 0.5);
+    EXPECT_EQ(cyan.green(), cyan.blue());
+    EXPECT_LT(cyan.red(), cyan.green());
 }
 
 TEST(HisToRgb, ClampsAndWrapsHue) {

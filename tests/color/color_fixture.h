@@ -12,6 +12,7 @@
 
 #include "color/color_table.h"
 #include "platform/dos_path.h"
+#include "support/temp_dir.h"
 
 inline ColorRange MakeRange(std::uint16_t style, std::int16_t length, ColorTriple start,
                             ColorTriple end, std::uint16_t dir = REDTOGREEN) {
@@ -85,24 +86,25 @@ inline std::vector<int> EntriesOfCells(const CColorTable& t, std::size_t first, 
     return out;
 }
 
-// Drive C: rooted in a fresh temporary directory, with C:\ZELTO made.
+// Drive C: rooted in a fresh temporary directory, with C:\ZELTO made; TMPDIR beside it.
 class TempDrive {
   public:
-    TempDrive() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zelto-color-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr)
-            throw std::runtime_error("mkdtemp");
-        m_root = tmpl;
+    TempDrive()
+        : m_base(testing_support::MakeOwnFolder("zelto-color-")),
+          m_root(m_base / "c"),
+          m_tmpdir(m_base / "tmp") {
         std::filesystem::create_directories(m_root / "ZELTO");
         platform::SetDriveRoot('C', m_root.string());
     }
     ~TempDrive() {
         platform::ReloadDrives();
         std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
+        std::filesystem::remove_all(m_base, ec);
     }
     std::filesystem::path Host(const std::string& relative) const { return m_root / relative; }
 
   private:
+    std::filesystem::path m_base;
     std::filesystem::path m_root;
+    testing_support::OwnTmpdir m_tmpdir;
 };

@@ -79,14 +79,13 @@ TEST(GenerateRange, HisTurnsTheHueTheWayTheDirectionSays) {
         SetModel(t, {MakeRange(HIS, 25, kRed, kBlue, dir)}, {});
         t.GenerateAllRanges();
         bool greenLeads = false;
+        bool anyGreen = false;
         for (const PaletteEntry& e : Generated(t, 0, 25)) {
-            if (e.green > e.red && e.green > e.blue)
-                greenLeads = true;
-            if (dir == REDTOBLUE) {
-                EXPECT_EQ(e.green, 0);  // through magenta only
-            }
+            greenLeads = greenLeads || (e.green > e.red && e.green > e.blue);
+            anyGreen = anyGreen || e.green != 0;
         }
         EXPECT_EQ(greenLeads, dir == REDTOGREEN);
+        EXPECT_EQ(anyGreen, dir == REDTOGREEN) << "the way to blue is through magenta only";
         EXPECT_EQ(Generated(t, 0, 1)[0], E(254, 0, 0));
         EXPECT_EQ(Generated(t, 24, 1)[0], E(0, 0, 254));
     }

@@ -180,18 +180,17 @@ TEST_F(ColorFiles, DamagedFilesAreRefusedAndChangeNothing) {
         const Bytes before = BytesOf(t);
         const auto shown = palette.entries;
         const ColorLoadResult r = LoadColorFile(t, "C:\\ZELTO\\HURT.CLR", 500, &palette);
-        if (!c.damaged) {
-            EXPECT_TRUE(r) << c.what << ": " << MessageFor(r).text;
-            continue;
-        }
-        EXPECT_EQ(r.status, ColorLoadResult::Status::kDamaged) << c.what;
+        using Status = ColorLoadResult::Status;
+        EXPECT_EQ(r.status, c.damaged ? Status::kDamaged : Status::kOk)
+            << c.what << ": " << MessageFor(r).text;
         EXPECT_EQ(r.path, "C:\\ZELTO\\HURT.CLR") << c.what;
-        EXPECT_EQ(BytesOf(t), before) << c.what;
-        EXPECT_EQ(t.NIter(), 300) << c.what;
-        EXPECT_EQ(palette.entries, shown) << c.what;
+        // A refused file changes nothing; a loaded one is applied.
+        EXPECT_EQ(BytesOf(t) == before, c.damaged) << c.what;
+        EXPECT_EQ(t.NIter(), c.damaged ? 300 : 500) << c.what;
+        EXPECT_EQ(palette.entries == shown, c.damaged) << c.what;
         const UserMessage m = MessageFor(r);
-        EXPECT_NE(m.text.find("C:\\ZELTO\\HURT.CLR"), std::string::npos) << m.text;
-        EXPECT_EQ(m.caption, "Damaged Color File");
+        EXPECT_EQ(m.text.find("C:\\ZELTO\\HURT.CLR") != std::string::npos, c.damaged) << m.text;
+        EXPECT_EQ(m.caption, c.damaged ? "Damaged Color File" : "") << c.what;
     }
 }
 

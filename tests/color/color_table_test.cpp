@@ -269,11 +269,14 @@ TEST(ColorTableBands, SortPutsSlotZeroAtZeroWhateverIsInUse) {
         t.SetNBands(nbands);
         t.SortBands();
         EXPECT_EQ(t.Band(0).start, 0);
-        if (nbands == 3) {
-            EXPECT_EQ(t.Band(1).start, 60);
-            EXPECT_EQ(t.Band(2).start, 70);
-        }
     }
+    // With all three in use the others follow in order.
+    CColorTable t;
+    SetModel(t, TwoRanges(), {MakeBand(70, {0}), MakeBand(50, {0}), MakeBand(60, {1})});
+    t.SetNBands(3);
+    t.SortBands();
+    EXPECT_EQ(t.Band(1).start, 60);
+    EXPECT_EQ(t.Band(2).start, 70);
 }
 
 TEST(ColorTableCopy, CopyComparesEqualAndCarriesLookupAndEntries) {

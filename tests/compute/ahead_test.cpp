@@ -61,6 +61,7 @@ struct AheadTest : ::testing::Test {
     std::vector<unsigned char> Compute(const ComputeJob& job, unsigned threads,
                                        unsigned stopRow = 0, unsigned stopColumn = 0) {
         const std::string name = job.header.Name();
+        const bool stopping = stopRow != 0;
         {
             CComputeAhead ahead(threads);
             taken = 0;
@@ -69,33 +70,31 @@ struct AheadTest : ::testing::Test {
             host.comp = &comp;
             comp.SetComputeAhead(&ahead);
             EXPECT_EQ(comp.Start(job, "C:\\ZELTO\\" + name + ".ZIM"), 1);
-            while (comp.Job().active) {
-                if (!stopRow) {
-                    comp.Advance(std::chrono::milliseconds(1));
-                } else if (comp.Job().row == stopRow && comp.Job().column == stopColumn) {
-                    break;
-                } else {
+            while (comp.Job().active &&
+                   !(stopping && comp.Job().row == stopRow && comp.Job().column == stopColumn)) {
+                if (stopping)
                     comp.ComputeNextPixel();
-                }
+                else
+                    comp.Advance(std::chrono::milliseconds(1));
             }
-            if (comp.Job().active) {
-                EXPECT_TRUE(comp.EndJob().contextWritten);
-            }
+            EXPECT_EQ(comp.Job().active, stopping);
+            // Closing the window: a stopped job leaves its context, a finished one nothing to end.
+            EXPECT_EQ(comp.EndJob().contextWritten, stopping);
             taken += ahead.Taken();
         }
-        if (stopRow) {
-            CComputeAhead ahead(threads);
-            FakeHost host;
-            CComputation comp(host);
-            host.comp = &comp;
-            comp.SetComputeAhead(&ahead);
-            EXPECT_EQ(comp.Resume("C:", "\\ZELTO").status,
-                      CComputation::ResumeResult::Status::Resumed);
-            while (comp.Job().active)
-                comp.Advance(std::chrono::milliseconds(1));
-            EXPECT_EQ(host.completions, 1);
-            taken += ahead.Taken();
-        }
+        // The stopped one is resumed by a fresh window; a finished one has no context to resume.
+        CComputeAhead ahead(threads);
+        FakeHost host;
+        CComputation comp(host);
+        host.comp = &comp;
+        comp.SetComputeAhead(&ahead);
+        EXPECT_EQ(comp.Resume("C:", "\\ZELTO").status,
+                  stopping ? CComputation::ResumeResult::Status::Resumed
+                           : CComputation::ResumeResult::Status::NoContext);
+        while (comp.Job().active)
+            comp.Advance(std::chrono::milliseconds(1));
+        EXPECT_EQ(host.completions, stopping ? 1 : 0);
+        taken += ahead.Taken();
         auto bytes = ReadBytes(tmp.OnC("ZELTO/" + name + ".ZIM"));
         std::filesystem::remove(tmp.OnC("ZELTO/" + name + ".ZIM"));
         return bytes;
@@ -125,11 +124,9 @@ TEST_F(AheadTest, ImagesAreByteIdenticalAtEveryThreadCount) {
             << s.w << "x" << s.h << ": one thread against the one-pixel loop";
         for (unsigned threads : {2u, 3u, 8u, 15u}) {
             EXPECT_EQ(Compute(job, threads), plain) << s.w << "x" << s.h << " at " << threads;
-            if (s.workers == kJoin) {
-                EXPECT_GT(taken, 0u) << "the workers computed nothing at " << threads;
-            } else if (s.workers == kStayParked) {
-                EXPECT_EQ(taken, 0u) << "rows too cheap to share were shared at " << threads;
-            }
+            // Rows worth sharing are shared, rows too cheap are not; the rest may go either way.
+            EXPECT_TRUE(s.workers == kEither || (taken > 0) == (s.workers == kJoin))
+                << taken << " counts taken from the workers at " << threads;
         }
         // Stopped in the middle of a block and resumed by a fresh window.
         EXPECT_EQ(Compute(job, 4, s.h / 2 + 1, s.w / 3), plain) << s.w << "x" << s.h;

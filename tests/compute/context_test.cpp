@@ -176,13 +176,11 @@ TEST_F(ContextTest, ResumeRefusalsLeaveTheContextInPlace) {
         CComputation fresh(h);
         auto r = fresh.Resume("C:", "\\ZELTO");
         EXPECT_EQ(r.status, c.status) << c.what;
-        if (c.status == Status::Invalid) {
-            EXPECT_FALSE(r.problem.empty()) << c.what;
-        }
+        // A refusal says why.
+        EXPECT_EQ(!r.problem.empty(), c.status == Status::Invalid) << c.what << ": " << r.problem;
         EXPECT_EQ(fresh.Job().active, 0) << c.what;
-        if (c.status != Status::NoContext) {
-            EXPECT_EQ(ReadBytes(OnZelto("TOWER.CTX")), c.context) << c.what;
-        }
+        // The context stays as it was (where there was none, none appears).
+        EXPECT_EQ(ReadBytes(OnZelto("TOWER.CTX")), c.context) << c.what;
         EXPECT_FALSE(std::filesystem::exists(tmp.Path() / "X.ZIM")) << c.what;
     }
 }
@@ -448,7 +446,7 @@ TEST_F(ContextTest, RandomlyDamagedContextsAreRefusedOrResumeExactly) {
     const auto image = ReadBytes(OnZelto("DAMAGE.ZIM"));
 
     std::mt19937 random(12);
-    int refused = 0, exact = 0, wrong = 0;
+    int refused = 0, kept = 0, exact = 0, wrong = 0;
     for (int trial = 0; trial < 25; ++trial) {
         auto damaged = good;
         const int n = 1 + static_cast<int>(random() % 8);
@@ -464,7 +462,7 @@ TEST_F(ContextTest, RandomlyDamagedContextsAreRefusedOrResumeExactly) {
         const auto r = again.Resume("C:", "\\ZELTO");
         if (r.status != Status::Resumed) {
             ++refused;
-            EXPECT_EQ(ReadBytes(OnZelto("DAMAGE.CTX")), damaged) << "a refused context is kept";
+            kept += ReadBytes(OnZelto("DAMAGE.CTX")) == damaged ? 1 : 0;
             continue;
         }
         RunToEnd(again);
@@ -475,6 +473,7 @@ TEST_F(ContextTest, RandomlyDamagedContextsAreRefusedOrResumeExactly) {
     RecordProperty("refused", refused);
     RecordProperty("resumedWrong", wrong);
     EXPECT_GE(refused + exact, 24);
+    EXPECT_EQ(kept, refused) << "a refused context is kept";
 }
 
 // The context of an image another computation holds is passed over, not taken from it.
@@ -506,16 +505,18 @@ TEST_F(ContextTest, ContextsOfImagesBeingComputedAreSkipped) {
 
 TEST_F(ContextTest, IncompleteImagesWithoutAContextAreNamed) {
     // Killed before its first checkpoint: a short image and nothing to continue it.
+    bool stoppedSaved = false;
     for (const char* name : {"ORPHAN", "STOPPED", "WHOLE", "RUNNING"}) {
         Start(MakeJob(4, 20, 50, name));
         RunTo(std::string(name) == "WHOLE" ? 19 : 9, 0);
         if (std::string(name) == "WHOLE")
             RunToEnd(comp);
         else if (std::string(name) == "STOPPED")
-            ASSERT_TRUE(comp.EndJob().contextWritten);
+            stoppedSaved = comp.EndJob().contextWritten;
         else if (std::string(name) == "ORPHAN")
             comp.Abandon();  // as a kill leaves it
     }
+    ASSERT_TRUE(stoppedSaved);
     // RUNNING is still being computed (and holds its lock); ORPHAN's lock went with its job.
     EXPECT_EQ(CComputation::IncompleteImages("C:", "\\ZELTO"),
               std::vector<std::string>{"C:\\ZELTO\\ORPHAN.ZIM"});
@@ -535,11 +536,13 @@ TEST_F(ContextTest, AFullDiskStopsTheJobWithItsContextSaved) {
         CComputation c(h);
         h.comp = &c;
         ASSERT_EQ(c.Start(job, "C:" + dir + "\\BIG.ZIM"), 1);
+        bool checkpointed = false;
         if (checkpoints) {
             while (c.Job().row < 40)
                 c.ComputeNextPixel();
-            ASSERT_TRUE(c.Checkpoint().contextWritten);
+            checkpointed = c.Checkpoint().contextWritten;
         }
+        ASSERT_EQ(checkpointed, checkpoints);
         RunToEnd(c);
         ASSERT_EQ(h.writeFailures, 1);
         EXPECT_EQ(h.lastError, ENOSPC);

@@ -58,6 +58,7 @@ TEST_F(JobTest, ThirteenRowsEndWithAFiveRowBlockAtItsOffset) {
     Start(job);
     auto ref = ReferenceCounts(job);
     std::uintmax_t sizeAfterFirstBlock = 0;
+    std::uintmax_t sizeBeforeLastPixel = 0;
     while (comp.Job().active) {
         // The view reads the same file and may leave its position anywhere.
         comp.ImageToRead().Seek(0, platform::File::begin);
@@ -66,11 +67,12 @@ TEST_F(JobTest, ThirteenRowsEndWithAFiveRowBlockAtItsOffset) {
             sizeAfterFirstBlock = std::filesystem::file_size(tmp.OnC("ZELTO/THIRTEEN.ZIM"));
         }
         if (comp.Job().row == 12 && comp.Job().column == 5) {
-            // Before the last pixel only the first block is stored.
-            EXPECT_EQ(std::filesystem::file_size(tmp.OnC("ZELTO/THIRTEEN.ZIM")), 160u + 48u * 2);
+            sizeBeforeLastPixel = std::filesystem::file_size(tmp.OnC("ZELTO/THIRTEEN.ZIM"));
         }
     }
     EXPECT_EQ(sizeAfterFirstBlock, 160u + 8 * 6 * 2);
+    // Before the last pixel only the first block is stored.
+    EXPECT_EQ(sizeBeforeLastPixel, 160u + 48u * 2);
     auto bytes = ImageBytes("THIRTEEN");
     ASSERT_EQ(bytes.size(), 160u + 13 * 6 * 2);
     EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 160, bytes.end()),

@@ -42,9 +42,8 @@ TEST(FitToAspect, RegionsOfTheSetUp) {
         EXPECT_NEAR(double(Height(j)), double(c.wantH), 1e-12) << c.what;
         EXPECT_NEAR(double((j.minX + j.maxX) / 2), -0.5, 1e-15) << c.what << ": same centre";
         EXPECT_NEAR(double((j.minY + j.maxY) / 2), 0.0, 1e-15) << c.what << ": same centre";
-        if (!c.zoomOut) {
-            EXPECT_NEAR(double(Width(j) * Height(j)), 0.75, 1e-12) << "same area";
-        }
+        // Fitting keeps the area; zooming out makes it four times as large.
+        EXPECT_NEAR(double(Width(j) * Height(j)), c.zoomOut ? 3.0 : 0.75, 1e-12) << "area";
     }
 }
 

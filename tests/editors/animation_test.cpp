@@ -144,15 +144,14 @@ TEST_F(AnimationTest, TheComputationPausesWhileThePaletteTurns) {
         const auto row = win->Job().row, column = win->Job().column;
         driver.PressKey(*win, Key::f9);
         driver.RunIdle(kind == platform::DisplayKind::palette ? 500 : 1);
-        if (kind == platform::DisplayKind::palette) {
-            EXPECT_TRUE(win->Animation().animating);
-            EXPECT_EQ(win->Job().row, row);
-            EXPECT_EQ(win->Job().column, column);
+        const bool palette = kind == platform::DisplayKind::palette;
+        // Nothing to turn on a direct-colour display; on a palette one the job waits meanwhile.
+        EXPECT_EQ(win->Animation().animating, palette);
+        EXPECT_EQ(win->Job().row == row && win->Job().column == column, palette)
+            << "at row " << win->Job().row << ", column " << win->Job().column;
+        if (palette) {
             driver.PressKey(*win, Key::f9);
             driver.RunIdle(1);
-        } else {
-            EXPECT_FALSE(win->Animation().animating)
-                << "nothing to turn on a direct-colour display";
         }
         EXPECT_TRUE(win->Job().row != row || win->Job().column != column);
         win.reset();

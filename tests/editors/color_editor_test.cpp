@@ -91,19 +91,27 @@ TEST_F(ColorEditorTest, ViewReadsTheRowsIntoTheTable) {
         std::vector<std::pair<int, std::string>> fields;
         std::vector<std::uint16_t> list0, list1;
         int nranges;
+        const char* size1;  // the first row's size as View leaves it
     } cases[] = {
-        {"mixed runs of blanks and commas", {{576, " 1,, 2  ,3 ,4"}}, {1, 2, 3, 4}, {2}, 3},
-        {"nine numbers keep eight", {{576, "0 1 2 0 1 2 0 1 2"}}, {0, 1, 2, 0, 1, 2, 0, 1}, {2}, 3},
+        {"mixed runs of blanks and commas", {{576, " 1,, 2  ,3 ,4"}}, {1, 2, 3, 4}, {2}, 3, "20"},
+        {"nine numbers keep eight",
+         {{576, "0 1 2 0 1 2 0 1 2"}},
+         {0, 1, 2, 0, 1, 2, 0, 1},
+         {2},
+         3,
+         "20"},
         {"a cleared list leaves the whole band",
          {{582, ""}, {524, "30"}, {525, "4"}, {526, "2"}},
          {0, 1},
          {2},
-         3},
+         3,
+         "20"},
         {"a range of size 0 goes and the later ones move down",
          {{576, "0,1,2"}, {558, "0"}},
          {0, 1},
          {1},
-         2},
+         2,
+         "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,14 +134,12 @@ TEST_F(ColorEditorTest, ViewReadsTheRowsIntoTheTable) {
         EXPECT_EQ(list0, c.list0);
         EXPECT_EQ(list1, c.list1);
         EXPECT_EQ(nranges, c.nranges);
-        if (c.nranges == 3) {
-            EXPECT_EQ(after1.start, band1.start);
-            EXPECT_EQ(after1.width, band1.width);
-            EXPECT_EQ(after1.offset, band1.offset);
-            EXPECT_EQ(after1.alternate, band1.alternate);
-        } else {
-            EXPECT_EQ(size1, "0") << "the rows are not refilled";
-        }
+        // The second band's other fields stay, and the rows are not refilled.
+        EXPECT_EQ(after1.start, band1.start);
+        EXPECT_EQ(after1.width, band1.width);
+        EXPECT_EQ(after1.offset, band1.offset);
+        EXPECT_EQ(after1.alternate, band1.alternate);
+        EXPECT_EQ(size1, c.size1);
         // Cancel put the table back.
         EXPECT_EQ(List(win->Colors().colortable.Band(0)), (std::vector<std::uint16_t>{0, 1}));
         EXPECT_EQ(win->Colors().colortable.NRanges(), 3);

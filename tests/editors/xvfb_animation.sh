@@ -8,6 +8,9 @@ zelto=$1
 x_session_require 77 Xvfb xdotool import cmp
 
 work=$(mktemp -d)
+# Temporaries of the programs run here stay in the test's own folder.
+mkdir "$work/tmp"
+export TMPDIR=$work/tmp
 cleanup() {
     x_session_stop
     wait 2>/dev/null

@@ -10,14 +10,14 @@ version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 home=$work/home
-mkdir -p "$home"
+mkdir -p "$home" "$work/tmp"
 cd "$work"
 
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-run() { env -i PATH=/usr/bin:/bin HOME="$home" QT_QPA_PLATFORM=offscreen "$@"; }
+run() { env -i PATH=/usr/bin:/bin HOME="$home" TMPDIR="$work/tmp" QT_QPA_PLATFORM=offscreen "$@"; }
 
 for program in zelto zelto-render; do
     out=$(run "$prefix/bin/$program" --version)
@@ -33,6 +33,17 @@ printf 'ULX -2.0\nULY 1.2\nLRX 0.8\nLRY -1.2\nITER 64\nWIDTH 31\nHEIGHT 17\nIMAG
 run "$prefix/bin/zelto-render" --quiet --png small.dsc ||
     fail "installed zelto-render could not compute"
 images=$home/.local/share/zelto/c/ZELTO
+# The shipped examples compute, and a zoom between them (the README's) is accepted.
+run "$prefix/bin/zelto-render" --quiet "$prefix/share/zelto/examples/wide.dsc" \
+    "$prefix/share/zelto/examples/deep.dsc" || fail "the installed examples do not compute"
+for f in WIDE.ZIM WIDE.CLR DEEP.ZIM DEEP.CLR; do
+    [[ -f $images/$f ]] || fail "example image $f not computed"
+done
+mkdir "$work/movie"
+run "$prefix/bin/zelto-render" --quiet --image-dir "$work/movie" --zoom-frames 3 \
+    "$prefix/share/zelto/examples/wide.dsc" "$prefix/share/zelto/examples/deep.dsc" ||
+    fail "no zoom between the installed examples"
+[[ -f $work/movie/WIDE0002.ZIM ]] || fail "the zoom's last frame is missing"
 for f in MAIN.ZIM MAIN.CLR DEFAULT.CLR SMALL.ZIM SMALL.CLR SMALL.png; do
     [[ -f $images/$f ]] || fail "$f not in the image directory"
 done

@@ -8,6 +8,9 @@ build=$1
 version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Temporaries of the programs run here stay in the test's own folder.
+mkdir "$work/tmp"
+export TMPDIR=$work/tmp
 prefix=$work/prefix
 id=org.zelto.Zelto
 
@@ -29,6 +32,7 @@ expected=(
     bin/zelto bin/zelto-render lib/zelto/libmuscroll.so
     share/zelto/zelto.html share/zelto/seed/MAIN.ZIM share/zelto/seed/MAIN.CLR
     share/zelto/seed/DEFAULT.CLR
+    share/zelto/examples/wide.dsc share/zelto/examples/deep.dsc
     share/doc/zelto/README.md share/doc/zelto/copyright share/doc/zelto/changelog.gz
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml share/mime/packages/$id.xml
     share/icons/hicolor/scalable/apps/$id.svg
@@ -79,6 +83,16 @@ help=$("$prefix/bin/zelto-render" --help)
 page=$(MANWIDTH=200 man -l "$prefix/share/man/man1/zelto-render.1.gz" 2>/dev/null)
 for opt in $(grep -oE -- '--[a-z0-9-]+' <<<"$help" | sort -u); do
     grep -q -- "$opt" <<<"$page" || fail "zelto-render(1) lacks $opt"
+done
+
+# Each option is one item of OPTIONS: a second item for one option is text that can disagree.
+for name in zelto zelto-render; do
+    text=$(MANWIDTH=200 man -l "$prefix/share/man/man1/$name.1.gz" 2>/dev/null)
+    items=$(sed -n '/^OPTIONS/,/^[A-Z]/p' <<<"$text" | grep -oE '^ {7}(-[a-z], )?--[a-z0-9-]+' |
+        grep -oE -- '--[a-z0-9-]+' | sort)
+    [[ -n $items ]] || fail "$name(1) lists no options"
+    twice=$(uniq -d <<<"$items")
+    [[ -z $twice ]] || fail "$name(1) lists these options more than once: $twice"
 done
 
 # The installed programs on a fresh account.

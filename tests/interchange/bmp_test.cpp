@@ -34,6 +34,14 @@ struct BmpTest : ExportFixture {
         const std::uint8_t* cell = &table.Lookup()[4 * std::size_t{std::min(v, limit)}];
         return qRgb(cell[2], cell[1], cell[0]);
     }
+    // Either, as the picture of that kind holds it.
+    QRgb Expected(std::uint16_t v, std::uint16_t limit, bool indexed) const {
+        return indexed ? static_cast<QRgb>(ExpectedIndex(v, limit)) : ExpectedColor(v, limit);
+    }
+    static QRgb PixelOf(const QImage& img, unsigned x, unsigned y, bool indexed) {
+        const int px = static_cast<int>(x), py = static_cast<int>(y);
+        return indexed ? static_cast<QRgb>(img.pixelIndex(px, py)) : img.pixel(px, py);
+    }
 };
 
 std::uint32_t U32At(const std::vector<unsigned char>& b, std::size_t at) {
@@ -81,23 +89,20 @@ TEST_F(BmpTest, SizesRowsAndHeaders) {
         QImage img = Load("IMG.bmp", "BMP");
         ASSERT_EQ(img.width(), static_cast<int>(c.width));
         ASSERT_EQ(img.height(), static_cast<int>(c.height));
-        if (indexed) {
-            ASSERT_EQ(img.format(), QImage::Format_Indexed8);
-            ASSERT_EQ(img.colorCount(), 236);
-            for (int i = 0; i < 235; ++i)
-                ASSERT_EQ(img.color(i), qRgb(palette[i].red, palette[i].green, palette[i].blue));
-            EXPECT_EQ(img.color(235), qRgb(0, 0, 0));
-        }
+        ASSERT_EQ(img.format() == QImage::Format_Indexed8, indexed);
+        // The 8-bit picture's colours: the palette's 235, then black; the 24-bit one has none.
+        QList<QRgb> colours;
+        for (int i = 0; indexed && i < 235; ++i)
+            colours.push_back(qRgb(palette[i].red, palette[i].green, palette[i].blue));
+        if (indexed)
+            colours.push_back(qRgb(0, 0, 0));
+        EXPECT_EQ(img.colorTable(), colours);
         // The image's top row is the picture's top row.
         for (unsigned y = 0; y < c.height; ++y) {
             for (unsigned x = 0; x < c.width; ++x) {
                 const std::uint16_t v = CountAt(x, y, limit);
-                const int px = static_cast<int>(x), py = static_cast<int>(y);
-                if (indexed) {
-                    ASSERT_EQ(img.pixelIndex(px, py), ExpectedIndex(v, limit)) << x << "," << y;
-                } else {
-                    ASSERT_EQ(img.pixel(px, py), ExpectedColor(v, limit)) << x << "," << y;
-                }
+                ASSERT_EQ(PixelOf(img, x, y, indexed), Expected(v, limit, indexed))
+                    << x << "," << y;
             }
         }
     }
@@ -119,12 +124,7 @@ TEST_F(BmpTest, MissingRowsReadAsTheLimit) {
         for (unsigned i = 0; i < 100; ++i) {
             const unsigned x = i % 5, y = i / 5;
             const std::uint16_t v = i < 58 ? CountAt(x, y, limit) : limit;
-            const int px = static_cast<int>(x), py = static_cast<int>(y);
-            if (indexed) {
-                ASSERT_EQ(img.pixelIndex(px, py), ExpectedIndex(v, limit)) << i;
-            } else {
-                ASSERT_EQ(img.pixel(px, py), ExpectedColor(v, limit)) << i;
-            }
+            ASSERT_EQ(PixelOf(img, x, y, indexed), Expected(v, limit, indexed)) << i;
         }
     }
 }
@@ -137,14 +137,17 @@ TEST_F(BmpTest, TheLookupsOwnLimitIsTheInsideColour) {
     ApplyColorTable(table, 30, nullptr);
     ASSERT_TRUE(WriteBmp8("C:\\ZELTO\\MAXC.bmp", image, table, palette));
     QImage img = Load("MAXC.bmp", "BMP");
+    // The lookup's own limit and the image's limit and above are inside; counts below 30 take
+    // their cells (those between are no concern here).
+    std::vector<std::pair<int, int>> got, want;
     for (int x = 0; x < 40; ++x) {
         const std::uint16_t v = CountAt(static_cast<unsigned>(x), 0, 100);
-        if (v == 30 || v >= 100) {
-            EXPECT_EQ(img.pixelIndex(x, 0), 235) << x;
-        } else if (v < 30) {
-            EXPECT_EQ(img.pixelIndex(x, 0), table.Lookup()[v] - 10) << x;
-        }
+        if (v > 30 && v < 100)
+            continue;
+        got.emplace_back(x, img.pixelIndex(x, 0));
+        want.emplace_back(x, v < 30 ? table.Lookup()[v] - 10 : 235);
     }
+    EXPECT_EQ(got, want);
 }
 
 TEST_F(BmpTest, FailuresAreValuesAndLeaveNoFile) {

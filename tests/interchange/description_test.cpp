@@ -194,11 +194,24 @@ TEST(DescriptionReader, LineForms) {
         // A 10,000-character line is read in pieces of 255: the first piece keeps its keyword,
         // and the piece that happens to start at character 255 is a line of its own.
         {"10,000-character line",
-         "ULX " + std::string(251, '7') + "ITER 42" + std::string(10000 - 262, 'x') + "\nLRX 1\n",
+         "WIDTH " + std::string(249, '7') + "ITER 42" + std::string(10000 - 262, 'x') + "\nLRX 1\n",
          [](const Description& d) {
-             EXPECT_EQ(d.ulx, std::string(251, '7'));
+             EXPECT_EQ(d.width, std::string(249, '7'));
              EXPECT_EQ(d.iter, "42" + std::string(248, 'x'));
              EXPECT_EQ(d.lrx, "1");
+         }},
+        // Coordinate lines are read whole, a 2,000-digit number and all.
+        {"2,000-digit coordinate", "ULX -0." + std::string(2000, '3') + "  \r\nLRY 1e-300\n",
+         [](const Description& d) {
+             EXPECT_EQ(d.ulx, "-0." + std::string(2000, '3'));
+             EXPECT_EQ(d.lry, "1e-300");
+         }},
+        // Past the longest coordinate line, the pieces begin again.
+        {"coordinate line past its limit",
+         "ULY " + std::string(DescriptionParser::kCoordinateLine - 4, '7') + "ITER 42\n",
+         [](const Description& d) {
+             EXPECT_EQ(d.uly, std::string(DescriptionParser::kCoordinateLine - 4, '7'));
+             EXPECT_EQ(d.iter, "42");
          }},
     };
     for (const Case& c : cases) {

@@ -55,18 +55,18 @@ TEST_F(PngTest, PixelsEqualTheBmps) {
         const QImage bmp = Load("IMG.bmp", "BMP");
         const QImage png = Load("IMG.png", "PNG");
         ASSERT_EQ(png.size(), bmp.size());
-        if (indexed) {
-            ASSERT_EQ(png.format(), QImage::Format_Indexed8);
-            EXPECT_EQ(png.colorTable(), bmp.colorTable());
-        } else {
-            EXPECT_FALSE(png.hasAlphaChannel());
-        }
+        ASSERT_EQ(png.format() == QImage::Format_Indexed8, indexed);
+        // The 8-bit one has the BMP's colours, the RGB one none; neither is transparent.
+        EXPECT_EQ(png.colorTable(), bmp.colorTable());
+        EXPECT_FALSE(png.hasAlphaChannel());
+        // The palette index where there is one, else -1.
+        auto index = [](const QImage& img, int x, int y) {
+            return img.format() == QImage::Format_Indexed8 ? img.pixelIndex(x, y) : -1;
+        };
         for (int y = 0; y < bmp.height(); ++y) {
             for (int x = 0; x < bmp.width(); ++x) {
                 ASSERT_EQ(png.pixel(x, y), bmp.pixel(x, y)) << x << "," << y;
-                if (indexed) {
-                    ASSERT_EQ(png.pixelIndex(x, y), bmp.pixelIndex(x, y)) << x << "," << y;
-                }
+                ASSERT_EQ(index(png, x, y), index(bmp, x, y)) << x << "," << y;
             }
         }
     }

@@ -7,9 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/dos_path.h"
+#include "support/temp_dir.h"
 
 class TempHome : public ::testing::Test {
   protected:
@@ -17,11 +19,13 @@ class TempHome : public ::testing::Test {
         std::string tmpl = (std::filesystem::temp_directory_path() / "zelto-XXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         root = tmpl;
+        tmpdir.emplace(root + "/tmp");
         ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
         platform::ReloadDrives();
     }
     void TearDown() override {
+        tmpdir.reset();
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
@@ -42,4 +46,5 @@ class TempHome : public ::testing::Test {
     }
 
     std::string root;
+    std::optional<testing_support::OwnTmpdir> tmpdir;
 };

@@ -7,6 +7,7 @@
 #include "platform/gui/display.h"
 #include "platform/gui/palette.h"
 #include "platform/profile.h"
+#include "support/temp_dir.h"
 
 namespace platform {
 namespace {
@@ -151,10 +152,7 @@ TEST(DisplayTest, KindsReportTheirCapabilities) {
 }
 
 TEST(DisplayTest, EnvironmentChoosesTheKindAndPaletteIsTheDefault) {
-    auto config = std::filesystem::temp_directory_path() / "zelto-display-test";
-    std::filesystem::remove_all(config);
-    std::filesystem::create_directories(config);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const testing_support::TempDir tmp;
     ResetDisplayKind();
     setenv("ZELTO_DISPLAY", "direct", 1);
     EXPECT_EQ(CurrentDisplayKind(), DisplayKind::direct);
@@ -164,12 +162,10 @@ TEST(DisplayTest, EnvironmentChoosesTheKindAndPaletteIsTheDefault) {
     unsetenv("ZELTO_DISPLAY");
 
     // Without the variable the profile decides.
-    if (WritePrivateProfileString("Display", "type", "direct", "zelto.ini")) {
-        ResetDisplayKind();
-        EXPECT_EQ(CurrentDisplayKind(), DisplayKind::direct);
-    }
+    ASSERT_TRUE(WritePrivateProfileString("Display", "type", "direct", "zelto.ini"));
+    ResetDisplayKind();
+    EXPECT_EQ(CurrentDisplayKind(), DisplayKind::direct);
     SetDisplayKind(DisplayKind::palette);
-    std::filesystem::remove_all(config);
 }
 
 }  // namespace

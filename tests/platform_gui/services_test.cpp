@@ -131,11 +131,14 @@ TEST_F(FileDialogTest, AMissingDirectoryIsNamedBeforeTheDialog) {
         const std::size_t before = driver.Messages().size();
         driver.AnswerFileDialog({false, "", {}});
         EXPECT_FALSE(GetOpenFileName(params, nullptr));
-        ASSERT_EQ(driver.Messages().size(), before + (c.missing ? 1 : 0)) << c.dir;
-        if (c.missing) {
-            EXPECT_EQ(driver.Messages().back().text, "The directory " + c.dir + " does not exist.");
-            EXPECT_EQ(driver.Messages().back().caption, "Open");
-        }
+        // A missing directory is named, once; one that is there says nothing.
+        std::vector<std::pair<std::string, std::string>> said;
+        for (std::size_t i = before; i < driver.Messages().size(); ++i)
+            said.emplace_back(driver.Messages()[i].text, driver.Messages()[i].caption);
+        using Said = std::vector<std::pair<std::string, std::string>>;
+        const Said want =
+            c.missing ? Said{{"The directory " + c.dir + " does not exist.", "Open"}} : Said{};
+        EXPECT_EQ(said, want) << c.dir;
     }
 }
 
@@ -151,6 +154,10 @@ TEST_F(FileDialogTest, OpensInItsDirectoryWithEveryColumnInView) {
     for (const Case& c : cases) {
         params.initialDir = c.dir;
         bool said = false, looked = false;
+        // What the file dialog showed, seen while it ran.
+        fs::path shownDir;
+        bool hasList = false, listVisible = false, allInView = false;
+        int columns = 0;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget* w = QApplication::activeModalWidget();
@@ -159,13 +166,13 @@ TEST_F(FileDialogTest, OpensInItsDirectoryWithEveryColumnInView) {
                 box->accept();
             } else if (auto* dlg = qobject_cast<QFileDialog*>(w)) {
                 looked = true;
-                EXPECT_EQ(fs::path(dlg->directory().absolutePath().toStdString()), c.shown);
-                auto* list = dlg->findChild<QTreeView*>();
-                ASSERT_NE(list, nullptr);
-                EXPECT_TRUE(list->isVisible()) << "the list with its columns";
-                EXPECT_GE(list->header()->count() - list->header()->hiddenSectionCount(), 4);
-                EXPECT_LE(list->header()->length(), list->viewport()->width())
-                    << "every column in view";
+                shownDir = dlg->directory().absolutePath().toStdString();
+                if (auto* list = dlg->findChild<QTreeView*>()) {
+                    hasList = true;
+                    listVisible = list->isVisible();
+                    columns = list->header()->count() - list->header()->hiddenSectionCount();
+                    allInView = list->header()->length() <= list->viewport()->width();
+                }
                 dlg->reject();
             }
         });
@@ -173,6 +180,11 @@ TEST_F(FileDialogTest, OpensInItsDirectoryWithEveryColumnInView) {
         EXPECT_FALSE(GetOpenFileName(params, nullptr));
         EXPECT_TRUE(looked) << c.dir;
         EXPECT_EQ(said, c.said) << c.dir;
+        EXPECT_EQ(shownDir, c.shown);
+        ASSERT_TRUE(hasList) << "the dialog has its list";
+        EXPECT_TRUE(listVisible) << "the list with its columns";
+        EXPECT_GE(columns, 4);
+        EXPECT_TRUE(allInView) << "every column in view";
     }
 }
 

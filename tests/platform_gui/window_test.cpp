@@ -256,7 +256,7 @@ TEST(IdleLoopTest, NoIdleCallWhileARealMessageBoxRuns) {
     Application& app = *Application::Instance();
     Recorder w;
     w.Show(ShowMode::normal);
-    bool inBox = false, calledInBox = false;
+    bool inBox = false, calledInBox = false, boxOpen = false;
     int answer = 0;
     std::vector<long> counts;
     app.SetIdleHandler([&](long count) {
@@ -264,11 +264,12 @@ TEST(IdleLoopTest, NoIdleCallWhileARealMessageBoxRuns) {
         calledInBox = calledInBox || inBox;
         if (counts.size() == 2) {
             // Esc answers the box once its own loop runs.
-            QTimer::singleShot(0, [] {
+            QTimer::singleShot(0, [&boxOpen] {
                 QWidget* box = QApplication::activeModalWidget();
-                ASSERT_TRUE(box);
+                boxOpen = box != nullptr;
                 QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                QCoreApplication::sendEvent(box, &esc);
+                if (box)
+                    QCoreApplication::sendEvent(box, &esc);
             });
             inBox = true;
             answer = MessageBox(&w, "Working", "Test", MbButtons::okCancel);
@@ -280,6 +281,7 @@ TEST(IdleLoopTest, NoIdleCallWhileARealMessageBoxRuns) {
     });
     app.Run();
     app.SetIdleHandler(nullptr);
+    EXPECT_TRUE(boxOpen) << "the box's own loop ran";
     EXPECT_FALSE(calledInBox);
     EXPECT_EQ(answer, kIdCancel);
     // The Esc key was input: the count restarted.

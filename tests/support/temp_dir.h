@@ -13,13 +13,44 @@
 
 namespace testing_support {
 
+// TMPDIR pointed at a folder of the test's own for as long as it lives, so that what the program
+// and its child processes put in the temporary directory is the test's alone to see, and files
+// other runs left there change nothing. The previous value comes back at the end.
+class OwnTmpdir {
+  public:
+    explicit OwnTmpdir(const std::filesystem::path& dir) {
+        if (const char* old = std::getenv("TMPDIR")) {
+            m_had = true;
+            m_old = old;
+        }
+        std::filesystem::create_directories(dir);
+        setenv("TMPDIR", dir.c_str(), 1);
+    }
+    ~OwnTmpdir() {
+        if (m_had)
+            setenv("TMPDIR", m_old.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    OwnTmpdir(const OwnTmpdir&) = delete;
+    OwnTmpdir& operator=(const OwnTmpdir&) = delete;
+
+  private:
+    bool m_had = false;
+    std::string m_old;
+};
+
+// A folder of its own below the temporary directory, named from the template's prefix.
+inline std::filesystem::path MakeOwnFolder(const char* prefix) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / prefix).string() + "XXXXXX";
+    if (!mkdtemp(tmpl.data()))
+        std::abort();
+    return tmpl;
+}
+
 class TempDir {
   public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zelto-test-XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
-            std::abort();
-        m_path = tmpl;
+    TempDir() : m_path(MakeOwnFolder("zelto-test-")), m_tmpdir(m_path / "tmp") {
         setenv("XDG_DATA_HOME", (m_path / "data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (m_path / "config").c_str(), 1);
         setenv("XDG_STATE_HOME", (m_path / "state").c_str(), 1);
@@ -35,6 +66,8 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& Path() const { return m_path; }
+    // The test's own temporary directory (TMPDIR while the test runs).
+    std::filesystem::path Tmp() const { return m_path / "tmp"; }
     // Host directory behind drive C:.
     std::filesystem::path DriveC() const { return m_path / "data" / "zelto" / "c"; }
     // Host path of "C:\rel" (rel with '/' separators).
@@ -42,6 +75,7 @@ class TempDir {
 
   private:
     std::filesystem::path m_path;
+    OwnTmpdir m_tmpdir;
 };
 
 inline std::vector<unsigned char> ReadBytes(const std::filesystem::path& p) {

@@ -81,6 +81,10 @@ TEST(RenderArgs, Forms) {
         {{"--threads", "+4", "a"}, A::kUsageError, "from 1 to 256"},
         {{"--threads", "0", "a"}, A::kUsageError, "from 1 to 256"},
         {{"--threads", "257", "a"}, A::kUsageError, "from 1 to 256"},
+        {{"--deep", "--verify=0", "a"}, A::kRun, ""},
+        {{"--verify", "a"}, A::kUsageError, "--verify needs a number of pixels"},
+        {{"--verify", "-3", "a"}, A::kUsageError, "--verify needs a number of pixels"},
+        {{"--deep=1", "a"}, A::kUsageError, "takes no value"},
     };
     for (const Case& c : cases) {
         ParsedArgs p = ParseRenderArgs(c.args);
@@ -346,9 +350,15 @@ TEST_F(RenderTest, ProblemsSayWhatIsWrong) {
          {"LRY must be a finite number, not nan"}},
         {"too long",
          "",
-         small + colours + "ULX -2." + std::string(40, '0') + "\nIMAGEDESC L\n",
+         small + colours + "ULX -2." + std::string(8190, '0') + "\nIMAGEDESC L\n",
          1,
-         {"ULX must be at most 31 characters long, not 43"}},
+         {"ULX must be at most 8192 characters long, not 8193"}},
+        // Past the header's 31 characters only plain decimals are read, in full.
+        {"long, not decimal",
+         "",
+         small + colours + "LRX 0x1." + std::string(40, '0') + "p-3\nIMAGEDESC HEX\n",
+         1,
+         {"LRX must be a decimal number when it is longer than 31 characters"}},
         // Every bad field, in the order of the file's lines.
         {"file order",
          "",

@@ -140,7 +140,10 @@ TEST_F(WindowReliability, APlantedLinkIsNotWrittenThrough) {
     ComputeDescription("C:\\ZELTO", "EVIL.DSC");
     EXPECT_FALSE(win->Job().active);
     EXPECT_EQ(Messages().back(),
-              (std::pair<std::string, std::string>{"Cannot create image", "File error"}));
+              (std::pair<std::string, std::string>{
+                  "Cannot create image\nC:\\ZELTO\\EVIL.ZIM: it is a symbolic link, which is not "
+                  "followed",
+                  "File error"}));
     std::ifstream in(outside);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
     EXPECT_TRUE(fs::is_symlink(OnZelto("EVIL.ZIM")));
@@ -155,7 +158,8 @@ TEST_F(WindowReliability, AFifoNamedMainIsRefusedWithoutWaiting) {
     EXPECT_FALSE(release.Waited()) << "the window waited on a FIFO";
     EXPECT_EQ(
         Messages(),
-        (std::vector<std::pair<std::string, std::string>>{{"Cannot open MAIN.ZIM", "Error"}}));
+        (std::vector<std::pair<std::string, std::string>>{
+            {"Cannot open MAIN.ZIM\nC:\\ZELTO\\MAIN.ZIM: it is not a regular file", "Error"}}));
 }
 
 TEST_F(WindowReliability, AnIncompleteImageWithoutAContextIsNamedAtTheStart) {

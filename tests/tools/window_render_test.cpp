@@ -95,10 +95,9 @@ TEST_P(WindowAndRender, LeaveTheSameFiles) {
 
     Start();
     StartUp();
-    if (c.squareJob) {
-        ASSERT_TRUE(win->Job().active) << "resumed at start-up";
-        RunUntilDone();
-    }
+    // The stopped job, where there is one, is resumed at start-up and finished first.
+    ASSERT_EQ(win->Job().active != 0, c.squareJob);
+    RunUntilDone();
     std::vector<std::string> files;
     for (const std::string& name : c.names)
         files.push_back(name + ".DSC");
@@ -107,7 +106,10 @@ TEST_P(WindowAndRender, LeaveTheSameFiles) {
     RunUntilDone();
     EXPECT_EQ(win->Job().squareCutoff, c.squareJob ? 1 : 0);
     using Msgs = std::vector<std::pair<std::string, std::string>>;
-    const Msgs expected = c.main ? Msgs{} : Msgs{{"Cannot open MAIN.ZIM", "Error"}};
+    const Msgs expected =
+        c.main ? Msgs{}
+               : Msgs{{"Cannot open MAIN.ZIM\nC:\\ZELTO\\MAIN.ZIM: No such file or directory",
+                       "Error"}};
     EXPECT_EQ(Messages(), expected);
     win.reset();
 

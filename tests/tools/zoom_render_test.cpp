@@ -2,7 +2,9 @@
 // another, at once, killed and run again, all giving the files of one run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -93,15 +95,16 @@ struct ZoomTest : testing_support::RenderFixture {
     const Files& OneRun() {
         if (m_oneRun.empty()) {
             const fs::path dir = Dir("one");
-            const RunResult r = Render(Zoom(dir));
-            EXPECT_EQ(r.exitCode, 0) << r.err;
+            m_oneRunResult = Render(Zoom(dir));
             m_oneRun = Contents(dir);
         }
+        EXPECT_EQ(m_oneRunResult.exitCode, 0) << m_oneRunResult.err;
         return m_oneRun;
     }
 
   private:
     Files m_oneRun;
+    RunResult m_oneRunResult;
 };
 
 TEST_F(ZoomTest, FirstAndLastFramesAreTheDescriptionsImages) {
@@ -222,14 +225,16 @@ TEST_P(ZoomShards, GiveTheFilesOfOneRun) {
             EXPECT_EQ(killed.Wait().exitCode, -1);
             ASSERT_EQ(fs::exists(dir / "WIDE0001.CTX"), checkpoint);
             EXPECT_LT(fs::file_size(dir / "WIDE0001.ZIM"), reference.at("WIDE0001.ZIM").size());
+            std::string killedShard;  // what shard 1 says when it runs again
             for (unsigned i = 0; i < kShards; ++i) {
                 const RunResult r = Render(shard(i, false));
                 ASSERT_EQ(r.exitCode, 0) << r.err;
-                if (i == 1 && checkpoint) {
-                    EXPECT_NE(r.err.find("WIDE0001: resuming at row 24"), std::string::npos)
-                        << r.err;
-                }
+                killedShard += i == 1 ? r.err : "";
             }
+            // It continues from the checkpoint where there is one.
+            EXPECT_EQ(killedShard.find("WIDE0001: resuming at row 24") != std::string::npos,
+                      checkpoint)
+                << killedShard;
             break;
         }
     }
@@ -251,6 +256,50 @@ INSTANTIATE_TEST_SUITE_P(Zoom, ZoomShards,
                                          Runs::kArrayTasks, Runs::kKilledAfterCheckpoint,
                                          Runs::kKilledWithout),
                          RunsName);
+
+// Each shard run alone into an empty directory computes its own frames and no other: every frame
+// of the zoom belongs to exactly one shard of a division.
+TEST_F(ZoomTest, EachShardAloneComputesExactlyItsFrames) {
+    const struct {
+        std::vector<std::string> shardArgs;
+        std::vector<std::string> environment;  // a Slurm array task's variables
+        std::vector<unsigned> frames;
+    } cases[] = {
+        {{"--shard", "0/3"}, {}, {0, 3, 6}},
+        {{"--shard", "1/3"}, {}, {1, 4}},
+        {{"--shard", "2/3"}, {}, {2, 5}},
+        {{"--shard", "0/1"}, {}, {0, 1, 2, 3, 4, 5, 6}},
+        {{"--shard", "6/7"}, {}, {6}},
+        {{"--shard", "3/8"}, {}, {3}},
+        {{"--shard", "7/8"}, {}, {}},
+        // --array=1-2: tasks 1 and 2 are shards 0/2 and 1/2.
+        {{},
+         {"SLURM_ARRAY_TASK_ID=1", "SLURM_ARRAY_TASK_COUNT=2", "SLURM_ARRAY_TASK_MIN=1"},
+         {0, 2, 4, 6}},
+        {{},
+         {"SLURM_ARRAY_TASK_ID=2", "SLURM_ARRAY_TASK_COUNT=2", "SLURM_ARRAY_TASK_MIN=1"},
+         {1, 3, 5}},
+    };
+    unsigned run = 0;
+    for (const auto& c : cases) {
+        const std::string what =
+            ::testing::PrintToString(c.shardArgs) + ::testing::PrintToString(c.environment);
+        SCOPED_TRACE(what);
+        const fs::path dir = Dir("alone" + std::to_string(run++));
+        Environment env(c.environment);
+        const RunResult r = Child(Zoom(dir, c.shardArgs), ZELTO_RENDER_BIN, env.Get()).Wait();
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::vector<std::string> want;
+        for (const unsigned k : c.frames) {
+            char name[16];
+            std::snprintf(name, sizeof name, "WIDE%04u", k);
+            for (const char* ext : {".CLR", ".DSC", ".ZIM"})
+                want.push_back(name + std::string(ext));
+        }
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(NamesOf(Contents(dir)), want);
+    }
+}
 
 TEST_F(ZoomTest, ACompleteRunOnlyChecks) {
     const fs::path dir = Dir("again");

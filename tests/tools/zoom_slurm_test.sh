@@ -10,8 +10,11 @@ repo=$2
 frames=12
 tasks=4
 
-work=$(mktemp -d /tmp/zelto-zoom-slurm-XXXXXX)
+work=$(mktemp -d -t zelto-zoom-slurm-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+# Temporaries of the programs run here stay in the test's own folder.
+mkdir "$work/tmp"
+export TMPDIR=$work/tmp
 cd "$work"
 cat >from.dsc <<'EOF'
 ULX -2.000000000000000000000

@@ -11,8 +11,11 @@ for tool in ffmpeg ffprobe; do
     command -v $tool >/dev/null || { echo "skipped: $tool is not installed (Debian package ffmpeg)"; exit 77; }
 done
 
-work=$(mktemp -d /tmp/zelto-zoom-video-XXXXXX)
+work=$(mktemp -d -t zelto-zoom-video-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+# Temporaries of the programs run here stay in the test's own folder.
+mkdir "$work/tmp"
+export TMPDIR=$work/tmp
 cd "$work"
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 printf '%s\n' "ULX -2.0" "ULY 1.125" "LRX 1.0" "LRY -1.125" "ITER 48" "WIDTH 64" "HEIGHT 48" \

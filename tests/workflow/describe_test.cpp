@@ -66,16 +66,14 @@ TEST(ApplyDescriptionFile, RefusalsLeaveTheSetupAndTheDirectoryAsTheyWere) {
         ComputeSetup s = Prefilled();
         const DescriptionOutcome o = ApplyDescriptionFile("C:\\A.DSC", s, "C:", "\\IMG", c.checks);
         EXPECT_EQ(o.status, c.status);
-        if (o) {
-            EXPECT_EQ(s.newImageName, "A");
-            EXPECT_EQ(s.horizontalSize, c.checks.fields ? "32" : "70000");
-            EXPECT_TRUE(o.applied.colorWritten);
-            EXPECT_TRUE(std::filesystem::exists(tmp.OnC("IMG/A.CLR")));
-        } else {
-            EXPECT_EQ(s.newImageName, "");
-            EXPECT_EQ(s.horizontalSize, "32");
-            EXPECT_TRUE(std::filesystem::is_empty(tmp.OnC("IMG")));
-        }
+        // Applied: the set-up takes the file's fields and the colour file is written; refused:
+        // the set-up is as it was and nothing is written.
+        const bool applied = static_cast<bool>(o);
+        EXPECT_EQ(s.newImageName, applied ? "A" : "");
+        EXPECT_EQ(s.horizontalSize, applied && !c.checks.fields ? "70000" : "32");
+        EXPECT_EQ(o.applied.colorWritten, applied);
+        EXPECT_EQ(std::filesystem::exists(tmp.OnC("IMG/A.CLR")), applied);
+        EXPECT_EQ(std::filesystem::is_empty(tmp.OnC("IMG")), !applied);
     }
     // The first field that cannot be computed is named.
     testing_support::TempDir tmp;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -96,14 +97,8 @@ TEST_P(ZoomPath, OnePointKeepsItsPlaceInThePicture) {
     const ZoomSequence z(c.from, c.to, Description{}, c.frames, "Z");
     const ZoomRegion a = z.Region(0), b = z.Region(c.frames - 1);
     const long double S = (b.maxX - b.minX) / (a.maxX - a.minX);
-    if (S == 1.0L) {
-        // No fixed point: a pan, by the same step from frame to frame.
-        for (unsigned k = 1; k < c.frames; ++k) {
-            EXPECT_NEAR(static_cast<double>(z.Region(k).minX - z.Region(k - 1).minX),
-                        static_cast<double>((b.minX - a.minX) / (c.frames - 1)), 1e-15);
-        }
-        return;
-    }
+    if (S == 1.0L)
+        GTEST_SKIP() << "a pan has no fixed point (APanMovesByTheSameStep)";
     // The point that the similarity taking the first region to the last leaves in place.
     const long double px = (b.minX - S * a.minX) / (1 - S);
     const long double py = (b.maxY - S * a.maxY) / (1 - S);
@@ -120,6 +115,19 @@ TEST_P(ZoomPath, OnePointKeepsItsPlaceInThePicture) {
         EXPECT_NEAR(static_cast<double>((f.maxY - py) / (f.maxY - f.minY)),
                     static_cast<double>((a.maxY - py) / (a.maxY - a.minY)), tolerance)
             << c.what << ", frame " << k;
+    }
+}
+
+// Equal widths: a pan, by the same step from frame to frame.
+TEST(Zoom, APanMovesByTheSameStep) {
+    const unsigned frames = 4;
+    const ZoomSequence z(kWide, kBeside, Description{}, frames, "Z");
+    const ZoomRegion a = z.Region(0), b = z.Region(frames - 1);
+    ASSERT_EQ(b.maxX - b.minX, a.maxX - a.minX);
+    for (unsigned k = 1; k < frames; ++k) {
+        EXPECT_NEAR(static_cast<double>(z.Region(k).minX - z.Region(k - 1).minX),
+                    static_cast<double>((b.minX - a.minX) / (frames - 1)), 1e-15)
+            << "frame " << k;
     }
 }
 
@@ -227,10 +235,9 @@ TEST(Zoom, ShardsFromTheCommandLineAndFromAJobArray) {
     for (const auto& g : given) {
         const auto shard = ParseShard(g.text);
         ASSERT_EQ(shard.has_value(), g.valid) << g.text;
-        if (shard) {
-            EXPECT_EQ(shard->index, g.index);
-            EXPECT_EQ(shard->count, g.count);
-        }
+        const ZoomShard got = shard.value_or(ZoomShard{0, 0});
+        EXPECT_EQ(got.index, g.index) << g.text;
+        EXPECT_EQ(got.count, g.count) << g.text;
     }
 
     struct {
@@ -252,9 +259,39 @@ TEST(Zoom, ShardsFromTheCommandLineAndFromAJobArray) {
         const ArrayShard s = ShardOfArrayTask(a.id, a.count, a.min);
         EXPECT_EQ(s.shard.has_value(), a.shard) << (a.id ? a.id : "unset");
         EXPECT_EQ(!s.error.empty(), a.error) << (a.id ? a.id : "unset");
-        if (s.shard) {
-            EXPECT_EQ(s.shard->index, a.index);
+        EXPECT_EQ(s.shard.value_or(ZoomShard{}).index, a.index) << (a.id ? a.id : "unset");
+    }
+}
+
+// However the frames are divided, each frame is in exactly one shard, and shard I holds the
+// frames k with k mod N = I.
+TEST(Zoom, EveryFrameBelongsToExactlyOneShard) {
+    const struct {
+        unsigned frames, count;
+        std::vector<std::vector<unsigned>> shards;  // the frames of shard 0, 1, ...
+    } cases[] = {
+        {2, 1, {{0, 1}}},
+        {7, 3, {{0, 3, 6}, {1, 4}, {2, 5}}},
+        {5, 5, {{0}, {1}, {2}, {3}, {4}}},
+        {3, 5, {{0}, {1}, {2}, {}, {}}},
+        {9, 2, {{0, 2, 4, 6, 8}, {1, 3, 5, 7}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames in " + std::to_string(c.count));
+        ASSERT_EQ(c.shards.size(), c.count);
+        std::vector<unsigned> owners(c.frames, 0);
+        for (unsigned i = 0; i < c.count; ++i) {
+            const ZoomShard shard{i, c.count};
+            std::vector<unsigned> mine;
+            for (unsigned k = 0; k < c.frames; ++k) {
+                if (shard.Has(k)) {
+                    mine.push_back(k);
+                    ++owners[k];
+                }
+            }
+            EXPECT_EQ(mine, c.shards[i]) << "shard " << i;
         }
+        EXPECT_EQ(owners, std::vector<unsigned>(c.frames, 1u)) << "shards per frame";
     }
 }
 

@@ -1,0 +1,116 @@
+// A deep image in the window: computed after the warning, named deep in the title, its full
+// corners offered by Redo and by a selection inside it; and the nearest minibrot's region.
+#include <mpfr.h>
+
+#include "compute/coordinates.h"
+#include "compute_fixture.h"
+
+using namespace compute_testing;
+
+namespace {
+
+// a <= b as numbers, the texts read in full.
+bool NotAbove(const std::string& a, const std::string& b) {
+    mpfr_t x, y;
+    mpfr_inits2(1024, x, y, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_str(x, a.c_str(), 10, MPFR_RNDN);
+    mpfr_set_str(y, b.c_str(), 10, MPFR_RNDN);
+    const bool out = mpfr_lessequal_p(x, y) != 0;
+    mpfr_clears(x, y, static_cast<mpfr_ptr>(nullptr));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ComputeTest, ADeepImageShowsAsDeepAndGivesItsFullCorners) {
+    OpenMain(64, 48);
+    // 1e-20 wide: past what 80-bit numbers tell apart.
+    driver.AnswerMessageBox(platform::kIdOk);
+    driver.AnswerDialog(Fill({{IDC_NEWNAME, "DEEP"},
+                              {IDC_DEPTH, "300"},
+                              {IDC_HSIZE, "16"},
+                              {IDC_VSIZE, "12"},
+                              {IDC_MINX, "-0.50000000000000000000500"},
+                              {IDC_MAXX, "-0.49999999999999999999500"},
+                              {IDC_MINY, "0.6020539589222138679220"},
+                              {IDC_MAXY, "0.6020539589222138679227"}},
+                             {{IDC_BACKGROUND, false}}));
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_REDO));
+    ASSERT_FALSE(driver.Messages().empty());
+    EXPECT_NE(driver.Messages().back().text.find("deep mode"), std::string::npos);
+    RunUntilDone();
+    EXPECT_EQ(win->Title(), "DEEP (deep)");
+    ASSERT_TRUE(Exists("DEEP.ZXY"));
+    const auto text = ReadBytes(OnZelto("DEEP.ZXY"));
+    const std::optional<FullCoordinates> corners =
+        ParseCoordinatesFile(std::string(text.begin(), text.end()));
+    ASSERT_TRUE(corners.has_value());
+
+    // Redo offers the full corners.
+    driver.AnswerDialog(platform::DialogScript()
+                            .Inspect([&](platform::Dialog& d) {
+                                EXPECT_EQ(d.GetItemText(IDC_MINX), corners->minX);
+                                EXPECT_EQ(d.GetItemText(IDC_MAXY), corners->maxY);
+                            })
+                            .Press(platform::kIdCancel));
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_REDO));
+
+    // A selection inside it (the image is centred at (312, 234) in the 640 x 480 client):
+    // corners inside the image's, apart from each other, in full.
+    win->DrawSelection(platform::Rect{313, 235, 317, 238});
+    driver.AnswerDialog(platform::DialogScript()
+                            .Inspect([&](platform::Dialog& d) {
+                                const std::string x0 = d.GetItemText(IDC_MINX);
+                                const std::string x1 = d.GetItemText(IDC_MAXX);
+                                const std::string y1 = d.GetItemText(IDC_MAXY);
+                                EXPECT_GT(x0.size(), 31u);
+                                EXPECT_TRUE(NotAbove(corners->minX, x0)) << x0;
+                                EXPECT_TRUE(NotAbove(x1, corners->maxX)) << x1;
+                                EXPECT_FALSE(NotAbove(x1, x0)) << x0 << " " << x1;
+                                EXPECT_TRUE(NotAbove(y1, corners->maxY)) << y1;
+                            })
+                            .Press(platform::kIdCancel));
+    driver.PressKey(*win, platform::Key::enter);
+}
+
+TEST_F(ComputeTest, NearestMinibrotPrefillsTheSetupAboutItsNucleus) {
+    // MAIN over [-2, 1] x [-1.125, 1.125] at 64 x 48 in a 640 x 480 client: the image starts at
+    // (288, 216), and column 5 is at x = -1.77.
+    OpenMain(64, 48);
+    win->DrawSelection(platform::Rect{290, 237, 297, 243});
+    bool shown = false;
+    driver.AnswerDialog(platform::DialogScript()
+                            .Inspect([&](platform::Dialog& d) {
+                                shown = true;
+                                // The period-3 minibrot's nucleus on the real axis.
+                                const std::string nucleus = "-1.754877666246692760049508896";
+                                EXPECT_TRUE(NotAbove(d.GetItemText(IDC_MINX), nucleus));
+                                EXPECT_TRUE(NotAbove(nucleus, d.GetItemText(IDC_MAXX)));
+                                EXPECT_TRUE(NotAbove(d.GetItemText(IDC_MINY), "0"));
+                                EXPECT_TRUE(NotAbove("0", d.GetItemText(IDC_MAXY)));
+                                EXPECT_TRUE(NotAbove("-1.8", d.GetItemText(IDC_MINX)));
+                                EXPECT_TRUE(NotAbove(d.GetItemText(IDC_MAXX), "-1.7"));
+                            })
+                            .Press(platform::kIdCancel));
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_NEARESTMINIBROT));
+    EXPECT_TRUE(shown) << (driver.Messages().empty() ? "" : driver.Messages().back().text);
+}
+
+TEST_F(ComputeTest, TheDeepModeBoxComputesAnEightyBitRegionInDeepModeWithoutAWarning) {
+    OpenMain(64, 48);
+    const std::size_t before = driver.Messages().size();
+    driver.AnswerDialog(Fill({{IDC_NEWNAME, "ASKED"},
+                              {IDC_DEPTH, "200"},
+                              {IDC_HSIZE, "16"},
+                              {IDC_VSIZE, "12"},
+                              {IDC_MINX, "-0.75"},
+                              {IDC_MAXX, "-0.74"},
+                              {IDC_MINY, "0.1"},
+                              {IDC_MAXY, "0.1075"}},
+                             {{IDC_DEEP, true}, {IDC_BACKGROUND, false}}));
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_REDO));
+    EXPECT_EQ(driver.Messages().size(), before);
+    RunUntilDone();
+    EXPECT_TRUE(Exists("ASKED.ZXY"));
+    EXPECT_EQ(win->Title(), "ASKED (deep)");
+}
