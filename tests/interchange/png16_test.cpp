@@ -1,13 +1,15 @@
 // The PNGs of what the 8-bit pictures cannot hold, decoded with libpng: the 16-bit grey one's
 // samples are the image's counts; the supersampled one's pixels are the linear-light averages a
-// plain computation here makes of the samples' colours.
+// plain computation here makes of the samples' colours. And a BMP too large for its header.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 
 #include "color/color_load.h"
+#include "interchange/bmp.h"
 
 #include "interchange/export_fixture.h"
 #include "interchange/png16.h"
@@ -132,6 +134,17 @@ TEST_F(Png16Test, SupersampledPixelsAreTheLinearAveragesOfTheirSamples) {
     EXPECT_EQ(WriteSupersampledPng24("C:\\ZELTO\\ODD.png", odd, table, 2, "d").status,
               BmpResult::Status::kCannotReadImage);
     EXPECT_FALSE(std::filesystem::exists(tmp.OnC("ZELTO/ODD.png")));
+}
+
+TEST_F(Png16Test, ABmpLargerThanItsHeaderCanSayIsNotMade) {
+    // 65535 x 32768: 6 GiB as 24-bit pixels. The image holds no rows yet.
+    const std::string image = MakeImage("HUGE", 65535, 32768, 50, 0);
+    LayoutScope layout(LookupLayout::kDirectColor);
+    ApplyColorTable(table, 50, nullptr);
+    const BmpResult r = WriteBmp24("C:\\ZELTO\\HUGE.bmp", image, table);
+    EXPECT_EQ(r.status, BmpResult::Status::kCannotCreate);
+    EXPECT_EQ(r.osError, EFBIG);
+    EXPECT_FALSE(std::filesystem::exists(tmp.OnC("ZELTO/HUGE.bmp")));
 }
 
 }  // namespace
