@@ -26,11 +26,15 @@ struct ImageSource {
     ImageSource(const CImageFile& image) : path(image.Path()), open(&image) {}
     std::string_view path;
     const CImageFile* open = nullptr;
+    // The image's smooth values (a DOS path; empty: none): the colours blend between
+    // neighbouring counts' by them.
+    std::string_view smooth;
 };
 
 class ExportRows {
   public:
-    // False when the image cannot be opened, its header is unusable or it has no pixels.
+    // False when the image cannot be opened, its header is unusable or it has no pixels, or its
+    // smooth values are asked for and cannot be read or are not one for each pixel.
     bool Open(const ImageSource& image);
     // The image's path as opened (for messages).
     std::string Path() const { return m_image.Path(); }
@@ -49,10 +53,15 @@ class ExportRows {
     void Indices(const CColorTable& table, std::uint8_t* out) const;
     // The row read as three bytes a pixel, in the order the four-byte lookup cell holds them
     // (blue, green, red); with rgb, red first. The lookup must be in the direct-colour layout.
+    // With smooth values, an escaping pixel's colour is that of the count below its value,
+    // moved towards the next count's by the value's fraction.
     void Colors(const CColorTable& table, std::uint8_t* out, bool rgb) const;
 
   private:
     CImageFile m_image;
+    platform::File m_smoothFile;
+    bool m_smooth = false;
+    std::vector<float> m_values;
     std::vector<std::uint16_t> m_counts;
     std::vector<std::uint8_t> m_raw;
 };

@@ -15,6 +15,7 @@
 #include "compute/job.h"
 #include "compute/mp_kernel.h"
 #include "compute/setup.h"
+#include "compute/smooth.h"
 #include "image/paths.h"
 #include "image/settings.h"
 #include "interchange/description.h"
@@ -165,6 +166,9 @@ class Renderer : public JobHost {
     void Verify(const std::string& name);
     // onlyMissing: the pictures whose files do not exist yet.
     void WriteBmps(const std::string& label, const std::string& name, bool onlyMissing = false);
+    // NAME.ZSM of a complete image; false (the failure told) when it cannot be written.
+    bool WriteSmoothValues(const std::string& label, const std::string& name,
+                           const std::string& smoothPath);
     void Fail(const std::string& what, const std::string& reason) {
         m_progress.ClearLine();
         m_env.err << "zelto-render: " << what << ": " << reason << '\n' << std::flush;
@@ -699,6 +703,37 @@ void Renderer::Verify(const std::string& name) {
     }
 }
 
+bool Renderer::WriteSmoothValues(const std::string& label, const std::string& name,
+                                 const std::string& smoothPath) {
+    // The finished job's own record when it is this image's, else the description's start values,
+    // which are the ones its computation started from.
+    const ComputeJob& done = m_comp.Job();
+    ComputeJob job = done;
+    if (m_comp.Active() || !EqualsIgnoringCase(done.header.Name(), name)) {
+        job = FittedJob(m_setup);
+        SetStartValues(job);
+    }
+    if (job.reserved == ComputeJob::kDeepJob || m_comp.Deep()) {
+        Note(name + ": deep images have no smooth values; their pictures are coloured by count");
+        return true;
+    }
+    CImageFile image;
+    image.SetPath(ImagePath(name, theImageExt));
+    CImageFile& held = m_comp.ImageToRead();
+    const bool ours = held.IsOpen() && !m_comp.Active() &&
+                      EqualsIgnoringCase(held.Path(), ImagePath(name, theImageExt));
+    if (!(ours ? image.OpenForReadFrom(held) : image.OpenForRead())) {
+        Fail(HostOf(image.Path()), "cannot open the image to compute its smooth values");
+        return false;
+    }
+    if (const int error = WriteSmoothFile(job, image, smoothPath); error != 0) {
+        Fail(label, "writing " + HostOf(smoothPath) + " failed: " + std::strerror(error));
+        return false;
+    }
+    Note(Format("%s: wrote %s", label.c_str(), HostOf(smoothPath).c_str()));
+    return true;
+}
+
 void Renderer::WriteBmps(const std::string& label, const std::string& name, bool onlyMissing) {
     struct Wanted {
         bool on;
@@ -713,6 +748,13 @@ void Renderer::WriteBmps(const std::string& label, const std::string& name, bool
         {m_options.png16, PictureFormat::kPng16, name + "-16"},
     };
     using Status = ExportAsOpenedResult::Status;
+    // The smooth values first, from the image's own points: the 24-bit pictures blend by them.
+    std::string smoothPath;
+    if (m_options.smooth) {
+        smoothPath = ImagePath(name, kSmoothExt);
+        if (!WriteSmoothValues(label, name, smoothPath))
+            return;
+    }
     for (const Wanted& w : wanted) {
         if (!w.on)
             continue;
@@ -721,14 +763,17 @@ void Renderer::WriteBmps(const std::string& label, const std::string& name, bool
             continue;
         // Only the RGB picture averages the samples; the counts' PNG keeps every one.
         const unsigned samples = w.format == PictureFormat::kPng24 ? m_options.supersample : 1;
+        // Colours blend only where they are colours: the palette pictures keep their indices.
+        const std::string smooth =
+            IsIndexed(w.format) || w.format == PictureFormat::kPng16 ? std::string() : smoothPath;
         // From the file just computed, when it is the one: another file renamed over its name
         // meanwhile is not this computation's image.
         CImageFile& held = m_comp.ImageToRead();
         const ExportAsOpenedResult r =
             held.IsOpen() && !m_comp.Active() &&
                     EqualsIgnoringCase(held.Path(), ImagePath(name, theImageExt))
-                ? ExportAsOpened(w.format, bmpPath, held, samples)
-                : ExportAsOpened(w.format, bmpPath, ImagePath(name, theImageExt), samples);
+                ? ExportAsOpened(w.format, bmpPath, held, samples, smooth)
+                : ExportAsOpened(w.format, bmpPath, ImagePath(name, theImageExt), samples, smooth);
         switch (r.status) {
             case Status::kOk:
                 break;

@@ -117,6 +117,8 @@ ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
             o.png24 = true;
         } else if (key == "--png16") {
             o.png16 = true;
+        } else if (key == "--smooth") {
+            o.smooth = true;
         } else if (key == "--resume") {
             o.resume = true;
         } else if (key == "--overwrite") {
@@ -184,6 +186,9 @@ std::string RenderUsage() {
            "  --supersample N  anti-aliased: compute NAME.ZIM N times as wide and high (N from\n"
            "                   2 to 8) and write NAME.png (implied), each pixel the average of\n"
            "                   its N x N samples' colours in linear light\n"
+           "  --smooth         also write NAME.ZSM, a continuous escape value per pixel, and\n"
+           "                   blend the 24-bit pictures' colours between neighbouring counts\n"
+           "                   by it, so that no bands show\n"
            "  --resume         first continue the computations stopped in the image directory\n"
            "  --overwrite      replace an existing image of another region, depth or size\n"
            "                   (default: keep it and fail)\n"

@@ -17,6 +17,8 @@ struct RenderOptions {
     // Samples per picture pixel across and down (2..8): the image is computed that many times as
     // wide and high, the RGB PNG averages them; 1: none.
     unsigned supersample = 1;
+    // NAME.ZSM, the smooth values, and the RGB pictures blended by them.
+    bool smooth = false;
     bool resume = false;
     bool overwrite = false;  // an image of another description may be replaced
     bool quiet = false;

@@ -39,12 +39,16 @@ std::string SupersampleNote(unsigned n, unsigned imageWidth, unsigned imageHeigh
 
 ExportResult ExportPicture(PictureFormat format, std::string_view outPath, const CImageFile& image,
                            const CColorTable& table, const ExportPalette& palette,
-                           unsigned supersample) {
+                           unsigned supersample, std::string_view smooth) {
+    ImageSource source(image);
+    source.smooth = smooth;
+    if (!smooth.empty() && format != PictureFormat::kBmp24 && format != PictureFormat::kPng24)
+        return {ExportResult::Status::kWrongLayout, std::string(outPath)};
     if (supersample > 1) {
         if (format != PictureFormat::kPng24)
             return {ExportResult::Status::kWrongLayout, std::string(outPath)};
         return WriteSupersampledPng24(
-            outPath, image, table, supersample,
+            outPath, source, table, supersample,
             FormatDescription(image, table) +
                 SupersampleNote(supersample, image.Width(), image.Height()));
     }
@@ -52,11 +56,11 @@ ExportResult ExportPicture(PictureFormat format, std::string_view outPath, const
         case PictureFormat::kBmp8:
             return WriteBmp8(outPath, image, table, palette);
         case PictureFormat::kBmp24:
-            return WriteBmp24(outPath, image, table);
+            return WriteBmp24(outPath, source, table);
         case PictureFormat::kPng8:
             return WritePng8(outPath, image, table, palette, FormatDescription(image, table));
         case PictureFormat::kPng24:
-            return WritePng24(outPath, image, table, FormatDescription(image, table));
+            return WritePng24(outPath, source, table, FormatDescription(image, table));
         case PictureFormat::kPng16:
             return WritePng16(outPath, image, FormatDescription(image, table));
     }
@@ -64,7 +68,8 @@ ExportResult ExportPicture(PictureFormat format, std::string_view outPath, const
 }
 
 ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPath,
-                                    std::string_view imagePath, unsigned supersample) {
+                                    std::string_view imagePath, unsigned supersample,
+                                    std::string_view smooth) {
     CImageFile image;
     image.SetPath(imagePath);
     if (!image.OpenForRead()) {
@@ -73,11 +78,12 @@ ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPa
         result.status = ExportAsOpenedResult::Status::kCannotOpenImage;
         return result;
     }
-    return ExportAsOpened(format, outPath, image, supersample);
+    return ExportAsOpened(format, outPath, image, supersample, smooth);
 }
 
 ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPath,
-                                    CImageFile& image, unsigned supersample) {
+                                    CImageFile& image, unsigned supersample,
+                                    std::string_view smooth) {
     using Status = ExportAsOpenedResult::Status;
     ExportAsOpenedResult result;
     const bool indexed = IsIndexed(format);
@@ -96,7 +102,8 @@ ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPa
         result.status = Status::kColorFailed;
         return result;
     }
-    result.written = ExportPicture(format, outPath, image, table, palette.entries, supersample);
+    result.written =
+        ExportPicture(format, outPath, image, table, palette.entries, supersample, smooth);
     if (!result.written)
         result.status = Status::kWriteFailed;
     return result;

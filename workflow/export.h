@@ -33,10 +33,11 @@ using ExportResult = BmpResult;
 // the format needs) and, for an indexed format, by the palette as it stands. A PNG carries the
 // description Write Desc would write for the image and table. With supersample n above 1 the
 // image holds n x n samples per picture pixel, which kPng24 averages (and its description says
-// so); no other format takes it.
+// so); no other format takes it. With smooth (the DOS path of the image's smooth values) the
+// RGB pictures blend between neighbouring counts' colours by them.
 ExportResult ExportPicture(PictureFormat format, std::string_view outPath, const CImageFile& image,
                            const CColorTable& table, const ExportPalette& palette,
-                           unsigned supersample = 1);
+                           unsigned supersample = 1, std::string_view smooth = {});
 
 struct ExportAsOpenedResult {
     enum class Status {
@@ -57,11 +58,13 @@ struct ExportAsOpenedResult {
 // Writes the picture of the image at imagePath coloured as opening it shows it: its colour file,
 // up to its highest count, and for an indexed format the palette a palette display would hold.
 ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPath,
-                                    std::string_view imagePath, unsigned supersample = 1);
+                                    std::string_view imagePath, unsigned supersample = 1,
+                                    std::string_view smooth = {});
 // The same from an image already open (the file a computation has just written, whatever lies
 // at its path by now); its header is read again first.
 ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPath,
-                                    CImageFile& image, unsigned supersample = 1);
+                                    CImageFile& image, unsigned supersample = 1,
+                                    std::string_view smooth = {});
 
 // The comment line a supersampled picture's description ends with: how the picture was made from
 // the image the rest describes.

@@ -1,15 +1,19 @@
 // zelto-render on images wider than 1280: the counts of the plain one-pixel loop, and a kill
-// after a checkpoint resumed into the same file; the counts as a 16-bit PNG; supersampling.
+// after a checkpoint resumed into the same file; the counts as a 16-bit PNG; supersampling;
+// smooth colouring.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "compute/job.h"
 #include "compute/setup.h"
+#include "compute/smooth.h"
 #include "interchange/png.h"
 #include "platform/dos_path.h"
 #include "reference/reference.h"
@@ -176,4 +180,65 @@ TEST(SupersampleArgs, RangeAndCompanions) {
     }
     EXPECT_TRUE(ParseRenderArgs({"--supersample", "2", "a"}).options.png24);
     EXPECT_EQ(ParseRenderArgs({"--supersample", "4", "a"}).options.supersample, 4u);
+}
+
+TEST_F(WideTest, SmoothColouringBlendsTheRgbPicturesAndLeavesTheRestAsTheyWere) {
+    const fs::path plain = Dir("plain"), smooth = Dir("smooth");
+    const std::string dsc = Dsc("sm.dsc",
+                                "ULX -0.75\nULY 0.11\nLRX -0.74\nLRY 0.10\nITER 500\nWIDTH 120\n"
+                                "HEIGHT 90\nRANGE 0 100 HIS REDTOGREEN (255,0,0)-(0,0,255)\n"
+                                "BAND 0 499 1 0 (0) CONCATENATE\nIMAGEDESC SM\n");
+    ASSERT_EQ(Render({"--quiet", "--png", "--png24", "--bmp", "--image-dir", plain.string(), dsc})
+                  .exitCode,
+              0);
+    const RunResult r = Render(
+        {"--quiet", "--smooth", "--png", "--png24", "--bmp", "--image-dir", smooth.string(), dsc});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Without --smooth nothing of it; with it the counts and the palette pictures are the same.
+    EXPECT_FALSE(fs::exists(plain / "SM.ZSM"));
+    for (const char* same : {"SM.ZIM", "SM.CLR", "SM.png", "SM.bmp"})
+        EXPECT_TRUE(ReadBytes(plain / same) == ReadBytes(smooth / same)) << same;
+
+    // One float per pixel, each the value of the pixel's own point and count.
+    const auto values = ReadBytes(smooth / "SM.ZSM");
+    ASSERT_EQ(values.size(), 4u * 120 * 90);
+    const auto image = ReadBytes(smooth / "SM.ZIM");
+    ComputeSetup s;
+    s.newImageName = s.initialColoring = "SM";
+    s.iterationDepth = "500";
+    s.horizontalSize = "120";
+    s.verticalSize = "90";
+    s.minXCoord = "-0.75";
+    s.maxXCoord = "-0.74";
+    s.minYCoord = "0.10";
+    s.maxYCoord = "0.11";
+    ComputeJob job = FittedJob(s);
+    SetStartValues(job);
+    for (unsigned row : {0u, 45u, 89u}) {
+        long double cy = job.maxY;
+        for (unsigned k = 0; k < row; ++k)
+            cy = cy + job.stepY;
+        long double cx = job.minX;
+        for (unsigned c = 0; c < 120; ++c) {
+            const std::size_t i = std::size_t{row} * 120 + c;
+            const auto count =
+                static_cast<std::uint16_t>(image[160 + 2 * i] | image[160 + 2 * i + 1] << 8);
+            float stored;
+            std::memcpy(&stored, &values[4 * i], 4);
+            ASSERT_EQ(stored, SmoothValue(cx, cy, count, 500, 0)) << row << "," << c;
+            cx = cx + job.stepX;
+        }
+    }
+
+    // The RGB picture: the bands' few colours become many.
+    auto colours = [](const fs::path& png) {
+        const auto d = testing_support::DecodePng(png.string());
+        std::set<std::uint32_t> distinct;
+        for (std::size_t i = 0; i + 2 < d.bytes.size(); i += 3)
+            distinct.insert(std::uint32_t{d.bytes[i]} << 16 | d.bytes[i + 1] << 8 | d.bytes[i + 2]);
+        return distinct.size();
+    };
+    const std::size_t banded = colours(plain / "SM-24.png"),
+                      blended = colours(smooth / "SM-24.png");
+    EXPECT_GT(blended, 4 * banded) << banded << " colours without --smooth, " << blended << " with";
 }
