@@ -12,8 +12,14 @@ bool CFractalApp::InitInstance(platform::Application& app) {
     app.SetMainWindow(m_window.get());
     app.SetIdleHandler([this](long count) { return OnIdle(count); });
     m_window->Show(platform::ShowMode::normal);
-    // Room for MAIN (640 x 480) without scroll bars, where the screen has it.
-    m_window->FitClientSize(640, 480);
+    // The size and place of the last session, else room for MAIN (640 x 480) without scroll
+    // bars, where the screen has it.
+    if (const std::optional<WindowPlace> last = ReadWindowPlace(WindowPlaceFile())) {
+        m_window->FitClientSize(last->cx, last->cy);
+        m_window->MoveTo(last->x, last->y);
+    } else {
+        m_window->FitClientSize(640, 480);
+    }
     m_window->UpdateWindow();
     return true;
 }

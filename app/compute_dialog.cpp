@@ -80,11 +80,12 @@ CComputeDlg::CComputeDlg(platform::Window* owner, ComputeSetup& setup)
     : Dialog(ComputeBoxTemplate(), owner), m_setup(setup) {}
 
 bool CComputeDlg::OnInitDialog() {
-    // A new name every time: the field starts empty.
+    // The name proposed is selected, so that typing replaces it.
     for (const TextField& f : kTextFields)
-        SetItemText(f.id, f.id == IDC_NEWNAME ? std::string() : m_setup.*f.member);
+        SetItemText(f.id, m_setup.*f.member);
     for (const BoxField& b : kBoxes)
         CheckButton(b.id, m_setup.*b.member != 0);
+    SelectAll(IDC_NEWNAME);
     // The default focus: the name, the first edit.
     return true;
 }

@@ -121,7 +121,10 @@ void CMainWindow::UpdateMenus() {
     EnableMenuItem(IDM_ZOOM, o && (m_view != VIEW_IMAGE || !s));
     CheckMenuItem(IDM_ZOOM, m_view == VIEW_ZOOM && o);
     EnableMenuItem(IDM_EDITCOLORS, o && ((m_view == VIEW_IMAGE && !s) || m_view == VIEW_ZOOM));
-    EnableMenuItem(IDM_COMPUTESELECT, m_view == VIEW_IMAGE && o && !a);
+    EnableMenuItem(IDM_COMPUTESELECT, m_view == VIEW_IMAGE && o && !s);
+    EnableMenuItem(IDM_OPENFINISHED, !m_finished.empty());
+    EnableMenuItem(IDM_BACK, m_history.CanGoBack());
+    EnableMenuItem(IDM_FORWARD, m_history.CanGoForward());
 }
 
 void CMainWindow::OnCommand(int id) {
@@ -161,6 +164,12 @@ void CMainWindow::OnCommand(int id) {
         {IDM_HELPONHELP, &CMainWindow::OnHelpOnHelp},
         {IDM_CANCELCOMPUTE, &CMainWindow::CancelComputation},
         {IDM_NEARESTMINIBROT, &CMainWindow::OnNearestMinibrot},
+        {IDM_OPENFINISHED, &CMainWindow::OnOpenFinished},
+        {IDM_EXPORTAS, &CMainWindow::OnExportAs},
+        {IDM_BACK, &CMainWindow::OnBack},
+        {IDM_ADDBOOKMARK, &CMainWindow::OnAddBookmark},
+        {IDM_BOOKMARKS, &CMainWindow::OnBookmarks},
+        {IDM_FORWARD, &CMainWindow::OnForward},
     };
     for (const auto& c : kCommands) {
         if (c.id == id) {
@@ -180,6 +189,11 @@ void CMainWindow::OnClose() {
             UpdateMenus();
             return;
         }
+    }
+    if (IsVisible() && CurrentShowMode() == platform::ShowMode::normal) {
+        const platform::Rect w = WindowRect();
+        const platform::Rect c = BareClientRect();
+        WriteWindowPlace(WindowPlaceFile(), {w.left, w.top, c.Width(), c.Height()});
     }
     m_image.Close();
     if (m_helpused)
@@ -211,9 +225,16 @@ bool CMainWindow::OnIdle(long count) {
             ResumeFromContext();
             UpdateMenus();
             m_resumePending = false;
+            // A file named on the command line is what the user asked to see.
+            if (m_startFile.empty())
+                ReopenLastShown();
             OpenStartFile();
             return true;
         }
+    }
+    if (m_sel.previewDirty && m_sel.drag == SelectionState::Drag::none) {
+        UpdatePreview();
+        return true;
     }
     // MAIN would not open: the file of the command line is used all the same.
     if (m_defaultTried && !m_startFile.empty()) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/history.h"
 #include "color/color_load.h"
 #include "color/color_table.h"
 #include "compute/ahead.h"
@@ -57,6 +58,22 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
         bool probeshown = false;
         // The displayed image has been painted since it opened; selection and probe wait for it.
         bool painted = false;
+        // What the left button is doing: pressed (the probe shows; a drag from there draws a
+        // selection), drawing, moving or resizing the selection.
+        enum class Drag { none, pressed, drawing, moving, resizing };
+        Drag drag = Drag::none;
+        int anchorx = 0, anchory = 0;  // the press, or the corner a resize keeps
+        int grabx = 0, graby = 0;      // where a moved selection was taken, from its top left
+        // The selection was drawn with the mouse: it is moved and resized by dragging, not by
+        // F4's click rules.
+        bool dragged = false;
+        // The preview of the selected region, made anew at the next idle call once the
+        // selection has changed and the button is up.
+        std::unique_ptr<platform::ChildWindow> preview;
+        // The preview kept while Computation Setup is open, the selection gone.
+        std::unique_ptr<platform::ChildWindow> setupPreview;
+        bool previewDirty = false;
+        std::uint16_t previewDepth = 0;
     };
     // Client size, font metrics and the scroll bars of the image view (main_window_paint.cpp).
     struct ScrollState {
@@ -149,7 +166,17 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     const ColorState& Colors() const { return m_colors; }
     const AnimationState& Animation() const { return m_anim; }
     const DescriptionQueue& Descriptions() const { return m_desc; }
+    // A finished image the window offers, not yet opened.
+    const std::string& FinishedImage() const { return m_finished; }
+    std::size_t PlannedCount() const { return m_planned.size(); }
+    const ImageHistory& History() const { return m_history; }
     bool HelpUsed() const { return m_helpused; }
+    // The preview of the selection, while there is one; its window's id.
+    const platform::ChildWindow* Preview() const {
+        return m_sel.preview ? m_sel.preview.get() : m_sel.setupPreview.get();
+    }
+    std::uint16_t PreviewDepth() const { return m_sel.previewDepth; }
+    static constexpr int kPreviewId = 1001;
     // The probe while the left button shows it, else null.
     class CProbeWnd* Probe() const {
         return m_sel.probe.get();
@@ -211,7 +238,13 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     void OnWritePng();
     // Write BMP and Write PNG: the displayed image as the screen colours it.
     void WritePicture(bool png);
+    bool WritePictureTo(bool png, const std::string& name);
     void OnWriteDesc();
+    bool WriteDescTo(const std::string& name);
+    // The status line names the file written (a name in the current directory or a full path).
+    void ReportWritten(const std::string& name);
+    // A picture or description where the user chooses, from the pictures directory.
+    void OnExportAs();
     void OnExit();
 
     // View menu (main_window_view.cpp).
@@ -220,6 +253,16 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     void OnViewCompute();
     void OnZoom();
     void OnEscapeKey();
+    // Opens the image a background computation finished.
+    void OnOpenFinished();
+    // Back and Forward through the images shown, each opened as Open Image does.
+    void OnBack();
+    void OnForward();
+    void StepTo(const std::optional<std::string>& path);
+    // The displayed image goes into the history (not while stepping or starting up).
+    void NoteShown();
+    // At start-up, the image last shown when it is still there.
+    void ReopenLastShown();
 
     // Zoom selection and probe (main_window_select.cpp).
     void OnComputeSelect();
@@ -227,6 +270,13 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     void RedrawSelection(platform::PaintContext& pc);
     void CreateProbe(int x, int y);
     void DestroyProbe();
+    // Computes and shows the preview of the selection, or removes it without one.
+    void UpdatePreview();
+    // The left button over the image view with the mouse's own selection rules; true when taken.
+    bool OnDragMouse(platform::MouseEvent event, unsigned flags, int x, int y);
+    // The selection from the corner (ax, ay) towards (x, y) at the aspect of the image the
+    // set-up computes, so that the region fitted to that size is the one selected.
+    platform::Rect AspectRect(int ax, int ay, int x, int y) const;
 
     // Compute menu and descriptions (main_window_compute.cpp).
     void OnEnterKey();
@@ -247,6 +297,18 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     bool ApplyPendingDescription(bool colourOnly);
     // Where a new image and its colour file go: beside the displayed image.
     std::string NewImagePath(std::string_view base, std::string_view ext) const;
+    // The name of the image a set-up computes.
+    std::string JobName(const ComputeSetup& setup) const;
+    // Asks before computing into the name of an existing image, naming the files replaced (its
+    // colour file too, unless the new image keeps it); false: leave them.
+    bool ConfirmReplacing(const std::string& name, bool keepsColors);
+    // The same for the image a description names.
+    bool ConfirmReplacingFor(const std::string& descPath);
+    // Starts a confirmed set-up; parent: the image it was selected from (empty: none).
+    void StartSetUp(const ComputeSetup& s, const std::string& parent, const std::string& drive,
+                    const std::string& dir);
+    // The first zoom planned while another computed, once none does.
+    void StartPlanned();
     // A message shown while no set-up may start: a computation runs.
     bool RefuseWhileComputing();
 
@@ -266,6 +328,12 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     // The mouse buttons while the palette turns; true when the event was taken. The selection's
     // mouse handler asks this first.
     bool OnAnimationMouse(platform::MouseEvent event, unsigned flags, int x, int y);
+
+    // Bookmarks menu (main_window_bookmarks.cpp).
+    void OnAddBookmark();
+    void OnBookmarks();
+    // Opens the bookmark's image, or computes it from the bookmark when it is not there.
+    void OpenBookmark(const std::string& name);
 
     // Help menu (main_window_help.cpp).
     void OnHelpContents();
@@ -301,6 +369,19 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     bool m_defaultTried = false;
     // How the last computation ended (EndComputation).
     EndReport m_lastEnd;
+    // The images shown, for Back and Forward; stepping through it adds nothing.
+    ImageHistory m_history{HistoryFile()};
+    bool m_stepping = false;
+    // Zooms set up while another computed, in order, each with the image it was selected from
+    // and the directory it goes to.
+    struct PlannedSetUp {
+        ComputeSetup setup;
+        std::string parent, drive, dir;
+    };
+    std::vector<PlannedSetUp> m_planned;
+    // The image the running computation was set up from, and a finished image not yet opened.
+    std::string m_zoomParent;
+    std::string m_finished;
 };
 
 // The file dialogs of the program. kind: 0 colour files, 2 description files (several), 3 one

@@ -11,15 +11,25 @@
 #include "app/main_window.h"
 #include "compute/mp_kernel.h"
 #include "image/paths.h"
+#include "interchange/description.h"
 #include "platform/dos_path.h"
 #include "platform/format.h"
 #include "platform/gui/application.h"
 #include "platform/gui/message_box.h"
 #include "workflow/describe.h"
+#include "workflow/image_names.h"
 #include "workflow/setup_check.h"
 #include "workflow/start_job.h"
 
 using platform::Rect;
+
+namespace {
+
+bool EndsWithIgnoringCase(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && EqualsIgnoringCase(s.substr(s.size() - tail.size()), tail);
+}
+
+}  // namespace
 
 void CMainWindow::OpenDefaultImage() {
     DrawSelection(Rect{});
@@ -37,6 +47,7 @@ void CMainWindow::OpenDefaultImage() {
                 Message("Cannot open MAIN.CLR", "Error");
             ShowImageTitle();
             RecomputeScrollRanges();
+            NoteShown();
         } else {
             Message(FileMessage("Cannot open MAIN.ZIM", path, ImageOpenFailure(path)), "Error");
             ShowImageTitle();
@@ -82,7 +93,9 @@ int CMainWindow::ResumeFromContext() {
             break;
     }
     PrefillFromJob(m_setup, m_job);
-    LoadColorFile(m_jobimage.ColorPath(), m_jobimage.Limit());
+    // Unseen, the job's colours would colour the displayed image: View Compute loads them.
+    if (m_job.background == 0)
+        LoadColorFile(m_jobimage.ColorPath(), m_jobimage.Limit());
     DrawSelection(Rect{});
     RecomputeScrollRanges();
     return 1;
@@ -97,9 +110,23 @@ void CMainWindow::EndComputation() {
         if (!r.headerWritten)
             Message(FileMessage("Cannot write image", m_jobimage.Path(), r.headerError),
                     m_jobimage.Path());
-        if (m_job.background == 1) {
+        const std::string done = m_jobimage.Path();
+        // Recomputing the displayed image replaced its file under it: it is reopened. A zoom
+        // is shown when the user is still on the image it was selected from, else offered.
+        const bool replacedShown = EqualsIgnoringCase(done, m_image.Path());
+        const bool stayed = !m_zoomParent.empty() &&
+                            EqualsIgnoringCase(m_zoomParent, m_image.Path()) &&
+                            m_view == VIEW_IMAGE;
+        m_zoomParent.clear();
+        if (m_job.background == 1 && !replacedShown && !stayed) {
             m_comp.CloseImage();
             ShowImageTitle();
+            m_finished = done;
+            SetStatusText(SplitPath(done).base + " is finished: Shift+F2 opens it");
+        } else if (m_job.background == 1) {
+            m_comp.CloseImage();
+            DrawSelection(Rect{});
+            OpenDisplayedImage(done);
         } else {
             m_image.Close();
             m_sel.painted = false;
@@ -109,6 +136,7 @@ void CMainWindow::EndComputation() {
                 LoadColorFile(m_image.ColorPath(), m_image.MaxCount());
                 ShowImageTitle();
                 Invalidate(false);
+                NoteShown();
             } else {
                 Message(
                     FileMessage("Cannot open", m_image.Path(), ImageOpenFailure(m_image.Path())),
@@ -125,6 +153,7 @@ void CMainWindow::EndComputation() {
             m_desc.desconly = false;
             SetUpComputation();
         }
+        StartPlanned();
     } else if (!r.contextWritten) {
         Message(r.contextPath + ": " + ReasonOf(r.contextError), "Can't create context");
     } else if (r.contextElsewhere) {
@@ -205,6 +234,38 @@ std::string CMainWindow::NewImagePath(std::string_view base, std::string_view ex
     return MakePath(m_image.Drive(), m_image.Directory(), base, ext);
 }
 
+std::string CMainWindow::JobName(const ComputeSetup& setup) const {
+    ComputeJob j = m_job;
+    ConvertSetup(setup, j);
+    return j.header.Name();
+}
+
+bool CMainWindow::ConfirmReplacing(const std::string& name, bool keepsColors) {
+    const PathParts where = SplitPath(NewImagePath("", ""));
+    const std::vector<std::string> found = ExistingImageFiles(where.drive, where.dir, name);
+    // A colour file alone is no image: a new image of its name takes it as it is.
+    if (found.empty() || !EndsWithIgnoringCase(found.front(), "." + theImageExt))
+        return true;
+    std::string listed;
+    for (const std::string& path : found) {
+        if (keepsColors && EndsWithIgnoringCase(path, "." + theColorExt))
+            continue;
+        listed += "\n" + platform::HostPathOf(path).value_or(path);
+    }
+    return platform::MessageBox(this,
+                                "Computing " + name + " replaces:" + listed + "\nReplace them?",
+                                "Confirm", platform::MbButtons::yesNo) == platform::kIdYes;
+}
+
+bool CMainWindow::ConfirmReplacingFor(const std::string& descPath) {
+    // One that cannot be read or names no safe image is refused afterwards, with its message.
+    const std::optional<Description> desc = ReadDescriptionFile(descPath);
+    if (!desc)
+        return true;
+    const std::optional<std::string> name = DescriptionImageName(*desc);
+    return !name || ConfirmReplacing(*name, false);
+}
+
 bool CMainWindow::RefuseWhileComputing() {
     if (!m_job.active)
         return false;
@@ -261,6 +322,11 @@ bool CMainWindow::ApplyPendingDescription(bool colourOnly) {
 
 int CMainWindow::SetUpComputation() {
     ComputeSetup& s = m_setup;
+    // The preview kept for the dialog goes when the set-up ends, however it ends.
+    struct DropPreview {
+        SelectionState& sel;
+        ~DropPreview() { sel.setupPreview.reset(); }
+    } dropPreview{m_sel};
     BeginSetup(s, m_job);
     PrefillFromImage(s, m_image);
 
@@ -298,42 +364,46 @@ int CMainWindow::SetUpComputation() {
             s.maxXCoord = b.x;
             s.minYCoord = b.y;
         }
+        // The preview stays while the dialog is open.
+        if (m_sel.previewDirty)
+            UpdatePreview();
+        m_sel.setupPreview = std::move(m_sel.preview);
         DrawSelection(Rect{});
     }
 
     const platform::VisibleCursor cursor;
     bool confirmed;
+    const bool fromDialog = !m_desc.descpending;
     if (m_desc.descpending) {
         const bool colourOnly = m_desc.desconly;
         m_desc.descpending = false;
         m_desc.desconly = false;
-        confirmed = ApplyPendingDescription(colourOnly);
+        // Asked before the description writes the image's colour file.
+        confirmed = (colourOnly || ConfirmReplacingFor(m_desc.descpath)) &&
+                    ApplyPendingDescription(colourOnly);
         if (colourOnly)
             return 0;
     } else {
-        CComputeDlg dlg(this, s);
-        confirmed = dlg.DoModal() == platform::kIdOk;
+        const PathParts where = SplitPath(NewImagePath("", ""));
+        s.newImageName = NextFreeImageName(m_image.BaseName(), [&](const std::string& n) {
+            return !ExistingImageFiles(where.drive, where.dir, n).empty();
+        });
+        // No to replacing goes back to the dialog with what was entered, for another name.
+        do {
+            CComputeDlg dlg(this, s);
+            confirmed = dlg.DoModal() == platform::kIdOk;
+        } while (confirmed &&
+                 !ConfirmReplacing(JobName(s), EqualsIgnoringCase(s.initialColoring, JobName(s))));
     }
 
-    if (confirmed) {
+    if (confirmed && fromDialog && m_job.active) {
+        // Planned while another computes: it starts when that one is done.
         const PathParts where = SplitPath(NewImagePath("", ""));
-        const JobStart start = StartComputation(m_comp, s, where.drive, where.dir);
-        if (const UserMessage m = MessageFor(start.copied); !m.text.empty())
-            Message(m.text, m.caption);
-        if (start.started) {
-            if (m_job.background == 0) {
-                LoadColorFile(m_jobimage.ColorPath(), m_job.header.limit);
-                RecomputeScrollRanges();
-            }
-            Invalidate(false);
-        } else if (start.busy) {
-            Message(BusyImageMessage(start.imagePath), "Compute");
-        } else if (!start.deepProblem.empty()) {
-            Message("Deep mode cannot compute this region: " + start.deepProblem, "Compute");
-        } else {
-            Message(FileMessage("Cannot create image", start.imagePath, start.osError),
-                    "File error");
-        }
+        m_planned.push_back({s, m_image.Path(), where.drive, where.dir});
+        SetStatusText(JobName(s) + " starts when " + m_job.header.Name() + " is finished");
+    } else if (confirmed) {
+        const PathParts where = SplitPath(NewImagePath("", ""));
+        StartSetUp(s, fromDialog ? m_image.Path() : std::string(), where.drive, where.dir);
     }
     m_comp.ReleaseClaim();
     UpdateMenus();
@@ -341,8 +411,45 @@ int CMainWindow::SetUpComputation() {
     return m_job.active;
 }
 
+void CMainWindow::StartSetUp(const ComputeSetup& s, const std::string& parent,
+                             const std::string& drive, const std::string& dir) {
+    const JobStart start = StartComputation(m_comp, s, drive, dir);
+    if (const UserMessage m = MessageFor(start.copied); !m.text.empty())
+        Message(m.text, m.caption);
+    if (start.started) {
+        // Recomputing the displayed image: its old pixels are going, the new ones are shown.
+        if (EqualsIgnoringCase(start.imagePath, m_image.Path())) {
+            DrawSelection(Rect{});
+            m_comp.SetBackground(false);
+        }
+        m_zoomParent = parent;
+        if (m_job.background == 0) {
+            DrawSelection(Rect{});
+            LoadColorFile(m_jobimage.ColorPath(), m_job.header.limit);
+            RecomputeScrollRanges();
+        }
+        Invalidate(false);
+    } else if (start.busy) {
+        Message(BusyImageMessage(start.imagePath), "Compute");
+    } else if (!start.deepProblem.empty()) {
+        Message("Deep mode cannot compute this region: " + start.deepProblem, "Compute");
+    } else {
+        Message(FileMessage("Cannot create image", start.imagePath, start.osError), "File error");
+    }
+}
+
+void CMainWindow::StartPlanned() {
+    if (m_job.active || m_planned.empty())
+        return;
+    const PlannedSetUp next = m_planned.front();
+    m_planned.erase(m_planned.begin());
+    SetStatusText({});
+    StartSetUp(next.setup, next.parent, next.drive, next.dir);
+    m_comp.ReleaseClaim();
+}
+
 void CMainWindow::OnEnterKey() {
-    if (m_view != VIEW_IMAGE || m_job.active || !m_sel.painted || !m_image.IsOpen() ||
+    if (m_view != VIEW_IMAGE || ComputationShown() || !m_sel.painted || !m_image.IsOpen() ||
         m_sel.select.IsNull()) {
         return;
     }

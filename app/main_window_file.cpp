@@ -1,4 +1,7 @@
 // The File menu: image directory, images, colour files, exports, exit.
+#include <filesystem>
+#include <optional>
+
 #include "app/file_messages.h"
 #include "app/main_window.h"
 #include "image/paths.h"
@@ -27,7 +30,21 @@ class CImagePathDlg : public platform::Dialog {
     }
     void OnOK() override {
         const std::string text = GetItemText(IDC_IMAGEPATH).substr(0, 255);
-        ApplyImagePathText(text, theImageDrive, theImageDir);
+        std::string drive = theImageDrive, dir = theImageDir;
+        ApplyImagePathText(text, drive, dir);
+        // A directory that is not there would be saved, and every start would open on an error.
+        const std::optional<std::string> host =
+            platform::HostPathOf(drive + (dir.empty() ? "\\" : dir));
+        std::error_code ec;
+        if (!host || !std::filesystem::is_directory(*host, ec)) {
+            platform::MessageBox(this, "The directory " + text + " does not exist.",
+                                 ImagePathTemplate().caption);
+            SetFocus(IDC_IMAGEPATH);
+            SelectAll(IDC_IMAGEPATH);
+            return;
+        }
+        theImageDrive = drive;
+        theImageDir = dir;
         EndDialog(platform::kIdOk);
     }
 
@@ -70,10 +87,15 @@ bool CMainWindow::OpenDisplayedImage(const std::string& path) {
     }
     if (m_job.active)
         m_comp.SetBackground(true);
+    if (EqualsIgnoringCase(path, m_finished)) {
+        m_finished.clear();
+        SetStatusText({});
+    }
     LoadColorFile(m_image.ColorPath(), m_image.MaxCount());
     ShowImageTitle();
     Invalidate(false);
     RecomputeScrollRanges();
+    NoteShown();
     return true;
 }
 
@@ -162,7 +184,8 @@ int RunFileDialog(platform::Window* owner, bool open, int kind, std::string& fil
         p.defExt = "DSC";
     } else {
         const std::string& ext = kind == 0 ? theColorExt : theImageExt;
-        p.filters = {{"Image Files (*." + ext + ")", "*." + ext}};
+        p.filters = {
+            {std::string(kind == 0 ? "Color" : "Image") + " Files (*." + ext + ")", "*." + ext}};
         p.defExt = ext;
     }
     p.filterIndex = 1;

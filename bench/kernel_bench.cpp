@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_dir.h"
 #include "compute/job.h"
 #include "compute/kernel.h"
 #include "compute/setup.h"
@@ -71,7 +72,7 @@ void BM_DeepEscapingInterleaved(benchmark::State& state) {
 BENCHMARK(BM_DeepEscapingInterleaved)->Name("BM_DeepEscaping/interleaved");
 
 void BM_JobWholeImage(benchmark::State& state) {
-    const auto dir = std::filesystem::temp_directory_path() / "zelto-bench";
+    const auto dir = BenchDirectory("zelto-bench");
     std::filesystem::create_directories(dir);
     platform::SetDriveRoot('C', dir.string());
     const auto side = static_cast<unsigned>(state.range(0));

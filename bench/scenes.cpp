@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_dir.h"
 #include "bench/scene_list.h"
 #include "compute/ahead.h"
 #include "compute/job.h"
@@ -28,6 +29,8 @@
 #include "workflow/headless_host.h"
 
 namespace {
+
+unsigned g_mirroredRows = 0;  // rows the last engine image copied from their mirror image
 
 class NullHost : public HeadlessHost {
   public:
@@ -57,6 +60,7 @@ std::vector<unsigned char> EngineImage(const ComputeJob& job, unsigned threads,
         const auto budget = stopped ? std::chrono::milliseconds(0) : std::chrono::milliseconds(4);
         while (comp.Job().active && !(stopped && comp.Job().row >= stopRow))
             comp.Advance(budget);
+        g_mirroredRows = comp.MirroredRows();
         // Then pixel by pixel to the middle of a row in the middle of a block.
         while (stopped && comp.Job().active &&
                (comp.Job().row % 8 != 3 || comp.Job().column != job.width / 2))
@@ -79,8 +83,12 @@ std::vector<unsigned char> EngineImage(const ComputeJob& job, unsigned threads,
         while (comp.Job().active)
             comp.Advance(std::chrono::milliseconds(4));
     }
+    // Read in one piece: a character at a time would cost the tall image a good part of its
+    // time.
     std::ifstream in(dir / "SCENE.ZIM", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<unsigned char> bytes(std::filesystem::file_size(dir / "SCENE.ZIM"));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 // The reference loop's passes (an escaping point's last pass included) and the share of the
@@ -128,7 +136,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const auto dir = std::filesystem::temp_directory_path() / "zelto-scenes";
+    const auto dir = BenchDirectory("zelto-scenes");
     std::filesystem::create_directories(dir);
     platform::SetDriveRoot('C', dir.string());
 
@@ -174,9 +182,9 @@ int main(int argc, char** argv) {
             const bool same = img == ref;
             allSame = allSame && same;
             const std::string label = "engine x" + std::to_string(n);
-            std::printf("%-34s %-11s %8.3f %8.3f %10.4g %12.4g %7s %8.2f %s\n", "", label.c_str(),
-                        t, cpu, passes, passes / t / n, "", tRef / t,
-                        same ? "identical" : "DIFFERENT");
+            std::printf("%-34s %-11s %8.3f %8.3f %10.4g %12.4g %7s %8.2f %s (%u rows mirrored)\n",
+                        "", label.c_str(), t, cpu, passes, passes / t / n, "", tRef / t,
+                        same ? "identical" : "DIFFERENT", g_mirroredRows);
             std::fflush(stdout);
         }
         // Stopped in the middle of a block and resumed, on all threads.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "bench/bench_dir.h"
 #include "bench/scene_list.h"
 #include "color/color_table.h"
 #include "image/paths.h"
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const auto dir = std::filesystem::temp_directory_path() / "zelto-window-bench";
+    const auto dir = BenchDirectory("zelto-window-bench");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "config" / "zelto");
     std::filesystem::create_directories(dir / "c" / "ZELTO");

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# The same three views, 1280 x 1024, computed by XaoS (Debian package) and by zelto-render, on one
-# thread and on all threads, in one run; prints wall times and ratios (XaoS time / Zelto time:
-# above 1, Zelto is faster).
+# The same three views, 1280 x 1024, computed by XaoS (Debian package) and by zelto-render, in one
+# run: on one core, and with every core busy.
 #
 #   bench/xaos_side_by_side.sh [path/to/zelto-render]    (default: build/dev/tools/zelto-render)
+#
+# XaoS's -render computes on one core whatever -threads says (its wall time equals its CPU
+# time). So the comparison is made twice:
+# - one core: one XaoS render against zelto-render --threads 1, in seconds;
+# - every core: as many XaoS renders at once as there are cores, a frame each, against one
+#   zelto-render frame on all cores, in frames a second.
 #
 # The work is not the same, and the output says where:
 # - XaoS guesses: solid guessing fills areas whose border is one colour without computing them
@@ -48,8 +53,29 @@ seconds() { # command...: wall seconds of one run
     calc "$t1 - $t0"
 }
 
-printf '%-14s %7s %10s %10s %10s %9s %9s\n' view threads "xaos s" "xaos-r0 s" "zelto s" ratio \
-    ratio-r0
+# Wall seconds of `count` copies of a command run at once; "{}" in it becomes the copy's number.
+seconds_parallel() { # count command...
+    local count=$1 t0 t1 i pids=()
+    shift
+    t0=$(date +%s.%N)
+    for ((i = 0; i < count; i++)); do
+        "${@//\{\}/$i}" >/dev/null 2>&1 &
+        pids+=($!)
+    done
+    for i in "${pids[@]}"; do wait "$i"; done
+    t1=$(date +%s.%N)
+    calc "$t1 - $t0"
+}
+zelto() { # threads: wall seconds of one frame of $work/VIEW.DSC
+    rm -rf "$work/img" && mkdir -p "$work/img"
+    local t
+    t=$(seconds "$render" -q --image-dir "$work/img" --threads "$1" --checkpoint 0 \
+        "$work/VIEW.DSC")
+    [[ -s $work/img/VIEW.ZIM ]] || { echo "zelto-render wrote no image" >&2; exit 1; }
+    echo "$t"
+}
+
+printf '%-14s %-9s %11s %11s %11s %9s %9s\n' view cores xaos xaos-r0 zelto ratio ratio-r0
 for v in "${views[@]}"; do
     IFS='|' read -r name depth cx cy w <<<"$v"
     h=$(calc "$w * 1024 / 1280")
@@ -81,19 +107,33 @@ RANGE 0 236 HIS REDTOGREEN (255,0,0)-(0,0,255)
 BAND 0 255 1 0 (0,1) CONCATENATE
 IMAGEDESC VIEW
 EOF
-    for n in 1 "$all"; do
-        rm -rf "$work/img" && mkdir -p "$work/img"
-        xs=$(cd "$work" && seconds xaos -render "$name-guess.xaf" -size 1280x1024 \
-            -basename "$work/xg" -threads "$n")
-        x0=$(cd "$work" && seconds xaos -render "$name-0.xaf" -size 1280x1024 \
-            -basename "$work/x0" -threads "$n")
-        zs=$(seconds "$render" -q --image-dir "$work/img" --threads "$n" --checkpoint 0 \
-            "$work/VIEW.DSC")
-        [[ -s $work/img/VIEW.ZIM ]] || { echo "zelto-render wrote no image for $name" >&2; exit 1; }
-        printf '%-14s %7s %10.3f %10.3f %10.3f %9.2f %9.2f\n' "$name" "$n" "$xs" "$x0" "$zs" \
-            "$(calc "$xs / $zs")" "$(calc "$x0 / $zs")"
-    done
+
+    # One core each: seconds a frame.
+    xs=$(cd "$work" && seconds xaos -render "$name-guess.xaf" -size 1280x1024 \
+        -basename "$work/xg" -threads 1)
+    x0=$(cd "$work" && seconds xaos -render "$name-0.xaf" -size 1280x1024 \
+        -basename "$work/x0" -threads 1)
+    zs=$(zelto 1)
+    printf '%-14s %-9s %10.3fs %10.3fs %10.3fs %9.2f %9.2f\n' "$name" 1 "$xs" "$x0" "$zs" \
+        "$(calc "$xs / $zs")" "$(calc "$x0 / $zs")"
+
+    # Every core busy: frames a second.
+    if ((all > 1)); then
+        xs=$(cd "$work" && seconds_parallel "$all" xaos -render "$name-guess.xaf" \
+            -size 1280x1024 -basename "$work/xg{}" -threads 1)
+        x0=$(cd "$work" && seconds_parallel "$all" xaos -render "$name-0.xaf" \
+            -size 1280x1024 -basename "$work/x0{}" -threads 1)
+        zs=$(zelto "$all")
+        xf=$(calc "$all / $xs")
+        x0f=$(calc "$all / $x0")
+        zf=$(calc "1 / $zs")
+        printf '%-14s %-9s %9.3f/s %9.3f/s %9.3f/s %9.2f %9.2f\n' "$name" "all $all" "$xf" \
+            "$x0f" "$zf" "$(calc "$zf / $xf")" "$(calc "$zf / $x0f")"
+    fi
 done
-echo "ratio: XaoS time / Zelto time (above 1: Zelto faster); r0: XaoS with (range 0)."
+echo "1: seconds a frame on one core, ratio = XaoS time / Zelto time. all: frames a second with"
+echo "every core busy: $all XaoS renders at once (a XaoS render uses one core whatever -threads"
+echo "says) against one Zelto frame on $all threads, ratio = Zelto's frames a second / XaoS's."
+echo "Above 1: Zelto faster. r0: XaoS with (range 0)."
 echo "Not equal work: XaoS guesses solid areas (the inside of the set above all) and writes a"
 echo "PNG; Zelto computes every pixel, exact to the plain loop, and writes its counts."

@@ -27,8 +27,9 @@ CComputeAhead::~CComputeAhead() {
         t.join();
 }
 
-void CComputeAhead::Begin(const ComputeJob& job) {
+void CComputeAhead::Begin(const ComputeJob& job, const CRowMirror* mirror) {
     Stop();
+    m_mirror = mirror;
     if (m_threads.empty() || job.width == 0 || job.width > CImageFile::kMaxWidth)
         return;
     m_width = job.width;
@@ -136,6 +137,17 @@ bool CComputeAhead::Take(unsigned row, unsigned column, std::uint16_t& count) {
     return false;
 }
 
+bool CComputeAhead::TakeRun(unsigned row, unsigned column, unsigned n, std::uint16_t* counts) {
+    if (!m_engaged.load(std::memory_order_relaxed) || !m_active.load(std::memory_order_relaxed))
+        return false;
+    if (State(row, column / kChunk).load(std::memory_order_acquire) != Pack(row, kDone))
+        return false;
+    const std::uint16_t* from = Counts(row) + column;
+    std::copy(from, from + n, counts);
+    m_taken += n;
+    return true;
+}
+
 bool CComputeAhead::Ready(unsigned row, unsigned column) {
     return m_active.load() && State(row, column / kChunk).load() == Pack(row, kDone);
 }
@@ -147,12 +159,18 @@ void CComputeAhead::WaitWhileComputing(unsigned row, unsigned column,
         return;
     auto& state = State(row, column / kChunk);
     const std::uint32_t busy[] = {Pack(row, kWorker), Pack(row, kWriting)};
+    // A chunk of a cheap image takes a microsecond or less: that is waited for awake. Longer
+    // waits sleep, giving the worker the core.
+    const auto awake = std::chrono::steady_clock::now() + std::chrono::microseconds(4);
     for (;;) {
         const std::uint32_t s = state.load(std::memory_order_acquire);
-        if ((s != busy[0] && s != busy[1]) || std::chrono::steady_clock::now() >= deadline)
+        if (s != busy[0] && s != busy[1])
             return;
-        // Sleeping gives the worker the core; a chunk takes far longer than this.
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return;
+        if (now >= awake)
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
 }
 
@@ -179,16 +197,29 @@ void CComputeAhead::RowDone(unsigned row) {
     }
     const unsigned end = std::min<unsigned>(m_height, next + 1);
     m_endRow.store(end);
-    // Parked workers are woken for a stretch of rows at a time, never for each row.
-    if (m_parked.load() > 0 && (end % kWakeRows == 0 || end == m_height)) {
+    // Parked workers are woken for a stretch of rows at a time, never for each row, and not
+    // for rows the job copies. One is woken here; each that finds work wakes the next, so the
+    // job's thread makes one wake-up, not one for each worker.
+    if (m_parked.load() > 0 && (end % kWakeRows == 0 || end == m_height) && WorthWaking(end)) {
         { std::lock_guard lock(m_mutex); }
-        m_resume.notify_all();
+        m_resume.notify_one();
     }
     if (!m_engaged.load(std::memory_order_relaxed)) {
         if (m_rowWork >= kEngageWork)
             Engage();
         m_rowWork = 0;
     }
+}
+
+bool CComputeAhead::WorthWaking(unsigned end) const {
+    if (!m_mirror)
+        return true;
+    const unsigned from = end > kWakeRows ? end - kWakeRows : 0;
+    for (unsigned r = from; r < end; ++r) {
+        if (!m_mirror->Copies(r))
+            return true;
+    }
+    return false;
 }
 
 void CComputeAhead::ComputeChunk(unsigned row, unsigned chunk) {
@@ -232,10 +263,13 @@ void CComputeAhead::WorkerLoop() {
                 std::unique_lock lock(m_mutex);
                 m_parked.fetch_add(1);
                 m_resume.wait(lock, [&] { return row < m_endRow.load() || !m_active.load(); });
-                m_parked.fetch_sub(1);
+                if (m_parked.fetch_sub(1) > 1 && m_active.load())
+                    m_resume.notify_one();
             }
             if (!m_active.load())
                 break;
+            if (m_mirror && m_mirror->Copies(row))
+                continue;  // the job copies this row
             ComputeChunk(row, chunk);
         }
         std::lock_guard lock(m_mutex);

@@ -41,8 +41,9 @@ class CComputeAhead {
     // Counts the job has taken from the workers since construction.
     std::uint64_t Taken() const { return m_taken; }
 
-    // Starts computing ahead of the job's current pixel (the job thread only).
-    void Begin(const ComputeJob& job);
+    // Starts computing ahead of the job's current pixel (the job thread only), leaving the rows
+    // `mirror` copies (it must not change until Stop).
+    void Begin(const ComputeJob& job, const CRowMirror* mirror = nullptr);
     // Drops every row and waits until no worker computes (the job thread only).
     void Stop();
 
@@ -54,9 +55,12 @@ class CComputeAhead {
     // The count of the job's next pixel when a worker has it. Otherwise false, and the job
     // computes it itself; a chunk nobody has started is then left to the job.
     bool Take(unsigned row, unsigned column, std::uint16_t& count);
+    // The counts of the job's next n pixels (within one chunk) when a worker has them all.
+    bool TakeRun(unsigned row, unsigned column, unsigned n, std::uint16_t* counts);
     // Whether a worker has finished the pixel's count (claims nothing).
     bool Ready(unsigned row, unsigned column);
-    // Waits (sleeping) while a worker computes the pixel's count, at most until the deadline.
+    // Waits while a worker computes the pixel's count, at most until the deadline: awake for a
+    // few microseconds (a cheap chunk's time), then sleeping.
     void WaitWhileComputing(unsigned row, unsigned column,
                             std::chrono::steady_clock::time_point deadline);
     // The job has left `row`: its slot takes the row kWindowRows further on.
@@ -79,6 +83,8 @@ class CComputeAhead {
     std::uint16_t* Counts(unsigned row) { return &m_counts[(row % kWindowRows) * m_width]; }
     void WorkerLoop();
     void ComputeChunk(unsigned row, unsigned chunk);
+    // Whether the rows that came into the window up to `end` have any for the workers.
+    bool WorthWaking(unsigned end) const;
     void Engage();
 
     // The job thread's own counts: pixels first .. first + n - 1 of the row at cy, from the
@@ -99,6 +105,7 @@ class CComputeAhead {
     std::vector<long double> m_cy;  // row points, by repeated addition from the job's row
     unsigned m_width = 0, m_height = 0, m_chunks = 0;
     std::uint16_t m_limit = 0, m_squareCutoff = 0;
+    const CRowMirror* m_mirror = nullptr;
     std::uint64_t m_taken = 0;  // the job thread's own
 
     std::atomic<std::uint64_t> m_cursor{0};  // next chunk, row-major over the image

@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "compute/deep.h"
 #include "compute/deep_mpfr.h"
@@ -59,6 +60,9 @@ inline Ld Abs(Ld x, Ld y) {
 // rounding to long double (1-norm).
 struct Orbit {
     std::vector<Ld> x, y, eta;
+    // |Z|^2 - 4, |Re Z| - 2 and |Im Z| - 2 from MPFR: small where the reference lingers on the
+    // bailout (c = -2 keeps z at 2), and then still exact to their own last bits.
+    std::vector<Ld> w, wx, wy;
     std::size_t Last() const { return x.size() - 1; }
 };
 
@@ -129,6 +133,9 @@ struct DeepImage::Impl {
         orbit.x.push_back(0);
         orbit.y.push_back(0);
         orbit.eta.push_back(0);
+        orbit.w.push_back(-4);
+        orbit.wx.push_back(-2);
+        orbit.wy.push_back(-2);
         for (unsigned k = 1; k <= request.limit; ++k) {
             mpfr_sqr(x2.get(), x.get(), MPFR_RNDN);
             mpfr_sqr(y2.get(), y.get(), MPFR_RNDN);
@@ -141,6 +148,17 @@ struct DeepImage::Impl {
             orbit.x.push_back(zx);
             orbit.y.push_back(zy);
             orbit.eta.push_back(kU * Norm1(zx, zy) + kTiny);
+            mpfr_sqr(x2.get(), x.get(), MPFR_RNDN);
+            mpfr_sqr(y2.get(), y.get(), MPFR_RNDN);
+            mpfr_add(t.get(), x2.get(), y2.get(), MPFR_RNDN);
+            mpfr_sub_ui(t.get(), t.get(), 4, MPFR_RNDN);
+            orbit.w.push_back(mpfr_get_ld(t.get(), MPFR_RNDN));
+            mpfr_abs(t.get(), x.get(), MPFR_RNDN);
+            mpfr_sub_ui(t.get(), t.get(), 2, MPFR_RNDN);
+            orbit.wx.push_back(mpfr_get_ld(t.get(), MPFR_RNDN));
+            mpfr_abs(t.get(), y.get(), MPFR_RNDN);
+            mpfr_sub_ui(t.get(), t.get(), 2, MPFR_RNDN);
+            orbit.wy.push_back(mpfr_get_ld(t.get(), MPFR_RNDN));
             if (!(zx * zx + zy * zy <= 16.0L))
                 break;
         }
@@ -450,8 +468,18 @@ struct DeepImage::Impl {
                     ? SurelyInside(x, y, radius)
                     : radius < 2 && zz * kCmpUp < (2 - radius) * (2 - radius) * kCmpDown;
             if (!inside || !(e < kHopeless)) {
-                *iters += n;
-                return Verdict::kUndecided;
+                // Where z is about on the bailout, the test against the reference's own distance
+                // from it may still decide.
+                const int near = e < kHopeless ? NearBailout(m, px, py, e) : 0;
+                if (near > 0) {
+                    *count = static_cast<std::uint16_t>(k);
+                    *iters += n;
+                    return Verdict::kCount;
+                }
+                if (near == 0) {
+                    *iters += n;
+                    return Verdict::kUndecided;
+                }
             }
             if (trial) {
                 r = (2 * zn * r + r * r + rounding) * kUp;
@@ -461,6 +489,43 @@ struct DeepImage::Impl {
         *count = static_cast<std::uint16_t>(limit);
         *iters += n;
         return Verdict::kCount;
+    }
+
+    // The bailout test at z = Z_m + delta (delta within e of the truth) from the reference's
+    // own distance to the bailout: 1 surely outside, -1 surely inside, 0 undecided.
+    //   |z|^2 - 4 = (|Z|^2 - 4) + 2 Re(conj(Z) delta) + |delta|^2,
+    //   |x| - 2 = (|X| - 2) + sign(X) delta_x where delta_x is below |X|.
+    int NearBailout(std::size_t m, Ld px, Ld py, Ld e) const {
+        const Ld zx = orbit.x[m], zy = orbit.y[m], eta = orbit.eta[m];
+        const Ld dn = Norm1(px, py);
+        if (!request.squareCutoff) {
+            const Ld v = orbit.w[m] + 2 * (zx * px + zy * py) + (px * px + py * py);
+            const Ld zn = Norm1(zx, zy) + eta;
+            const Ld err =
+                (kU * std::fabs(orbit.w[m]) + 2 * eta * dn + 2 * (zn + dn) * e + e * e +
+                 4 * kU * (std::fabs(orbit.w[m]) + 2 * Norm1(zx, zy) * dn + dn * dn) + kTiny) *
+                kUp;
+            return v > err ? 1 : v < -err ? -1 : 0;
+        }
+        // Each coordinate: outside if one surely is, inside if both surely are.
+        int verdict = -1;
+        for (const auto& [zc, wc, dc] : {std::tuple{zx, orbit.wx[m], px}, {zy, orbit.wy[m], py}}) {
+            Ld v, err;
+            if (std::fabs(dc) < std::fabs(zc) * 0.5L) {
+                // z's coordinate has the reference's sign.
+                v = wc + (zc < 0 ? -dc : dc);
+                err = (kU * std::fabs(wc) + e + 2 * kU * (std::fabs(wc) + std::fabs(dc)) + kTiny) *
+                      kUp;
+            } else {
+                v = std::fabs(zc + dc) - 2;
+                err = (eta + e + 4 * kU * (std::fabs(zc) + std::fabs(dc) + 2) + kTiny) * kUp;
+            }
+            if (v > err)
+                return 1;
+            if (!(v < -err))
+                verdict = 0;
+        }
+        return verdict;
     }
 
     // Whether every point within `radius` of (x, y) is outside the bailout region.
@@ -740,9 +805,10 @@ std::optional<DeepImage> DeepImage::Create(const DeepRequest& request, std::stri
         mpfr_div_ui(sx.get(), sx.get(), request.width, MPFR_RNDN);
         mpfr_sub(sy.get(), maxY.get(), minY.get(), MPFR_RNDN);
         mpfr_div_ui(sy.get(), sy.get(), request.height, MPFR_RNDN);
-        if (std::min(mpfr_get_exp(sx.get()), mpfr_get_exp(sy.get())) < kSmallestSpacingExp)
+        if (std::min(mpfr_get_exp(sx.get()), mpfr_get_exp(sy.get())) <= kSmallestSpacingExp)
             return fail(
-                "the pixel spacing is below 1e-4800, past the reach of the deep mode's "
+                "the pixel spacing is below 2^-16000 (about 1e-4816), past the reach of the deep "
+                "mode's "
                 "80-bit perturbations");
     }
     if (bits == 0)

@@ -77,7 +77,7 @@ void CComputation::SetComputeAhead(CComputeAhead* ahead) {
     m_aheadKernel.reset(ahead ? new AheadKernel(*ahead) : nullptr);
     ChooseKernel();
     if (m_job.active)
-        m_kernel->Begin(m_job);
+        m_kernel->Begin(m_job, &m_mirror);
 }
 
 void CComputation::ChooseKernel() {
@@ -202,7 +202,19 @@ void CComputation::Run() {
     constexpr std::chrono::milliseconds kFirstCheckpoint{3000};
     m_nextCheckpoint =
         std::chrono::steady_clock::now() + std::min(kFirstCheckpoint, m_checkpointEvery);
-    m_kernel->Begin(m_job);
+    m_kernel->Stop();  // the workers read which rows are copied
+    // A deep job's pixels are not the 80-bit sums the mirror compares.
+    if (m_deep)
+        m_mirror.Clear();
+    else
+        m_mirror.Begin(m_job);
+    m_columnX.resize(m_job.width);
+    long double cx = m_job.minX;
+    for (auto& x : m_columnX) {
+        x = cx;
+        cx = cx + m_job.stepX;
+    }
+    m_kernel->Begin(m_job, &m_mirror);
 }
 
 void CComputation::UpdateTitle() {
@@ -249,7 +261,11 @@ std::uint16_t CComputation::ComputeNextPixel() {
 
 std::uint16_t CComputation::NextPixel(const ComputeJob* before) {
     ComputeJob& j = m_job;
-    const std::uint16_t count = m_kernel->Count(j);
+    std::uint16_t count;
+    if (const std::uint16_t* mirrored = m_mirror.Copy(j.row))
+        count = mirrored[j.column];
+    else
+        count = m_kernel->Count(j);
     m_cbuff[(j.row % 8u) * j.width + j.column] = count;
 
     const bool first = j.row == 0 && j.column == 0;
@@ -271,6 +287,7 @@ std::uint16_t CComputation::NextPixel(const ComputeJob* before) {
     j.column = 0;
     j.cy = j.cy + j.stepY;
     ++j.row;
+    m_mirror.RowDone(j.row - 1u, &m_cbuff[((j.row - 1u) % 8u) * j.width]);
     m_kernel->RowDone(j.row - 1u);
     if (before) {
         // The block of the row just finished: 8 rows, or the image's last few.
@@ -291,6 +308,41 @@ std::uint16_t CComputation::NextPixel(const ComputeJob* before) {
     return count;
 }
 
+unsigned CComputation::PlainRun() const {
+    const ComputeJob& j = m_job;
+    if ((j.row == 0 && j.column == 0) || j.column + 1u >= j.width || j.column >= m_columnX.size() ||
+        !SameBits(j.cx, m_columnX[j.column]))
+        return 0;
+    const unsigned rowEnd = j.width - 1u;  // the last pixel ends the row: one by one
+    if (m_mirror.Copy(j.row))
+        return rowEnd - j.column;
+    return m_kernel->RunLength(j, rowEnd);
+}
+
+unsigned CComputation::PlainPixels(unsigned run) {
+    ComputeJob& j = m_job;
+    std::uint16_t* counts = &m_cbuff[(j.row % 8u) * j.width + j.column];
+    if (const std::uint16_t* mirrored = m_mirror.Copy(j.row)) {
+        std::copy(mirrored + j.column, mirrored + j.column + run, counts);
+    } else {
+        m_kernel->RunCounts(j, m_columnX.data(), run, counts);
+    }
+    // Never the image's first pixel, so the minimum is a plain minimum.
+    std::uint16_t lo = j.header.minCount, hi = j.header.maxCount;
+    std::uint64_t total = 0;
+    for (unsigned k = 0; k < run; ++k) {
+        lo = std::min(lo, counts[k]);
+        hi = std::max(hi, counts[k]);
+        total += counts[k];
+    }
+    j.header.minCount = lo;
+    j.header.maxCount = hi;
+    j.header.totalCount += static_cast<decltype(j.header.totalCount)>(total);
+    j.column = static_cast<std::uint16_t>(j.column + run);
+    j.cx = m_columnX[j.column];
+    return static_cast<unsigned>(total) + 16u * run;
+}
+
 unsigned CComputation::Advance(std::chrono::nanoseconds budget) {
     const auto deadline = std::chrono::steady_clock::now() + budget;
     unsigned n = 0;
@@ -302,8 +354,13 @@ unsigned CComputation::Advance(std::chrono::nanoseconds budget) {
         // Rather than compute a count a worker is computing now, wait for it within the budget;
         // at the deadline the job computes it itself, so every call makes progress.
         m_kernel->WaitWhileComputing(m_job.row, m_job.column, deadline);
-        work += ComputeNextPixel() + 16u;
-        ++n;
+        if (const unsigned run = PlainRun()) {
+            work += PlainPixels(run);
+            n += run;
+        } else {
+            work += ComputeNextPixel() + 16u;
+            ++n;
+        }
         if (work >= kWorkBetweenClocks) {
             work = 0;
             if (std::chrono::steady_clock::now() >= deadline)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compute/coordinates.h"
+#include "compute/mirror.h"
 #include "compute/pixel_kernel.h"
 #include "image/image_file.h"
 #include "image/image_header.h"
@@ -193,6 +194,9 @@ class CComputation {
     // Path of the running job's context file.
     std::string ContextPath() const;
 
+    // Rows the running (or last) job copied from their mirror image instead of computing them.
+    unsigned MirroredRows() const { return m_mirror.Copied(); }
+
     struct ResumeResult {
         enum class Status {
             NoContext,     // no context file in the directory
@@ -247,6 +251,12 @@ class CComputation {
     // ComputeNextPixel; `before` is the job as it was before this pixel when the pixel
     // completes a block, else null.
     std::uint16_t NextPixel(const ComputeJob* before);
+    // Pixels from the next one on that need nothing but their count, statistics and block
+    // entry: none that starts the image or ends a row. At most the rest of a look-ahead chunk.
+    unsigned PlainRun() const;
+    // Those pixels, their counts and statistics in bulk; returns their work (counts plus 16 a
+    // pixel), as the pixels one by one would have.
+    unsigned PlainPixels(unsigned run);
     void UpdateTitle();
     // The kernel this job's counts come from.
     void ChooseKernel();
@@ -264,6 +274,9 @@ class CComputation {
     std::optional<FullCoordinates> m_coordinates;
     std::string m_deepProblem;
     PixelKernel* m_kernel = &m_extended;
+    CRowMirror m_mirror;  // rows whose counts are an earlier row's
+    // The job's cx at each column: minX plus that many additions of stepX, as the job forms it.
+    std::vector<long double> m_columnX;
     std::chrono::milliseconds m_checkpointEvery{std::chrono::seconds(60)};
     std::chrono::steady_clock::time_point m_nextCheckpoint;
     CImageLock m_lock;

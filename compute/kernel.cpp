@@ -91,6 +91,7 @@ namespace {
 struct Orbit {
     long double x, y, cr, ci;
     long double savedX, savedY;  // NaN during the plain passes: no point compares equal
+    long double blockX, blockY;  // the start of the last block run without bailout tests
     std::uint32_t done;          // points tested inside so far; (x, y) is the next one
     std::uint32_t total;         // points to test
     std::uint32_t event;         // value of `done` at which the next bookkeeping is due
@@ -162,6 +163,99 @@ template <bool kSquare, bool kDetect>
     b.y = yb;
     outA = oa;
     outB = ob;
+}
+
+// Blocks of passes without bailout tests (see blocks.md for why no count changes). A block is
+// kBlockPasses passes; its end point is tested against the margin instead of each pass's point
+// against the bailout, and a block whose end is not safely inside (or not finite) is made again
+// pass by pass from its saved start. With detection on, the end of each block is compared with
+// the saved point.
+constexpr std::uint32_t kBlockPasses = 16;
+
+// |z|^2 at most this: no point of the block that led here can have been outside (blocks.md).
+// Exact in float, so the assembly loads it from a float.
+constexpr float kBlockMargin = 3.9375f;
+
+// Whether (x, y) is safely inside: false for a NaN or an infinity too.
+[[gnu::always_inline]] inline bool SafelyInside(long double x, long double y) {
+    return x * x + y * y <= static_cast<long double>(kBlockMargin);
+}
+
+// One pass without a bailout test: the same roundings as Pass.
+[[gnu::always_inline]] inline void Step(long double& x, long double& y, long double cr,
+                                        long double ci) {
+    const long double yx = y * x;
+    const long double ny = (yx + yx) + ci;
+    const long double x2 = x * x;
+    const long double y2 = y * y;
+    x = x2 - (y2 - cr);
+    y = ny;
+}
+
+// Up to `blocks` blocks of two orbits; `done` moves by kBlockPasses for each block both ended
+// safely inside. Returns true when a block ended outside the margin for either orbit: its start
+// is in blockX and blockY, its end in x and y, and `done` stays at its start for both orbits.
+template <bool kDetect>
+inline bool BlocksTwo(Orbit& a, Orbit& b, std::uint32_t blocks) {
+    long double xa = a.x, ya = a.y, xb = b.x, yb = b.y;
+    const long double cra = a.cr, cia = a.ci, crb = b.cr, cib = b.ci;
+    const long double sxa = a.savedX, sxb = b.savedX;
+    bool unsafe = false;
+    std::uint32_t made = 0;
+    for (;;) {
+        a.blockX = xa;
+        a.blockY = ya;
+        b.blockX = xb;
+        b.blockY = yb;
+        for (std::uint32_t p = 0; p < kBlockPasses; ++p) {
+            Step(xa, ya, cra, cia);
+            Step(xb, yb, crb, cib);
+        }
+        if (!(SafelyInside(xa, ya) & SafelyInside(xb, yb))) {
+            unsafe = true;
+            break;
+        }
+        ++made;
+        if (made == blocks)
+            break;
+        if constexpr (kDetect) {
+            if (__builtin_expect((xa == sxa) | (xb == sxb), 0))
+                break;
+        }
+    }
+    a.done += made * kBlockPasses;
+    b.done += made * kBlockPasses;
+    a.x = xa;
+    a.y = ya;
+    b.x = xb;
+    b.y = yb;
+    return unsafe;
+}
+
+// The block that ended outside the margin, made again pass by pass from its start with the
+// bailout tests: whether the orbit left in it (then `done` is its count). Otherwise the orbit
+// stands at the same end, which the same roundings reach again.
+template <bool kSquare>
+bool RedoBlock(Orbit& o) {
+    if (SafelyInside(o.x, o.y)) {
+        o.done += kBlockPasses;  // the other orbit's block, not this one's
+        return false;
+    }
+    const long double two = 1.0L + 1.0L;
+    const long double four = two + two;
+    long double x = o.blockX, y = o.blockY, nx, ny;
+    for (std::uint32_t p = 0; p < kBlockPasses; ++p) {
+        if (Pass<kSquare>(x, y, o.cr, o.ci, four, nx, ny)) {
+            o.done += p;
+            return true;
+        }
+        x = nx;
+        y = ny;
+    }
+    o.done += kBlockPasses;
+    o.x = x;
+    o.y = y;
+    return false;
 }
 
 #if ZELTO_X87_ASM
@@ -311,11 +405,143 @@ template <bool kSquare, bool kDetect>
     outA = which == 1;
     outB = which == 2;
 }
+
+// BlocksTwo in x87 assembly, for two orbits of one row. Without the bailout the stack holds
+// [xa ya xb yb ci] and a pass of one orbit is 11 instructions: copies of y and x square their
+// slots and give yx, 2yx + ci is formed on top, then y^2 - cr, and the subtraction that leaves
+// x^2 - (y^2 - cr) in x's slot pops, so that one store moves ny into y's slot. The same values
+// as Step, bit for bit.
+struct BlockOrbits {
+    long double ci, cra, crb, sxa, sxb, xa, ya, xb, yb, bxa, bya, bxb, byb;
+    float margin;
+};
+
+// clang-format off
+#define ZELTO_B_CI     "0"
+#define ZELTO_B_CRA    "16"
+#define ZELTO_B_CRB    "32"
+#define ZELTO_B_SXA    "48"
+#define ZELTO_B_SXB    "64"
+#define ZELTO_B_XA     "80"
+#define ZELTO_B_YA     "96"
+#define ZELTO_B_XB     "112"
+#define ZELTO_B_YB     "128"
+#define ZELTO_B_BXA    "144"
+#define ZELTO_B_BYA    "160"
+#define ZELTO_B_BXB    "176"
+#define ZELTO_B_BYB    "192"
+#define ZELTO_B_MARGIN "208"
+
+// One orbit's pass, its x at st(L) (L1 = L + 1, L2 = L + 2, L3 = L + 3). gas's AT&T syntax
+// swaps fsub and fsubr when the destination is not st(0): "fsubrp %st, %st(i)" is the
+// instruction that sets st(i) to st(i) - st(0).
+#define ZELTO_B_PASS(L1, L2, L3, CR)         \
+    "fld %%st(" L1 ")\n\t"                   \
+    "fmul %%st, %%st(" L2 ")\n\t"            \
+    "fld %%st(" L1 ")\n\t"                   \
+    "fmul %%st, %%st(" L2 ")\n\t"            \
+    "fmulp %%st, %%st(1)\n\t"                \
+    "fadd %%st(0), %%st\n\t"                 \
+    "fadd %%st(5), %%st\n\t"                 \
+    "fldt " CR "(%[m])\n\t"                  \
+    "fsubr %%st(" L3 "), %%st\n\t"           \
+    "fsubrp %%st, %%st(" L2 ")\n\t"          \
+    "fstp %%st(" L2 ")\n\t"
+#define ZELTO_B_PAIR                         \
+    ZELTO_B_PASS("1", "2", "3", ZELTO_B_CRA) ZELTO_B_PASS("3", "4", "5", ZELTO_B_CRB)
+#define ZELTO_B_FOUR ZELTO_B_PAIR ZELTO_B_PAIR ZELTO_B_PAIR ZELTO_B_PAIR
+#define ZELTO_B_BLOCK ZELTO_B_FOUR ZELTO_B_FOUR ZELTO_B_FOUR ZELTO_B_FOUR
+#define ZELTO_B_SAVE                         \
+    "fld %%st(0)\n\t"                        \
+    "fstpt " ZELTO_B_BXA "(%[m])\n\t"        \
+    "fld %%st(1)\n\t"                        \
+    "fstpt " ZELTO_B_BYA "(%[m])\n\t"        \
+    "fld %%st(2)\n\t"                        \
+    "fstpt " ZELTO_B_BXB "(%[m])\n\t"        \
+    "fld %%st(3)\n\t"                        \
+    "fstpt " ZELTO_B_BYB "(%[m])\n\t"
+// x^2 + y^2 of the orbit at st(X), st(Y = X + 1) against the margin: out to 8 unless it is at
+// most the margin (an unordered compare sets CF too).
+#define ZELTO_B_MARGIN_TEST(X, Y1)           \
+    "fld %%st(" X ")\n\t"                    \
+    "fmul %%st(0), %%st\n\t"                 \
+    "fld %%st(" Y1 ")\n\t"                   \
+    "fmul %%st(0), %%st\n\t"                 \
+    "faddp %%st, %%st(1)\n\t"                \
+    "flds " ZELTO_B_MARGIN "(%[m])\n\t"      \
+    "fcomip %%st(1), %%st\n\t"               \
+    "fstp %%st(0)\n\t"                       \
+    "jb 8f\n\t"
+#define ZELTO_B_DETECT                       \
+    "fldt " ZELTO_B_SXA "(%[m])\n\t"         \
+    "fucomip %%st(1), %%st\n\t"              \
+    "jne 1f\n\t"                             \
+    "jnp 9f\n"                               \
+    "1:\n\t"                                 \
+    "fldt " ZELTO_B_SXB "(%[m])\n\t"         \
+    "fucomip %%st(3), %%st\n\t"              \
+    "jne 2f\n\t"                             \
+    "jnp 9f\n"                               \
+    "2:\n\t"
+#define ZELTO_B_ASM(DETECT)                                                                  \
+    asm("fldt " ZELTO_B_CI "(%[m])\n\t"                                                     \
+        "fldt " ZELTO_B_YB "(%[m])\n\t"                                                     \
+        "fldt " ZELTO_B_XB "(%[m])\n\t"                                                     \
+        "fldt " ZELTO_B_YA "(%[m])\n\t"                                                     \
+        "fldt " ZELTO_B_XA "(%[m])\n"                                                       \
+        "0:\n\t" ZELTO_B_SAVE ZELTO_B_BLOCK ZELTO_B_MARGIN_TEST("0", "2")                     \
+        ZELTO_B_MARGIN_TEST("2", "4")                                                       \
+        "decl %[k]\n\t"                                                                     \
+        "jz 9f\n\t" DETECT "jmp 0b\n"                                                       \
+        "8:\n\t"                                                                            \
+        "movb $1, %b[w]\n\t"                                                                \
+        "jmp 3f\n"                                                                          \
+        "9:\n\t"                                                                            \
+        "movb $0, %b[w]\n"                                                                  \
+        "3:\n\t"                                                                            \
+        "fstpt " ZELTO_B_XA "(%[m])\n\t"                                                    \
+        "fstpt " ZELTO_B_YA "(%[m])\n\t"                                                    \
+        "fstpt " ZELTO_B_XB "(%[m])\n\t"                                                    \
+        "fstpt " ZELTO_B_YB "(%[m])\n\t"                                                    \
+        "fstp %%st(0)\n\t"                                                                  \
+        : [k] "+r"(left), [w] "=&q"(which)                                                 \
+        : [m] "r"(&m)                                                                      \
+        : "memory", "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)",      \
+          "st(7)")
+// clang-format on
+
+template <bool kDetect>
+[[gnu::always_inline]] inline bool BlocksTwoAsm(Orbit& a, Orbit& b, std::uint32_t blocks) {
+    BlockOrbits m{a.ci, a.cr, b.cr, a.savedX, b.savedX, a.x,  a.y,
+                  b.x,  b.y,  0.0L, 0.0L,     0.0L,     0.0L, kBlockMargin};
+    std::uint32_t left = blocks;
+    unsigned char which;
+    if constexpr (kDetect)
+        ZELTO_B_ASM(ZELTO_B_DETECT);
+    else
+        ZELTO_B_ASM("");
+    const std::uint32_t made = blocks - left;
+    a.done += made * kBlockPasses;
+    b.done += made * kBlockPasses;
+    a.x = m.xa;
+    a.y = m.ya;
+    b.x = m.xb;
+    b.y = m.yb;
+    a.blockX = m.bxa;
+    a.blockY = m.bya;
+    b.blockX = m.bxb;
+    b.blockY = m.byb;
+    return which == 1;
+}
 constexpr bool kHaveAsm = true;
 #else
 template <bool kSquare, bool kDetect>
 inline void RunTwoAsm(Orbit& a, Orbit& b, std::uint32_t k, bool& outA, bool& outB) {
     RunTwo<kSquare, kDetect>(a, b, k, outA, outB);
+}
+template <bool kDetect>
+inline bool BlocksTwoAsm(Orbit& a, Orbit& b, std::uint32_t blocks) {
+    return BlocksTwo<kDetect>(a, b, blocks);
 }
 constexpr bool kHaveAsm = false;
 #endif
@@ -360,7 +586,8 @@ constexpr std::uint32_t kAlonePasses = 8;
 // Starts the orbit of pixel `pixel`.
 void Begin(Orbit& o, long double cr, long double ci, std::uint32_t total, std::size_t pixel) {
     const long double nan = std::numeric_limits<long double>::quiet_NaN();
-    o = Orbit{0.0L, 0.0L, cr, ci, nan, nan, 0, total, std::min(total, kPlainPasses), 0, 0, pixel};
+    const std::uint32_t plain = std::min(total, kPlainPasses);
+    o = Orbit{0.0L, 0.0L, cr, ci, nan, nan, 0.0L, 0.0L, 0, total, plain, 0, 0, pixel};
 }
 
 std::atomic<std::uint64_t> g_passes{0};
@@ -383,7 +610,7 @@ bool Settle(Orbit& o, bool out, std::uint16_t limit, std::uint16_t* counts, std:
         o.savedX = o.x;
         o.savedY = o.y;
         o.savedAt = o.done;
-        o.window = o.window ? o.window << 1 : 8;
+        o.window = o.window ? o.window << 1 : kBlockPasses;
         o.event = o.done + std::min(o.window, o.total - o.done);
     }
     return false;
@@ -445,7 +672,20 @@ void Interleaved(const long double* cr, const long double* ci, std::size_t n, st
         const std::uint32_t k = std::min(o[0].event - o[0].done, o[1].event - o[1].done);
         bool out[2];
         const bool asmLoop = kAsm && SameRow(o[0], o[1]);
-        if (o[0].window | o[1].window)
+        if (k >= kBlockPasses) {
+            // Whole blocks; the passes short of a block (at the limit only) come below.
+            const bool detect = o[0].window | o[1].window;
+            const std::uint32_t blocks = k / kBlockPasses;
+            bool unsafe;
+            if (detect)
+                unsafe = asmLoop ? BlocksTwoAsm<true>(o[0], o[1], blocks)
+                                 : BlocksTwo<true>(o[0], o[1], blocks);
+            else
+                unsafe = asmLoop ? BlocksTwoAsm<false>(o[0], o[1], blocks)
+                                 : BlocksTwo<false>(o[0], o[1], blocks);
+            out[0] = unsafe && RedoBlock<kSquare>(o[0]);
+            out[1] = unsafe && RedoBlock<kSquare>(o[1]);
+        } else if (o[0].window | o[1].window)
             asmLoop ? RunTwoAsm<kSquare, true>(o[0], o[1], k, out[0], out[1])
                     : RunTwo<kSquare, true>(o[0], o[1], k, out[0], out[1]);
         else

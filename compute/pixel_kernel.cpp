@@ -1,5 +1,7 @@
 #include "compute/pixel_kernel.h"
 
+#include <algorithm>
+
 #include "compute/ahead.h"
 #include "compute/job.h"
 #include "compute/kernel.h"
@@ -11,6 +13,15 @@ std::uint16_t ExtendedKernel::Count(const ComputeJob& j) {
 std::uint16_t ExtendedKernel::Probe(const ComputeJob& j, unsigned, unsigned, long double x,
                                     long double y) {
     return PixelCount(x, y, j.header.limit, j.squareCutoff);
+}
+
+unsigned ExtendedKernel::RunLength(const ComputeJob& j, unsigned rowEnd) const {
+    return std::min<unsigned>(j.column + kRowPixelsMax, rowEnd) - j.column;
+}
+
+void ExtendedKernel::RunCounts(const ComputeJob& j, const long double* columnX, unsigned run,
+                               std::uint16_t* counts) {
+    RowCounts(&columnX[j.column], j.cy, run, j.header.limit, j.squareCutoff, counts);
 }
 
 namespace {
@@ -35,8 +46,8 @@ std::uint16_t PortableKernel::Probe(const ComputeJob& j, unsigned, unsigned, lon
     return PortableCount(x, y, j.header.limit, j.squareCutoff);
 }
 
-void AheadKernel::Begin(const ComputeJob& job) {
-    m_ahead.Begin(job);
+void AheadKernel::Begin(const ComputeJob& job, const CRowMirror* mirror) {
+    m_ahead.Begin(job, mirror);
 }
 
 void AheadKernel::Stop() {
@@ -50,6 +61,24 @@ std::uint16_t AheadKernel::Count(const ComputeJob& job) {
 std::uint16_t AheadKernel::Probe(const ComputeJob& j, unsigned, unsigned, long double x,
                                  long double y) {
     return PixelCount(x, y, j.header.limit, j.squareCutoff);
+}
+
+unsigned AheadKernel::RunLength(const ComputeJob& j, unsigned rowEnd) const {
+    // The rest of the chunk: what one worker computes and hands over at once.
+    const unsigned chunkEnd = (j.column / CComputeAhead::kChunk + 1u) * CComputeAhead::kChunk;
+    return std::min(chunkEnd, rowEnd) - j.column;
+}
+
+void AheadKernel::RunCounts(const ComputeJob& j, const long double* columnX, unsigned run,
+                            std::uint16_t* counts) {
+    if (m_ahead.TakeRun(j.row, j.column, run, counts))
+        return;
+    // Pixel by pixel through the look-ahead, which computes what no worker has.
+    ComputeJob at = j;
+    for (unsigned k = 0; k < run; ++k) {
+        counts[k] = m_ahead.Count(at);
+        at.cx = columnX[++at.column];
+    }
 }
 
 void AheadKernel::RowDone(unsigned row) {

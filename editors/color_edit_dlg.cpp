@@ -64,6 +64,7 @@ bool CColorEditDlg::OnInitDialog() {
         FillBandRow(b);
     for (int r = 0; r < 8; ++r)
         FillRangeRow(r);
+    m_ready = true;
     return true;
 }
 
@@ -187,6 +188,24 @@ bool CColorEditDlg::Apply() {
     return true;
 }
 
+void CColorEditDlg::ApplyRangeRow(int r) {
+    ReadRangeRow(r);
+    if (!m_rowWritten[r])
+        return;
+    m_table->GenerateAllRanges();
+    m_table->SetIterations(static_cast<std::uint16_t>(
+        std::min<unsigned>(CColorTable::kMaxIterations, m_display.displayedMaxCount)));
+    m_table->BuildLookup();
+    if (platform::LogicalPalette* palette = m_display.palette) {
+        palette->Resize(CColorTable::kPaletteEntries);
+        SetPaletteFromTable(*palette, *m_table, 0, CColorTable::kPaletteEntries);
+        platform::RealizePalette(*palette);
+    }
+    Invalidate(true);
+    if (m_display.mainWindow)
+        m_display.mainWindow->Invalidate(true);
+}
+
 void CColorEditDlg::OnOK() {
     // The dialog stays open on a field it cannot store, for the user to mend it.
     if (Apply())
@@ -194,6 +213,16 @@ void CColorEditDlg::OnOK() {
 }
 
 long CColorEditDlg::OnCommand(int id, int code) {
+    // A range's style, size or direction shows as it changes, as the colours' own editor does.
+    for (int r = 0; r < 8 && m_ready; ++r) {
+        const RangeRowIds& ids = kRangeRows[r];
+        if ((id == ids.style && code == platform::kCbnSelChange) ||
+            (id == ids.size && code == platform::kEnChange) ||
+            (id == ids.redToBlue && code == platform::kBnClicked)) {
+            ApplyRangeRow(r);
+            return 0;
+        }
+    }
     if (code != platform::kBnClicked)
         return 0;
     if (id == IDC_CE_VIEW) {

@@ -36,6 +36,9 @@ class CColorEditDlg : public platform::Dialog {
     void FillRangeRow(int r);
     void ReadBandRow(int b);
     void ReadRangeRow(int r);
+    // A range row's edit shown at once: its colours regenerated and on the screen, the other
+    // rows as they stand (no purge, so that the rows keep their ranges' numbers).
+    void ApplyRangeRow(int r);
     void Associate(int arrows, int edit, int low, int high, int pos);
     int FieldInt(int id) const;
 
@@ -51,6 +54,8 @@ class CColorEditDlg : public platform::Dialog {
     CColorTable* m_table = nullptr;
     std::array<RangeRowFields, 8> m_opened;
     std::array<bool, 8> m_rowWritten{};
+    // The rows are filled: from then on their changes are the user's.
+    bool m_ready = false;
     std::array<CSpinEdit, 4> m_bandStart;
     std::array<CSpinEdit, 4> m_bandRep;
     std::array<CSpinEdit, 4> m_bandOff;

@@ -32,6 +32,8 @@ CPaletteColorDlg::CPaletteColorDlg(platform::Window* parent, int range, bool sta
       m_start(start),
       m_table(table),
       m_display(display) {
+    m_original = table->Range(range);
+    m_originalRanges = table->NRanges();
     const ColorTriple& c = start ? table->Range(range).start : table->Range(range).end;
     const std::uint16_t in[3] = {c.red, c.green, c.blue};
     for (int i = 0; i < 3; ++i)
@@ -86,6 +88,21 @@ bool CPaletteColorDlg::OnInitDialog() {
 
 void CPaletteColorDlg::OnOK() {
     EndDialog(platform::kIdOk);
+}
+
+void CPaletteColorDlg::OnCancel() {
+    m_table->Range(m_range) = m_original;
+    m_table->SetNRanges(m_originalRanges);
+    const ColorRange& range = m_table->Range(m_range);
+    if (range.length > 0) {
+        m_table->GenerateRange(m_range);
+        if (m_display.palette) {
+            SetPaletteFromTable(*m_display.palette, *m_table, m_table->FirstEntry(m_range),
+                                range.length);
+            platform::RealizePalette(*m_display.palette);
+        }
+    }
+    EndDialog(platform::kIdCancel);
 }
 
 long CPaletteColorDlg::OnCommand(int id, int code) {

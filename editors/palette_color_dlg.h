@@ -1,7 +1,7 @@
 // The Palette Color Editor (dialog 300): one colour of one range, as red, green and blue (edits
 // with arrows) or hue, intensity and saturation (scroll bars with edits). The two forms follow
-// each other, and every change goes into the range and onto the screen at once; OK and Cancel
-// only close it.
+// each other, and every change goes into the range and onto the screen at once; OK keeps it,
+// Cancel puts the range (and the palette) back as they were when it opened.
 #pragma once
 
 #include <array>
@@ -20,6 +20,7 @@ class CPaletteColorDlg : public platform::Dialog {
 
     bool OnInitDialog() override;
     void OnOK() override;
+    void OnCancel() override;
     long OnCommand(int id, int code) override;
     void OnHScroll(int id, int code, int pos) override;
     void OnDrawItem(platform::DrawItem& item) override;
@@ -44,6 +45,9 @@ class CPaletteColorDlg : public platform::Dialog {
     std::uint16_t m_busy = 0;
     int m_range;
     bool m_start;
+    // The range and the number of ranges as they were, for Cancel.
+    ColorRange m_original{};
+    std::int16_t m_originalRanges = 0;
     CColorTable* m_table;
     ColorDisplay m_display;
 };

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace platform {
 
@@ -41,6 +43,31 @@ std::string XdgDataHome() {
 std::string XdgConfigHome() {
     return FromEnvironment("XDG_CONFIG_HOME", ".config");
 }
+std::string PicturesDirectory() {
+    std::string home = HomeDirectory();
+    if (home.back() == '/' && home.size() > 1)
+        home.pop_back();
+    std::ifstream dirs(XdgConfigHome() + "/user-dirs.dirs");
+    std::string line;
+    const std::string key = "XDG_PICTURES_DIR=";
+    while (std::getline(dirs, line)) {
+        if (line.rfind(key, 0) != 0)
+            continue;
+        std::string v = line.substr(key.size());
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+            v = v.substr(1, v.size() - 2);
+        if (v.rfind("$HOME", 0) == 0)
+            v = home + v.substr(5);
+        std::error_code ec;
+        if (!v.empty() && v[0] == '/' && std::filesystem::is_directory(v, ec))
+            return v;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(home + "/Pictures", ec))
+        return home + "/Pictures";
+    return home;
+}
+
 std::string XdgStateHome() {
     return FromEnvironment("XDG_STATE_HOME", ".local/state");
 }

@@ -13,5 +13,8 @@ std::string XdgDataHome();
 std::string XdgConfigHome();
 // $XDG_STATE_HOME, or ~/.local/state likewise.
 std::string XdgStateHome();
+// The user's pictures directory: XDG_PICTURES_DIR of $XDG_CONFIG_HOME/user-dirs.dirs, else
+// ~/Pictures when it exists, else the home directory.
+std::string PicturesDirectory();
 
 }  // namespace platform

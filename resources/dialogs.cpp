@@ -52,6 +52,25 @@ constexpr ControlDef kImagePath[] = {
 constexpr DialogTemplate kImagePathTemplate{"Set Image Path", 6,         18, 324, 44, 8,
                                             "MS Sans Serif",  kImagePath};
 
+constexpr ControlDef kAddBookmark[] = {
+    {kIdStatic, ControlKind::staticLeft, "Bookmark Name:", 8, 8, 120, 8},
+    {IDC_BOOKMARKNAME, ControlKind::edit, "", 8, 18, 150, 12, kEdit},
+    {kIdOk, ControlKind::defPushButton, "Ok", 168, 8, 40, 14, kWsTabStop},
+    {kIdCancel, ControlKind::pushButton, "Cancel", 168, 26, 40, 14, kWsTabStop},
+};
+constexpr DialogTemplate kAddBookmarkTemplate{"Add Bookmark",  6,           18, 216, 46, 8,
+                                              "MS Sans Serif", kAddBookmark};
+
+constexpr ControlDef kBookmarks[] = {
+    {kIdStatic, ControlKind::staticLeft, "Bookmarks:", 8, 8, 120, 8},
+    {IDC_BOOKMARKLIST, ControlKind::dropDownList, "", 8, 18, 150, 80, kWsTabStop},
+    {kIdOk, ControlKind::defPushButton, "Open", 168, 8, 40, 14, kWsTabStop},
+    {IDC_BOOKMARKREMOVE, ControlKind::pushButton, "Remove", 168, 26, 40, 14, kWsTabStop},
+    {kIdCancel, ControlKind::pushButton, "Close", 168, 44, 40, 14, kWsTabStop},
+};
+constexpr DialogTemplate kBookmarksTemplate{"Bookmarks",     6,         18, 216, 64, 8,
+                                            "MS Sans Serif", kBookmarks};
+
 constexpr ControlDef kAboutBox[] = {
     {kIdStatic, ControlKind::staticCenter, "Zelto", 17, 18, 126, 8},
     {kIdStatic, ControlKind::staticCenter, "Version 1.0", 32, 42, 95, 8},
@@ -70,4 +89,11 @@ const DialogTemplate& ImagePathTemplate() {
 }
 const DialogTemplate& AboutBoxTemplate() {
     return kAboutBoxTemplate;
+}
+
+const DialogTemplate& AddBookmarkTemplate() {
+    return kAddBookmarkTemplate;
+}
+const DialogTemplate& BookmarksTemplate() {
+    return kBookmarksTemplate;
 }

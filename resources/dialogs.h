@@ -24,6 +24,13 @@ enum ComputeBoxId : int {
 // The edit field of dialog 700.
 inline constexpr int IDC_IMAGEPATH = 701;
 
+// Add Bookmark's name edit; the Bookmarks list and its Remove button.
+inline constexpr int IDC_BOOKMARKNAME = 801;
+inline constexpr int IDC_BOOKMARKLIST = 802;
+inline constexpr int IDC_BOOKMARKREMOVE = 803;
+
 const platform::DialogTemplate& ComputeBoxTemplate();
 const platform::DialogTemplate& ImagePathTemplate();
 const platform::DialogTemplate& AboutBoxTemplate();
+const platform::DialogTemplate& AddBookmarkTemplate();
+const platform::DialogTemplate& BookmarksTemplate();

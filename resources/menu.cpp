@@ -17,6 +17,7 @@ constexpr MenuItemDef kFile[] = {
     {"Write &BMP", IDM_WRITEBMP},
     {"Write P&NG", IDM_WRITEPNG},
     {"Write &Desc", IDM_WRITEDESC},
+    {"Export &As...", IDM_EXPORTAS},
     {"&Exit\tF10", IDM_EXIT},
 };
 constexpr MenuItemDef kView[] = {
@@ -24,15 +25,22 @@ constexpr MenuItemDef kView[] = {
     {"&Image", IDM_VIEWIMAGE},
     {"&Compute", IDM_VIEWCOMPUTE},
     {"&Zoom\tF12", IDM_ZOOM},
+    {"&Back\tAlt+Left", IDM_BACK},
+    {"&Forward\tAlt+Right", IDM_FORWARD},
+    {"Open &Finished Image\tShift+F2", IDM_OPENFINISHED},
 };
 constexpr MenuItemDef kColor[] = {
     {"&Setup Animation...", IDM_SETUPANIM},
     {"&Edit Colors...\tF5", IDM_EDITCOLORS},
 };
 constexpr MenuItemDef kCompute[] = {
-    {"&Select", IDM_COMPUTESELECT},         {"&Redo", IDM_REDO},
+    {"&Select\tF4", IDM_COMPUTESELECT},     {"&Redo", IDM_REDO},
     {"&Description\tF11", IDM_COMPUTEDESC}, {".DSC &to .CLR", IDM_DSCTOCLR},
     {"&Cancel Compute", IDM_CANCELCOMPUTE}, {"Nearest &Minibrot...", IDM_NEARESTMINIBROT},
+};
+constexpr MenuItemDef kBookmarks[] = {
+    {"&Add Bookmark...", IDM_ADDBOOKMARK},
+    {"&Bookmarks...", IDM_BOOKMARKS},
 };
 constexpr MenuItemDef kHelp[] = {
     {"Help &Contents\tF1", IDM_HELPCONTENTS},
@@ -40,16 +48,17 @@ constexpr MenuItemDef kHelp[] = {
     {"&About Zelto", IDM_ABOUT},
 };
 constexpr MenuPopupDef kMainMenu[] = {
-    {"&File", kFile},       {"&View", kView}, {"&Color", kColor},
-    {"Com&pute", kCompute}, {"&Help", kHelp},
+    {"&File", kFile},       {"&View", kView},           {"&Color", kColor},
+    {"Com&pute", kCompute}, {"B&ookmarks", kBookmarks}, {"&Help", kHelp},
 };
 
 constexpr AccelDef kMainAccelTable[] = {
-    {Key::f1, IDM_HELPCONTENTS},  {Key::f2, IDM_OPENIMAGE},    {Key::f3, IDM_OPENCOLOR},
-    {Key::f4, IDM_COMPUTESELECT}, {Key::f5, IDM_EDITCOLORS},   {Key::f6, IDM_REVERSEANIM},
-    {Key::f7, IDM_SPEEDUP},       {Key::f8, IDM_SLOWDOWN},     {Key::f9, IDM_TOGGLEANIM},
-    {Key::f10, IDM_EXIT},         {Key::f11, IDM_COMPUTEDESC}, {Key::f12, IDM_ZOOM},
-    {Key::enter, IDM_ENTER},      {Key::escape, IDM_ESCAPE},
+    {Key::f1, IDM_HELPCONTENTS},  {Key::f2, IDM_OPENIMAGE},         {Key::f3, IDM_OPENCOLOR},
+    {Key::f4, IDM_COMPUTESELECT}, {Key::f5, IDM_EDITCOLORS},        {Key::f6, IDM_REVERSEANIM},
+    {Key::f7, IDM_SPEEDUP},       {Key::f8, IDM_SLOWDOWN},          {Key::f9, IDM_TOGGLEANIM},
+    {Key::f10, IDM_EXIT},         {Key::f11, IDM_COMPUTEDESC},      {Key::f12, IDM_ZOOM},
+    {Key::enter, IDM_ENTER},      {Key::escape, IDM_ESCAPE},        {Key::altLeft, IDM_BACK},
+    {Key::altRight, IDM_FORWARD}, {Key::shiftF2, IDM_OPENFINISHED},
 };
 
 }  // namespace

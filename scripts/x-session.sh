@@ -59,7 +59,8 @@ x_session_require() {
 # image directory; the program's output goes to WORK/zelto.log, its pid to x_session_zelto_pid
 # and to the front of x_session_pids (it is ended before the server).
 x_session_zelto() {
-    export XDG_DATA_HOME="$1/data" XDG_CONFIG_HOME="$1/config" XDG_RUNTIME_DIR="$1/run"
+    export XDG_DATA_HOME="$1/data" XDG_CONFIG_HOME="$1/config" XDG_STATE_HOME="$1/state" \
+        XDG_RUNTIME_DIR="$1/run"
     mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
     unset ZELTO_DISPLAY
     QT_QPA_PLATFORM=xcb "$2" >"$1/zelto.log" 2>&1 &

@@ -537,6 +537,9 @@ QWidget* Dialog::CreateControl(DialogItem& it, Rect& r, QButtonGroup*& group) {
             auto* cb = new QComboBox(d.widget);
             // The template's height includes the dropped list.
             r.bottom = r.top + std::min(r.Height(), cb->sizeHint().height());
+            // The user's choice notifies; the program's SetListSelection does not.
+            QObject::connect(cb, &QComboBox::activated, cb,
+                             [this, id] { SendCommand(id, kCbnSelChange); });
             return cb;
         }
         case ControlKind::hScrollBar: {

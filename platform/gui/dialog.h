@@ -92,6 +92,7 @@ struct DialogTemplate {
 // Notification codes carried with OnCommand.
 inline constexpr int kBnClicked = 0;
 inline constexpr int kEnChange = 0x0300;
+inline constexpr int kCbnSelChange = 1;  // a drop-down list's selection changed
 
 // Owner-draw actions and states.
 inline constexpr unsigned kOdaDrawEntire = 0x0001;

@@ -11,6 +11,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
@@ -28,7 +30,14 @@ namespace {
 
 const QEvent::Type kPaintRequest = static_cast<QEvent::Type>(QEvent::User + 41);
 
-std::optional<Key> KeyOf(int qtKey) {
+std::optional<Key> KeyOf(int qtKey, Qt::KeyboardModifiers mods = {}) {
+    mods &= Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier;
+    if (mods == Qt::AltModifier && qtKey == Qt::Key_Left)
+        return Key::altLeft;
+    if (mods == Qt::AltModifier && qtKey == Qt::Key_Right)
+        return Key::altRight;
+    if (mods == Qt::ShiftModifier && qtKey == Qt::Key_F2)
+        return Key::shiftF2;
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
         return static_cast<Key>(static_cast<int>(Key::f1) + (qtKey - Qt::Key_F1));
     if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter)
@@ -86,6 +95,7 @@ class ClientSurface : public internal::Surface {
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override { Mouse(e, true); }
     void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, false); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* e) override;
@@ -180,7 +190,7 @@ void FrameWidget::closeEvent(QCloseEvent* event) {
 }
 
 void FrameWidget::keyPressEvent(QKeyEvent* event) {
-    if (auto key = KeyOf(event->key())) {
+    if (auto key = KeyOf(event->key(), event->modifiers())) {
         m_impl->Accelerator(*key);
         return;
     }
@@ -214,7 +224,7 @@ void ClientSurface::resizeEvent(QResizeEvent* e) {
 }
 
 void ClientSurface::keyPressEvent(QKeyEvent* event) {
-    if (auto key = KeyOf(event->key())) {
+    if (auto key = KeyOf(event->key(), event->modifiers())) {
         m_impl->Accelerator(*key);
         return;
     }
@@ -265,6 +275,16 @@ void ClientSurface::Mouse(QMouseEvent* e, bool down) {
     m_impl->self->OnMouse(kind, FlagsOf(e), x, y);
 }
 
+void ClientSurface::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        Mouse(e, true);
+        return;
+    }
+    int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
+    NoteInput();
+    m_impl->self->OnMouse(MouseEvent::leftDoubleClick, FlagsOf(e), x, y);
+}
+
 void ClientSurface::mouseMoveEvent(QMouseEvent* e) {
     int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
     if (!rect().contains(x, y) || childAt(x, y))
@@ -308,6 +328,8 @@ FrameWindow::FrameWindow(std::string_view title, std::span<const MenuPopupDef> m
         }
     }
 
+    // Made now, so that the client area does not shrink when a first text appears.
+    d.frame->statusBar()->setSizeGripEnabled(false);
     auto* central = new QWidget(d.frame);
     auto* grid = new QGridLayout(central);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -424,6 +446,7 @@ void FrameWindow::Show(ShowMode mode) {
     Impl& d = *m_impl;
     d.mode = mode;
     d.frame->menuBar()->setVisible(mode != ShowMode::fullScreen);
+    d.frame->statusBar()->setVisible(mode != ShowMode::fullScreen);
     d.ApplyBars();
     switch (mode) {
         case ShowMode::normal:
@@ -491,13 +514,51 @@ void FrameWindow::FitClientSize(int cx, int cy) {
     // What the frame adds around the client area: menu bar, borders, the title bar once mapped.
     const Rect c = ClientRect();
     const QRect outer = frame->frameGeometry();
-    const int extraX = outer.width() - c.Width();
-    const int extraY = outer.height() - c.Height();
+    int extraX = outer.width() - c.Width();
+    int extraY = outer.height() - c.Height();
+    // Before the window manager has put its frame around the window, the title bar and borders
+    // are not in the geometry yet: room for them is kept, or the first window (enlarged by a
+    // scale factor most of all) would reach past the screen.
+    if (outer == frame->geometry() && !frame->isFullScreen()) {
+        const QStyle* style = frame->style();
+        const int border = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, frame);
+        extraX += 2 * border;
+        extraY += style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame) + 2 * border;
+    }
     SetClientSize(std::max(1, std::min(cx, free.width() - extraX)),
                   std::max(1, std::min(cy, free.height() - extraY)));
+    // A scroll bar that came with the smaller size widened the frame again: the frame is held to
+    // the area, the bar taking its room from the client area.
+    const int decoX =
+        frame->frameGeometry().width() - frame->width() + (extraX - (outer.width() - c.Width()));
+    const int decoY = frame->frameGeometry().height() - frame->height() +
+                      (extraY - (outer.height() - c.Height()));
+    if (frame->width() + decoX > free.width() || frame->height() + decoY > free.height()) {
+        frame->resize(std::min(frame->width(), free.width() - decoX),
+                      std::min(frame->height(), free.height() - decoY));
+        QCoreApplication::processEvents();
+    }
     const QRect now = frame->frameGeometry();
     if (!free.contains(now))
         frame->move(internal::ClampOnto(now.topLeft(), now.size(), free));
+}
+
+void FrameWindow::SetStatusText(std::string_view text) {
+    m_impl->frame->statusBar()->showMessage(
+        QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+}
+
+std::string FrameWindow::StatusText() const {
+    return m_impl->frame->statusBar()->currentMessage().toStdString();
+}
+
+void FrameWindow::MoveTo(int x, int y) {
+    QWidget* frame = m_impl->frame;
+    frame->move(x, y);
+    const std::optional<QRect> area = internal::FreeScreenArea(frame);
+    const QRect now = frame->frameGeometry();
+    if (area && !area->contains(now))
+        frame->move(internal::ClampOnto(now.topLeft(), now.size(), *area));
 }
 
 Rect FrameWindow::WindowRect() const {

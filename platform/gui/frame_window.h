@@ -26,7 +26,25 @@ struct MenuPopupDef {
     std::span<const MenuItemDef> items;
 };
 
-enum class Key { f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, enter, escape };
+enum class Key {
+    f1,
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
+    f11,
+    f12,
+    enter,
+    escape,
+    altLeft,
+    altRight,
+    shiftF2
+};
 
 struct AccelDef {
     Key key;
@@ -59,6 +77,9 @@ class FrameWindow : public Window {
 
     void SetTitle(std::string_view title);
     std::string Title() const;
+    // A line of text under the client area; empty clears it.
+    void SetStatusText(std::string_view text);
+    std::string StatusText() const;
 
     // By command id; false when the menu has no such item.
     bool EnableMenuItem(int id, bool enabled);
@@ -94,6 +115,8 @@ class FrameWindow : public Window {
     // The same, but no larger than the screen's free area allows for the whole frame, which is
     // moved onto that area.
     void FitClientSize(int cx, int cy);
+    // Moves the frame's top left corner to (x, y), kept on the screen's free area.
+    void MoveTo(int x, int y);
     // The window in screen coordinates (the screen itself when full screen).
     Rect WindowRect() const;
     // Adds to the update rectangle; with erase, the next paint first fills it with the window

@@ -154,6 +154,18 @@ void Framebuffer::FrameRect(const Rect& r, Color c) {
     Fill(Rect{r.right - 1, r.top, r.right, r.bottom}, c);
 }
 
+void Framebuffer::InvertFrame(const Rect& r) {
+    if (r.IsEmpty())
+        return;
+    Invert(Rect{r.left, r.top, r.right, r.top + 1});
+    if (r.Height() < 2)
+        return;
+    Invert(Rect{r.left, r.bottom - 1, r.right, r.bottom});
+    Invert(Rect{r.left, r.top + 1, r.left + 1, r.bottom - 1});
+    if (r.Width() >= 2)
+        Invert(Rect{r.right - 1, r.top + 1, r.right, r.bottom - 1});
+}
+
 std::size_t Framebuffer::SetBits(std::span<const std::uint8_t> bytes) {
     std::size_t n = std::min(bytes.size(), m_bytes.size());
     std::memcpy(m_bytes.data(), bytes.data(), n);

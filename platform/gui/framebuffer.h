@@ -63,6 +63,8 @@ class Framebuffer {
     void Invert(const Rect& r);
     // A frame one pixel wide inside r.
     void FrameRect(const Rect& r, Color c);
+    // Inverts the frame one pixel wide inside r, each pixel once: twice restores.
+    void InvertFrame(const Rect& r);
 
     // Replaces the pixels row by row from raw bytes (BytesPerPixel() each, rows without padding),
     // as many as the buffer holds. Returns the number of bytes taken (0 when bytes is empty).

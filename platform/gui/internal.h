@@ -56,6 +56,7 @@ struct MessageBoxRequest {
     std::string caption;
     bool okCancel = false;
     bool systemModal = false;
+    bool yesNo = false;
 };
 
 struct FileDialogAnswer {

@@ -8,12 +8,13 @@
 
 namespace platform {
 
-enum class MbButtons { ok, okCancel };
+enum class MbButtons { ok, okCancel, yesNo };
 
 // The default caption when none is given, as the old system chose it.
 inline constexpr std::string_view kDefaultCaption = "Error";
 
-// Shows a modal message box owned by `owner` (may be null) and returns kIdOk or kIdCancel.
+// Shows a modal message box owned by `owner` (may be null) and returns kIdOk or kIdCancel
+// (kIdYes or kIdNo for a yes/no box, whose Esc answers No).
 // systemModal is for reports after which the program ends (assertion failures).
 int MessageBox(Window* owner, std::string_view text,
                std::optional<std::string_view> caption = std::nullopt,

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -23,14 +24,21 @@ void SendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseB
     QCoreApplication::sendEvent(w, &e);
 }
 
-void SendKey(QWidget* w, int qtKey, const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+void SendKey(QWidget* w, int qtKey, const QString& text = {},
+             Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, qtKey, mods, text);
     QCoreApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, qtKey, mods, text);
     QCoreApplication::sendEvent(w, &release);
 }
 
 int QtKey(Key k) {
+    if (k == Key::altLeft)
+        return Qt::Key_Left;
+    if (k == Key::altRight)
+        return Qt::Key_Right;
+    if (k == Key::shiftF2)
+        return Qt::Key_F2;
     if (k == Key::enter)
         return Qt::Key_Return;
     if (k == Key::escape)
@@ -82,7 +90,12 @@ DialogScript& DialogScript::Check(int id, bool checked) {
 }
 
 DialogScript& DialogScript::Select(int id, int index) {
-    steps.push_back([id, index](Dialog& d) { d.SetListSelection(id, index); });
+    steps.push_back([id, index](Dialog& d) {
+        d.SetListSelection(id, index);
+        // As the user's choice, it notifies.
+        if (auto* c = qobject_cast<QComboBox*>(d.ItemWidget(id)))
+            Q_EMIT c->activated(index);
+    });
     return *this;
 }
 
@@ -132,9 +145,9 @@ DialogScript& DialogScript::Inspect(std::function<void(Dialog&)> fn) {
 TestDriver::TestDriver() {
     auto& h = internal::GetHooks();
     h.messageBox = [this](const internal::MessageBoxRequest& r, int& answer) {
-        m_messages.push_back({r.text, r.caption, r.okCancel, r.systemModal});
+        m_messages.push_back({r.text, r.caption, r.okCancel, r.systemModal, r.yesNo});
         if (m_boxAnswers.empty()) {
-            answer = kIdOk;
+            answer = r.yesNo ? kIdYes : kIdOk;
         } else {
             answer = m_boxAnswers.front();
             m_boxAnswers.erase(m_boxAnswers.begin());
@@ -208,7 +221,10 @@ bool TestDriver::ChooseMenu(FrameWindow& w, int id) {
 }
 
 void TestDriver::PressKey(FrameWindow& w, Key key) {
-    SendKey(w.ClientWidget(), QtKey(key));
+    const Qt::KeyboardModifiers mods = key == Key::altLeft || key == Key::altRight ? Qt::AltModifier
+                                       : key == Key::shiftF2 ? Qt::ShiftModifier
+                                                             : Qt::NoModifier;
+    SendKey(w.ClientWidget(), QtKey(key), {}, mods);
 }
 
 void TestDriver::Mouse(FrameWindow& w, MouseEvent event, int x, int y, unsigned held) {
@@ -239,6 +255,9 @@ void TestDriver::Mouse(FrameWindow& w, MouseEvent event, int x, int y, unsigned 
             break;
         case MouseEvent::move:
             SendMouse(c, QEvent::MouseMove, Qt::NoButton, buttons, at);
+            break;
+        case MouseEvent::leftDoubleClick:
+            SendMouse(c, QEvent::MouseButtonDblClick, Qt::LeftButton, buttons | Qt::LeftButton, at);
             break;
     }
 }

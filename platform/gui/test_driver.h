@@ -27,6 +27,7 @@ class DialogScript {
     // Types characters one by one as keys, through any character filter.
     DialogScript& Type(int id, std::string text);
     DialogScript& Check(int id, bool checked);
+    // Chooses a drop-down list's entry as the user does (it notifies).
     DialogScript& Select(int id, int index);
     // Clicks the upper (or left) or the lower (or right) arrow of a MicroScroll control.
     DialogScript& ClickArrow(int id, bool upperOrLeft, int times = 1);
@@ -45,6 +46,7 @@ class TestDriver {
         std::string caption;
         bool okCancel = false;
         bool systemModal = false;
+        bool yesNo = false;
     };
     struct MenuRecord {
         int id = 0;
@@ -66,7 +68,7 @@ class TestDriver {
     TestDriver(const TestDriver&) = delete;
     TestDriver& operator=(const TestDriver&) = delete;
 
-    // Answers, taken in order. Without one, a message box is answered OK, a file dialog is
+    // Answers, taken in order. Without one, a message box is answered OK (Yes), a file dialog is
     // cancelled and a modal dialog is cancelled (each recorded as unanswered).
     void AnswerMessageBox(int answer);
     void AnswerFileDialog(FileAnswer answer);

@@ -97,10 +97,13 @@ enum class MouseEvent {
     rightDown,
     rightUp,
     move,
+    leftDoubleClick,  // the second press of a double click, in place of its leftDown
 };
 
 // Results of modal dialogs and message boxes.
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
+inline constexpr int kIdYes = 6;
+inline constexpr int kIdNo = 7;
 
 }  // namespace platform

@@ -1,6 +1,9 @@
 // The colour-file commands, help and the About box.
+#include <map>
+
 #include "app/app_fixture.h"
 #include "platform/gui/help.h"
+#include "resources/menu.h"
 
 using namespace app_testing;
 using Msgs = std::vector<std::pair<std::string, std::string>>;
@@ -51,7 +54,7 @@ TEST_F(CommandsTest, OpenColor) {
     }
     const auto& p = driver.FileDialogs().front().params;
     EXPECT_EQ(p.defExt, "CLR");
-    EXPECT_EQ(p.filters[0].description, "Image Files (*.CLR)");
+    EXPECT_EQ(p.filters[0].description, "Color Files (*.CLR)");
     EXPECT_EQ(p.file, "MAIN") << "proposes the displayed image's name";
 }
 
@@ -91,4 +94,25 @@ TEST_F(CommandsTest, HelpAndAbout) {
     EXPECT_FALSE(platform::HelpViewerOpen());
     ASSERT_FALSE(driver.HelpCalls().empty());
     EXPECT_EQ(driver.HelpCalls().back().second, static_cast<int>(platform::HelpCommand::quit));
+}
+
+TEST(MainMenu, EachItemShowsTheKeyThatChoosesIt) {
+    std::map<int, std::string> keyOf;
+    for (const platform::AccelDef& a : MainAccelTable()) {
+        const int n = static_cast<int>(a.key) - static_cast<int>(platform::Key::f1) + 1;
+        const std::map<platform::Key, std::string> named = {
+            {platform::Key::altLeft, "\tAlt+Left"},
+            {platform::Key::altRight, "\tAlt+Right"},
+            {platform::Key::shiftF2, "\tShift+F2"}};
+        keyOf[a.command] = n >= 1 && n <= 12    ? "\tF" + std::to_string(n)
+                           : named.count(a.key) ? named.at(a.key)
+                                                : "";
+    }
+    for (const platform::MenuPopupDef& popup : MainMenu()) {
+        for (const platform::MenuItemDef& item : popup.items) {
+            const std::size_t tab = item.text.find('\t');
+            const std::string shown(tab == std::string_view::npos ? "" : item.text.substr(tab));
+            EXPECT_EQ(shown, keyOf[item.command]) << item.text;
+        }
+    }
 }

@@ -1,9 +1,12 @@
 // The help window: beside the main window, Esc closes it, its contents reach every topic, and it
 // tells how to watch a computation and where exports go.
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextTable>
 #include <fstream>
 #include <set>
 
@@ -73,4 +76,29 @@ TEST(HelpText, ContentsLinkToEveryTopicAndEveryLinkLands) {
     const std::set<std::string> anchors = Matches(text, "id=\"([^\"]+)\"");
     for (const std::string& l : links)
         EXPECT_TRUE(anchors.count(l)) << "a link to #" << l << " lands nowhere";
+}
+
+TEST(HelpText, KeysStandApartFromWhatTheyDo) {
+    std::ifstream in(platform::ExecutableDirectory() + "/zelto.html");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    QTextDocument doc;
+    doc.setHtml(QString::fromStdString(text));
+    doc.setTextWidth(600);
+    QTextTable* keys = nullptr;
+    for (QTextBlock b = doc.begin(); b.isValid() && !keys; b = b.next()) {
+        QTextTable* t = QTextCursor(b).currentTable();
+        if (t && t->cellAt(0, 0).firstCursorPosition().block().text() == "F1")
+            keys = t;
+    }
+    ASSERT_NE(keys, nullptr);
+    ASSERT_EQ(keys->columns(), 2);
+    const int space = QFontMetrics(doc.defaultFont()).horizontalAdvance(' ');
+    for (int r = 0; r < keys->rows(); ++r) {
+        const QTextBlock key = keys->cellAt(r, 0).firstCursorPosition().block();
+        const QTextBlock what = keys->cellAt(r, 1).firstCursorPosition().block();
+        const qreal keyEnd = doc.documentLayout()->blockBoundingRect(key).left() +
+                             key.layout()->lineAt(0).naturalTextWidth();
+        const qreal whatStart = doc.documentLayout()->blockBoundingRect(what).left();
+        EXPECT_GE(whatStart - keyEnd, space) << key.text().toStdString();
+    }
 }

@@ -80,7 +80,7 @@ TEST_F(ResumeTest, ResumedAtStartUpSavedOnCloseAndCompletedOnTheNextStart) {
     EXPECT_EQ(win->Setup().newImageName, "TOWER");
     EXPECT_EQ(win->Setup().iterationDepth, "300");
     EXPECT_TRUE(win->MenuItemEnabled(IDM_VIEWCOMPUTE));
-    EXPECT_FALSE(win->MenuItemEnabled(IDM_COMPUTESELECT));
+    EXPECT_TRUE(win->MenuItemEnabled(IDM_COMPUTESELECT)) << "the next zoom may be planned";
 
     // A few pixels on, the window closes: a new context is saved.
     for (int i = 0; i < 3 && win->Job().column != 7; ++i)
@@ -247,4 +247,30 @@ TEST_F(ResumeTest, AnImageDirectoryThatBecomesReadOnly) {
 
     RestartAndComplete(expected);
     EXPECT_FALSE(std::filesystem::exists(saved));
+}
+
+TEST_F(ResumeTest, TheDisplayedImageKeepsItsColoursWhileAResumedJobRunsUnseen) {
+    // MAIN's top half inside the set (its depth), the rest count 7.
+    Put("MAIN.ZIM",
+        ImageFile(
+            32, 32, 50, [](unsigned r, unsigned) { return r < 16 ? 50 : 7; }, 32, "MAIN"));
+    StoppedJob(MakeJob(10, 20, 300, "TOWER"));
+    for (platform::DisplayKind kind :
+         {platform::DisplayKind::palette, platform::DisplayKind::direct}) {
+        platform::SetDisplayKind(kind);
+        Start();
+        driver.RunIdle(1);
+        ASSERT_EQ(win->Job().active, 1);
+        driver.ProcessEvents();
+        // MAIN is 32 x 32 in the middle of 640 x 480.
+        const std::uint32_t outside = driver.PresentedPixel(*win, 320, 250);
+        EXPECT_EQ(driver.PresentedPixel(*win, 320, 230), 0u) << "inside: black";
+        RunUntilDone();
+        win->Invalidate(false);
+        driver.ProcessEvents();
+        EXPECT_EQ(driver.PresentedPixel(*win, 320, 230), 0u);
+        EXPECT_EQ(driver.PresentedPixel(*win, 320, 250), outside);
+        win.reset();
+        StoppedJob(MakeJob(10, 20, 300, "TOWER"));
+    }
 }

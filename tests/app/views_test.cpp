@@ -65,6 +65,8 @@ TEST_F(AppTest, OpenImageCases) {
          true},
     };
     for (const auto& c : cases) {
+        // Each case a first session: no image last shown to reopen.
+        std::filesystem::remove(tmp.Path() / "state" / "zelto" / "history");
         std::filesystem::remove(OnZelto("DEFAULT.CLR"));
         if (c.withDefault)
             Put("DEFAULT.CLR", ColorFile(30));
@@ -294,10 +296,29 @@ TEST_F(AppTest, SetImagePathOpensMainOfTheNewDirectory) {
     EXPECT_NE(text.find("imagedrv=D:"), std::string::npos) << text;
     EXPECT_NE(text.find("imagedirs=\\IMAGES"), std::string::npos) << text;
 
-    // Cancel changes nothing; a directory without MAIN says so.
+    // Cancel changes nothing; a directory that is not there is refused in the dialog, which
+    // stays open with the text selected, and nothing is saved.
     driver.AnswerDialog(platform::DialogScript().Key(platform::Key::escape));
     ASSERT_TRUE(driver.ChooseMenu(*win, IDM_SETIMAGEPATH));
     EXPECT_EQ(win->DisplayedImage().Path(), "D:\\IMAGES\\MAIN.ZIM");
+    bool stayed = false;
+    driver.AnswerDialog(
+        platform::DialogScript()
+            .SetText(IDC_IMAGEPATH, "D:\\NOWHERE")
+            .Key(platform::Key::enter)
+            .Inspect([&](platform::Dialog& dlg) { stayed = dlg.FocusId() == IDC_IMAGEPATH; })
+            .Key(platform::Key::escape));
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_SETIMAGEPATH));
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(Messages().back(),
+              (std::pair<std::string, std::string>{"The directory D:\\NOWHERE does not exist.",
+                                                   "Set Image Path"}));
+    EXPECT_EQ(theImageDir, "\\IMAGES");
+    EXPECT_EQ(win->DisplayedImage().Path(), "D:\\IMAGES\\MAIN.ZIM");
+    std::ifstream again(tmp.Path() / "config" / "zelto" / "zelto.ini");
+    text.assign(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("imagedirs=\\IMAGES"), std::string::npos) << text;
+    std::filesystem::create_directories(d / "EMPTY");
     driver.AnswerDialog(
         platform::DialogScript().SetText(IDC_IMAGEPATH, "D:\\EMPTY").Key(platform::Key::enter));
     ASSERT_TRUE(driver.ChooseMenu(*win, IDM_SETIMAGEPATH));

@@ -62,6 +62,14 @@ class ComputeTest : public AppTest {
         ASSERT_TRUE(platform::SetCurrentDirectory("C:\\ZELTO"));
     }
 
+    // Open Image of MAIN again, as after a zoom the window opened.
+    void ReopenMain() {
+        driver.AnswerFileDialog({true, "C:\\ZELTO", {"MAIN.ZIM"}});
+        driver.PressKey(*win, platform::Key::f2);
+        driver.ProcessEvents();
+        ASSERT_EQ(win->DisplayedImage().BaseName(), "MAIN");
+    }
+
     // The raw pixels of the whole client area.
     std::vector<std::uint32_t> Screen() {
         driver.ProcessEvents();
@@ -75,15 +83,18 @@ class ComputeTest : public AppTest {
         return px;
     }
 
-    // The screen is `before` with exactly the rectangle r inverted.
-    ::testing::AssertionResult ShowsInverted(const std::vector<std::uint32_t>& before,
+    // The screen is `before` with exactly the outline of r inverted.
+    ::testing::AssertionResult ShowsOutlined(const std::vector<std::uint32_t>& before,
                                              const platform::Rect& r) {
         const std::vector<std::uint32_t> now = Screen();
         const int w = win->ClientRect().Width();
+        const std::uint32_t mask = win->Display().palettedev ? 0xFFu : 0xFFFFFFu;
         for (std::size_t i = 0; i < now.size(); ++i) {
             const int x = static_cast<int>(i) % w;
             const int y = static_cast<int>(i) / w;
-            const std::uint32_t want = r.Contains(x, y) ? before[i] ^ 0xFFu : before[i];
+            const bool edge = r.Contains(x, y) &&
+                              (x == r.left || x == r.right - 1 || y == r.top || y == r.bottom - 1);
+            const std::uint32_t want = edge ? before[i] ^ mask : before[i];
             if (now[i] != want) {
                 return ::testing::AssertionFailure()
                        << "pixel (" << x << ", " << y << ") is " << now[i] << ", not " << want;

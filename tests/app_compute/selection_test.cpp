@@ -1,4 +1,6 @@
 // The zoom selection and the probe, driven through keys and the mouse.
+#include <algorithm>
+
 #include "app/probe_window.h"
 #include "compute/kernel.h"
 #include "compute_fixture.h"
@@ -62,10 +64,10 @@ TEST_F(SelectionTest, ComputeSelectNeedsAPaintedImageAndRestoresTheScreen) {
     const auto before = Screen();
     driver.PressKey(*win, platform::Key::f4);
     EXPECT_EQ(win->Selection().select, (Rect{0, 0, 50, 40}));
-    EXPECT_TRUE(ShowsInverted(before, win->Selection().select));
+    EXPECT_TRUE(ShowsOutlined(before, win->Selection().select));
     // A repaint over it keeps it on the screen.
     win->Invalidate(false);
-    EXPECT_TRUE(ShowsInverted(before, win->Selection().select));
+    EXPECT_TRUE(ShowsOutlined(before, win->Selection().select));
     driver.PressKey(*win, platform::Key::f4);
     EXPECT_TRUE(win->Selection().select.IsNull());
     EXPECT_EQ(Screen(), before);
@@ -90,7 +92,7 @@ TEST_F(SelectionTest, ClicksShrinkAndGrowTheSelectionAndMovesCentreIt) {
     EXPECT_FALSE(win->Selection().probeshown) << "no probe while a selection exists";
     Click(MouseEvent::rightDown, MouseEvent::rightUp);
     EXPECT_EQ(win->Selection().select, (Rect{16, 12, 34, 28}));
-    EXPECT_TRUE(ShowsInverted(before, win->Selection().select));
+    EXPECT_TRUE(ShowsOutlined(before, win->Selection().select));
 
     // The cursor carries the selection, centred on it.
     const struct {
@@ -103,7 +105,7 @@ TEST_F(SelectionTest, ClicksShrinkAndGrowTheSelectionAndMovesCentreIt) {
     for (const auto& m : moves) {
         driver.Mouse(*win, MouseEvent::move, m.x, m.y);
         EXPECT_EQ(win->Selection().select, m.want);
-        EXPECT_TRUE(ShowsInverted(before, m.want));
+        EXPECT_TRUE(ShowsOutlined(before, m.want));
     }
     Click(MouseEvent::leftDown, MouseEvent::leftUp);
     EXPECT_EQ(win->Selection().select, (Rect{0, 465, 10, 475}));
@@ -243,14 +245,16 @@ TEST_F(SelectionTest, ProbeShowsTheCountUnderTheCursorWhileTheButtonIsHeld) {
         driver.Mouse(*win, MouseEvent::move, p.x, p.y, platform::kMkLButton);
         EXPECT_EQ(ProbePixels(), Field(w, h, p.text)) << p.x << ", " << p.y;
     }
-    // A move without the button held leaves it as it is.
+    // A move without the button held leaves it as it is, and the selection the drag draws.
+    const Rect drawn = win->Selection().select;
     driver.Mouse(*win, MouseEvent::move, points[0].x, points[0].y);
     EXPECT_EQ(ProbePixels(), Field(w, h, ""));
-    EXPECT_TRUE(win->Selection().select.IsNull());
+    EXPECT_EQ(win->Selection().select, drawn);
 
     driver.Mouse(*win, MouseEvent::leftUp, 10, 10);
     EXPECT_FALSE(win->Selection().probeshown);
     EXPECT_EQ(win->Probe(), nullptr);
+    driver.PressKey(*win, platform::Key::escape);  // the selection the drag made
 
     // Released outside the window: no release arrives, the probe stays until the next one.
     driver.Mouse(*win, MouseEvent::leftDown, points[0].x, points[0].y);
@@ -262,12 +266,14 @@ TEST_F(SelectionTest, ProbeShowsTheCountUnderTheCursorWhileTheButtonIsHeld) {
     EXPECT_FALSE(win->Selection().probeshown);
 }
 
-TEST_F(SelectionTest, NoSelectionWhileComputingButTheProbeWorks) {
+TEST_F(SelectionTest, NoSelectionOverAShownComputationButTheProbeWorks) {
     OpenMain();
     driver.PressKey(*win, platform::Key::f4);
-    driver.AnswerDialog(Fill({{IDC_NEWNAME, "BUSY"}, {IDC_HSIZE, "640"}, {IDC_VSIZE, "480"}}));
+    driver.AnswerDialog(Fill({{IDC_NEWNAME, "BUSY"}, {IDC_HSIZE, "640"}, {IDC_VSIZE, "480"}},
+                             {{IDC_BACKGROUND, false}}));
     driver.PressKey(*win, platform::Key::enter);
     ASSERT_TRUE(win->Job().active);
+    ASSERT_TRUE(win->ComputationShown());
     const auto before = Screen();
     driver.PressKey(*win, platform::Key::f4);
     driver.Mouse(*win, MouseEvent::move, 300, 200);
@@ -279,6 +285,126 @@ TEST_F(SelectionTest, NoSelectionWhileComputingButTheProbeWorks) {
     EXPECT_NE(win->Probe(), nullptr);
     driver.Mouse(*win, MouseEvent::leftUp, 320, 240);
     EXPECT_EQ(win->Probe(), nullptr);
+}
+
+// MAIN is 320 x 240 at (160, 120) of the 640 x 480 client area, its pixels square: a drawn
+// selection keeps its 4:3.
+TEST_F(SelectionTest, DragDrawsAnOutlineAtTheImageAspectOnBothDisplays) {
+    const struct {
+        const char* what;
+        int fromX, fromY, toX, toY;
+        Rect want;
+    } drags[] = {
+        {"down and right", 200, 150, 280, 200, {200, 150, 280, 210}},
+        {"up and left", 400, 300, 340, 290, {340, 255, 400, 300}},
+        {"steep", 300, 200, 310, 260, {300, 200, 380, 260}},
+        {"too short: only the probe", 300, 200, 302, 203, {}},
+    };
+    for (platform::DisplayKind kind :
+         {platform::DisplayKind::palette, platform::DisplayKind::direct}) {
+        win.reset();
+        platform::SetDisplayKind(kind);
+        OpenMain();
+        const auto before = Screen();
+        for (const auto& d : drags) {
+            SCOPED_TRACE(d.what);
+            driver.Mouse(*win, MouseEvent::leftDown, d.fromX, d.fromY);
+            EXPECT_TRUE(win->Selection().probeshown);
+            driver.Mouse(*win, MouseEvent::move, (d.fromX + d.toX) / 2, (d.fromY + d.toY) / 2,
+                         platform::kMkLButton);
+            driver.Mouse(*win, MouseEvent::move, d.toX, d.toY, platform::kMkLButton);
+            driver.Mouse(*win, MouseEvent::leftUp, d.toX, d.toY);
+            EXPECT_EQ(win->Selection().select, d.want);
+            EXPECT_FALSE(win->Selection().probeshown);
+            EXPECT_TRUE(ShowsOutlined(before, d.want));
+            driver.PressKey(*win, platform::Key::escape);
+            EXPECT_EQ(Screen(), before);
+        }
+    }
+}
+
+TEST_F(SelectionTest, DrawnSelectionMovesAndResizesByDraggingAndOpensTheSetUp) {
+    OpenMain();
+    const auto before = Screen();
+    auto drag = [&](int x0, int y0, int x1, int y1) {
+        driver.Mouse(*win, MouseEvent::leftDown, x0, y0);
+        driver.Mouse(*win, MouseEvent::move, x1, y1, platform::kMkLButton);
+        driver.Mouse(*win, MouseEvent::leftUp, x1, y1);
+    };
+    drag(200, 150, 280, 200);
+    ASSERT_EQ(win->Selection().select, (Rect{200, 150, 280, 210}));
+    const struct {
+        const char* what;
+        int x0, y0, x1, y1;
+        Rect want;
+    } steps[] = {
+        {"moved from inside", 240, 180, 260, 190, {220, 160, 300, 220}},
+        {"its bottom right corner", 298, 218, 340, 240, {220, 160, 340, 250}},
+        {"its top left corner, across the other", 221, 161, 400, 260, {340, 250, 400, 295}},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.what);
+        drag(st.x0, st.y0, st.x1, st.y1);
+        EXPECT_EQ(win->Selection().select, st.want);
+        EXPECT_FALSE(win->Selection().probeshown);
+        EXPECT_TRUE(ShowsOutlined(before, st.want));
+    }
+    // A drawn selection does not follow the cursor as F4's does.
+    driver.Mouse(*win, MouseEvent::move, 100, 100);
+    EXPECT_EQ(win->Selection().select, steps[2].want);
+
+    // A double click opens the set-up with it; a press outside starts afresh.
+    driver.Mouse(*win, MouseEvent::leftDown, 370, 270);
+    driver.Mouse(*win, MouseEvent::leftUp, 370, 270);
+    driver.Mouse(*win, MouseEvent::leftDoubleClick, 370, 270);
+    driver.Mouse(*win, MouseEvent::leftUp, 370, 270);
+    EXPECT_EQ(driver.DialogCaptions(), std::vector<std::string>{"Computation Setup"});
+    EXPECT_TRUE(win->Selection().select.IsNull());
+    drag(200, 150, 280, 200);
+    driver.Mouse(*win, MouseEvent::leftDown, 100, 100);
+    EXPECT_TRUE(win->Selection().select.IsNull());
+    EXPECT_TRUE(win->Selection().probeshown);
+    driver.Mouse(*win, MouseEvent::leftUp, 100, 100);
+    EXPECT_EQ(Screen(), before);
+}
+
+TEST_F(SelectionTest, TheNextZoomIsPlannedWhileOneComputesUnseen) {
+    OpenMain();
+    auto zoom = [&](const char* name, int x0, int y0) {
+        driver.Mouse(*win, MouseEvent::leftDown, x0, y0);
+        driver.Mouse(*win, MouseEvent::move, x0 + 40, y0 + 30, platform::kMkLButton);
+        driver.Mouse(*win, MouseEvent::leftUp, x0 + 40, y0 + 30);
+        ASSERT_FALSE(win->Selection().select.IsNull()) << name;
+        driver.AnswerDialog(Fill({{IDC_NEWNAME, name}, {IDC_HSIZE, "32"}, {IDC_VSIZE, "24"}}));
+        driver.PressKey(*win, platform::Key::enter);
+    };
+    zoom("FIRST", 200, 150);
+    ASSERT_TRUE(win->Job().active);
+    zoom("SECOND", 300, 250);
+    zoom("THIRD", 180, 300);
+    EXPECT_EQ(win->Job().header.Name(), "FIRST");
+    EXPECT_EQ(win->PlannedCount(), 2u);
+    EXPECT_EQ(win->StatusText(), "THIRD starts when FIRST is finished");
+
+    // One after the other, as the titles' progress shows. FIRST opens (the user stayed on MAIN);
+    // the later ones, selected on MAIN, are then offered.
+    RunUntilDone();
+    auto firstTitleWith = [&](const char* name) {
+        const auto& t = driver.Titles();
+        return std::find_if(
+                   t.begin(), t.end(),
+                   [&](const std::string& s) { return s.find(name) != std::string::npos; }) -
+               t.begin();
+    };
+    EXPECT_LT(firstTitleWith("(FIRST"), firstTitleWith("(SECOND"));
+    EXPECT_LT(firstTitleWith("(SECOND"), firstTitleWith("(THIRD"));
+    EXPECT_LT(firstTitleWith("(THIRD"), static_cast<long>(driver.Titles().size()));
+    EXPECT_EQ(win->DisplayedImage().BaseName(), "FIRST");
+    EXPECT_EQ(win->StatusText(), "THIRD is finished: Shift+F2 opens it");
+    for (const char* name : {"FIRST.ZIM", "SECOND.ZIM", "THIRD.ZIM"})
+        EXPECT_TRUE(Exists(name)) << name;
+    EXPECT_EQ(win->PlannedCount(), 0u);
+    EXPECT_TRUE(driver.Messages().empty());
 }
 
 }  // namespace

@@ -13,14 +13,18 @@ class SetupTest : public ComputeTest {
     // MAIN 640 x 480 centred in 800 x 600: image pixel (c, r) is at client (80 + c, 60 + r).
     void SetUp() override { OpenMain(640, 480, 800, 600); }
 
-    // Computes the selection r with the dialog filled as given, to the end.
+    // Computes the selection r with the dialog filled as given, to the end; the window shows
+    // the zoom, and MAIN is opened again for the next.
     void ComputeSelection(const Rect& r, platform::DialogScript script) {
         win->DrawSelection(r);
         ASSERT_EQ(win->Selection().select, r);
         driver.AnswerDialog(std::move(script));
         driver.PressKey(*win, platform::Key::enter);
         ASSERT_TRUE(win->Job().active);
+        const std::string name = win->Job().header.Name();
         RunUntilDone();
+        EXPECT_EQ(win->DisplayedImage().BaseName(), name);
+        ReopenMain();
     }
 
     ImageHeader HeaderOf(const std::string& file) {
@@ -110,7 +114,7 @@ TEST_F(SetupTest, ZeroHeightRegionCollapsesToItsCentre) {
 TEST_F(SetupTest, RedoOffersTheDisplayedImageAndReproducesItsBounds) {
     driver.AnswerDialog(platform::DialogScript()
                             .Inspect([&](platform::Dialog& d) {
-                                EXPECT_EQ(d.GetItemText(IDC_NEWNAME), "");
+                                EXPECT_EQ(d.GetItemText(IDC_NEWNAME), "MAIN1");
                                 EXPECT_EQ(d.GetItemText(IDC_DEPTH), "50");
                                 EXPECT_EQ(d.GetItemText(IDC_HSIZE), "640");
                                 EXPECT_EQ(d.GetItemText(IDC_VSIZE), "480");
@@ -152,7 +156,10 @@ TEST_F(SetupTest, TheNewImageGetsItsColourFile) {
     } cases[] = {
         {"KEEP", "keep", {}},  // its own colours, in any letter case: nothing copied
         {"COPY", "MAIN", {}},
-        {"NONE", "NOPE", {{"Cannot open coloring infile", "C:\\ZELTO\\NOPE.CLR"}}},
+        // Shown at the end without colours of its own.
+        {"NONE",
+         "NOPE",
+         {{"Cannot open coloring infile", "C:\\ZELTO\\NOPE.CLR"}, {"Can't open file", "Error"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,6 +308,92 @@ TEST_F(SetupTest, DescriptionThatCannotBeComputedEndsWithItsFileAndField) {
         std::filesystem::remove(OnZelto("BAD.DSC"));
         EXPECT_EQ(Files(), files) << "no colour file, no image";
     }
+}
+
+TEST_F(SetupTest, TheProposedNameIsTheNextFreeOneAndTypingReplacesIt) {
+    Put("MAIN1.ZIM", MainImage(8, 6));
+    Put("MAIN2.CLR", ColorFile());  // a colour file alone takes the name too
+    std::string proposed;
+    ComputeSelection(
+        kQuarter, platform::DialogScript()
+                      .Inspect([&](platform::Dialog& d) { proposed = d.GetItemText(IDC_NEWNAME); })
+                      .Type(IDC_NEWNAME, "deep")
+                      .SetText(IDC_HSIZE, "16")
+                      .SetText(IDC_VSIZE, "12")
+                      .Press(platform::kIdOk));
+    EXPECT_EQ(proposed, "MAIN3");
+    EXPECT_TRUE(Exists("DEEP.ZIM"));
+}
+
+TEST_F(SetupTest, ComputingIntoAnExistingImageAsksFirstNamingItsFiles) {
+    const auto oldZim = MainImage(8, 6);
+    const auto oldClr = ColorFile(30);
+    const auto small = [](const char* name) {
+        return Fill({{IDC_NEWNAME, name}, {IDC_HSIZE, "16"}, {IDC_VSIZE, "12"}});
+    };
+    Put("OLD.ZIM", oldZim);
+    Put("OLD.CLR", oldClr);
+    Put("OLD.CTX", {1, 2, 3});
+    const std::string dir = OnZelto("").string();
+
+    // No goes back to the dialog with what was entered; its Cancel leaves every file as it was.
+    std::string again;
+    win->DrawSelection(kQuarter);
+    driver.AnswerDialog(small("OLD"));
+    driver.AnswerMessageBox(platform::kIdNo);
+    driver.AnswerDialog(platform::DialogScript()
+                            .Inspect([&](platform::Dialog& d) {
+                                again = d.GetItemText(IDC_NEWNAME) + " " + d.GetItemText(IDC_HSIZE);
+                            })
+                            .Press(platform::kIdCancel));
+    driver.PressKey(*win, platform::Key::enter);
+    ASSERT_EQ(driver.Messages().size(), 1u);
+    EXPECT_EQ(driver.Messages()[0].text, "Computing OLD replaces:\n" + dir + "OLD.ZIM\n" + dir +
+                                             "OLD.CLR\n" + dir + "OLD.CTX\nReplace them?");
+    EXPECT_TRUE(driver.Messages()[0].yesNo);
+    EXPECT_EQ(again, "OLD 16");
+    EXPECT_FALSE(win->Job().active);
+    EXPECT_EQ(ReadBytes(OnZelto("OLD.ZIM")), oldZim);
+    EXPECT_EQ(ReadBytes(OnZelto("OLD.CLR")), oldClr);
+
+    // A description naming it asks the same before anything is written; No leaves it.
+    const std::string text = "IMAGEDESC old\nWIDTH 16\nHEIGHT 12\n";
+    Put("OLD.DSC", {text.begin(), text.end()});
+    driver.AnswerFileDialog({true, "C:\\ZELTO", {"OLD.DSC"}});
+    driver.AnswerMessageBox(platform::kIdNo);
+    driver.PressKey(*win, platform::Key::f11);
+    ASSERT_EQ(driver.Messages().size(), 2u);
+    EXPECT_EQ(driver.Messages()[1].text, driver.Messages()[0].text);
+    EXPECT_FALSE(win->Job().active);
+    EXPECT_EQ(ReadBytes(OnZelto("OLD.ZIM")), oldZim);
+    EXPECT_EQ(ReadBytes(OnZelto("OLD.CLR")), oldClr);
+
+    // Yes replaces; an image that keeps its own colour file does not name it.
+    ComputeSelection(
+        kQuarter,
+        Fill({{IDC_NEWNAME, "OLD"}, {IDC_COLORING, "old"}, {IDC_HSIZE, "16"}, {IDC_VSIZE, "12"}}));
+    ASSERT_EQ(driver.Messages().size(), 3u);
+    EXPECT_EQ(driver.Messages()[2].text,
+              "Computing OLD replaces:\n" + dir + "OLD.ZIM\n" + dir + "OLD.CTX\nReplace them?");
+    EXPECT_EQ(HeaderOf("OLD.ZIM").Width(), 16u);
+    EXPECT_EQ(ReadBytes(OnZelto("OLD.CLR")), oldClr);
+}
+
+TEST_F(SetupTest, ADragAtTheImageAspectIsTheRegionComputed) {
+    // Image columns 40..200 and rows 30..150 of MAIN (640 x 480 over -2 .. 1, -1.125 .. 1.125).
+    driver.Mouse(*win, platform::MouseEvent::leftDown, 80 + 40, 60 + 30);
+    driver.Mouse(*win, platform::MouseEvent::move, 80 + 200, 60 + 100, platform::kMkLButton);
+    driver.Mouse(*win, platform::MouseEvent::leftUp, 80 + 200, 60 + 100);
+    ASSERT_EQ(win->Selection().select, (Rect{120, 90, 280, 210}));
+    driver.AnswerDialog(Fill({{IDC_NEWNAME, "FIT"}, {IDC_HSIZE, "64"}, {IDC_VSIZE, "48"}}));
+    driver.PressKey(*win, platform::Key::enter);
+    ASSERT_TRUE(win->Job().active);
+    RunUntilDone();
+    const Bounds b = BoundsOf(HeaderOf("FIT.ZIM"));
+    EXPECT_NEAR(static_cast<double>(b.minX), -2.0 + 3.0 * 40 / 640, 1e-15);
+    EXPECT_NEAR(static_cast<double>(b.maxX), -2.0 + 3.0 * 200 / 640, 1e-15);
+    EXPECT_NEAR(static_cast<double>(b.maxY), 1.125 - 2.25 * 30 / 480, 1e-15);
+    EXPECT_NEAR(static_cast<double>(b.minY), 1.125 - 2.25 * 150 / 480, 1e-15);
 }
 
 }  // namespace

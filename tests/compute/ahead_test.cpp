@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "compute/ahead.h"
@@ -57,6 +58,7 @@ struct AheadTest : ::testing::Test {
     // Computes job as the window does, with `threads` compute threads; returns the image bytes.
     // stopRow > 0 stops at that pixel and resumes in a fresh window before finishing.
     std::uint64_t taken = 0;  // counts the last computation took from its workers
+    unsigned mirrored = 0;    // rows its first part copied from their mirror image
 
     std::vector<unsigned char> Compute(const ComputeJob& job, unsigned threads,
                                        unsigned stopRow = 0, unsigned stopColumn = 0) {
@@ -77,6 +79,7 @@ struct AheadTest : ::testing::Test {
                 else
                     comp.Advance(std::chrono::milliseconds(1));
             }
+            mirrored = comp.MirroredRows();
             EXPECT_EQ(comp.Job().active, stopping);
             // Closing the window: a stopped job leaves its context, a finished one nothing to end.
             EXPECT_EQ(comp.EndJob().contextWritten, stopping);
@@ -129,7 +132,95 @@ TEST_F(AheadTest, ImagesAreByteIdenticalAtEveryThreadCount) {
                 << taken << " counts taken from the workers at " << threads;
         }
         // Stopped in the middle of a block and resumed by a fresh window.
-        EXPECT_EQ(Compute(job, 4, s.h / 2 + 1, s.w / 3), plain) << s.w << "x" << s.h;
+        for (unsigned threads : {1u, 2u, 3u, 4u, 8u, 15u}) {
+            EXPECT_EQ(Compute(job, threads, s.h / 2 + 1, s.w / 3), plain)
+                << s.w << "x" << s.h << " stopped and resumed at " << threads;
+        }
+    }
+}
+
+TEST_F(AheadTest, RowsAreCopiedOnlyFromAnExactMirrorImage) {
+    // Rows whose imaginary coordinate is bit for bit the negation of an earlier row's take its
+    // counts; a region that is only nearly symmetric, or not at all, computes every row. The
+    // image is the one-pixel loop's either way, on one thread and with workers that leave the
+    // copied rows, and when the job is stopped mid-block and resumed.
+    const long double nudge = std::ldexp(1.0L, -60);
+    struct Case {
+        const char* what;
+        unsigned h;
+        Region r;
+        unsigned copied;  // on one thread, from the start
+    } cases[] = {
+        // Steps of 1/16 from 1: rows r and 32 - r mirror; rows 17 .. 31 copy.
+        {"centred on the axis", 32, Region{-2.0L, -1.0L, 0.5L, 1.0L}, 15},
+        // From 1.5 down: rows r and 48 - r mirror, the axis at row 24; rows 25 .. 39 copy.
+        {"off centre", 40, Region{-2.0L, -1.0L, 0.5L, 1.5L}, 15},
+        {"nearly symmetric", 32, Region{-2.0L, -1.0L, 0.5L, 1.0L + nudge}, 0},
+        {"one side of the axis", 32, Region{-2.0L, 0.1L, 0.5L, 0.6L}, 0},
+    };
+    for (const auto& c : cases) {
+        for (std::uint16_t square : {0, 1}) {
+            ComputeJob job = MakeJob(40, c.h, 300, "MIRROR", c.r);
+            job.squareCutoff = square;
+            const auto ref = reference::Image(job, "C:\\ZELTO\\REF.ZIM");
+            EXPECT_EQ(Compute(job, 1), ref) << c.what << ", mode " << square;
+            EXPECT_EQ(mirrored, c.copied) << c.what << ", mode " << square;
+            EXPECT_EQ(Compute(job, 3), ref) << c.what << " with workers, mode " << square;
+            EXPECT_EQ(mirrored, c.copied) << c.what << " with workers, mode " << square;
+            EXPECT_EQ(Compute(job, 3, c.h * 3 / 4, 13), ref) << c.what << ", stopped and resumed";
+        }
+    }
+}
+
+TEST_F(AheadTest, ContextsAfterRunsOfPixelsAreThoseOfTheOnePixelJob) {
+    // Idle calls take pixels a run at a time (a chunk, a copied row); wherever one stops, the
+    // job stopped there writes the context and image the one-pixel job writes at that pixel.
+    // A symmetric region (copied rows) and a boundary zoom, with and without workers.
+    const Region boundary{-0.7500L, 0.1000L, -0.7400L, 0.1100L};
+    struct Case {
+        Region r;
+        std::uint16_t depth;
+    } cases[] = {{Region{-2.0L, -1.0L, 0.5L, 1.0L}, 200}, {boundary, 1500}};
+    auto stopAndRead = [&](CComputation& comp, const ComputeJob& job) {
+        EXPECT_TRUE(comp.EndJob().contextWritten);
+        auto bytes = ReadBytes(tmp.OnC("ZELTO/RUNS.CTX"));
+        const auto image = ReadBytes(tmp.OnC("ZELTO/RUNS.ZIM"));
+        bytes.insert(bytes.end(), image.begin(), image.end());
+        std::filesystem::remove(tmp.OnC("ZELTO/RUNS.CTX"));
+        std::filesystem::remove(tmp.OnC("ZELTO/RUNS.ZIM"));
+        EXPECT_GT(bytes.size(), 2u * job.width) << "nothing was written";
+        return bytes;
+    };
+    for (const auto& c : cases) {
+        const ComputeJob job = MakeJob(100, 32, c.depth, "RUNS", c.r);
+        for (unsigned threads : {1u, 3u}) {
+            for (unsigned stopRow : {2u, 11u, 20u, 29u}) {
+                unsigned row, column;
+                std::vector<unsigned char> runs;
+                {
+                    CComputeAhead ahead(threads);
+                    FakeHost host;
+                    CComputation comp(host);
+                    host.comp = &comp;
+                    comp.SetComputeAhead(&ahead);
+                    ASSERT_EQ(comp.Start(job, "C:\\ZELTO\\RUNS.ZIM"), 1);
+                    while (comp.Job().active && comp.Job().row < stopRow)
+                        comp.Advance(std::chrono::nanoseconds(0));
+                    ASSERT_TRUE(comp.Job().active);
+                    row = comp.Job().row;
+                    column = comp.Job().column;
+                    runs = stopAndRead(comp, job);
+                }
+                FakeHost host;
+                CComputation comp(host);
+                host.comp = &comp;
+                ASSERT_EQ(comp.Start(job, "C:\\ZELTO\\RUNS.ZIM"), 1);
+                while (comp.Job().row != row || comp.Job().column != column)
+                    comp.ComputeNextPixel();
+                EXPECT_EQ(stopAndRead(comp, job), runs)
+                    << "stopped at row " << row << ", column " << column << " on " << threads;
+            }
+        }
     }
 }
 

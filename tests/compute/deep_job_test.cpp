@@ -228,7 +228,7 @@ TEST(PixelKernelTest, EightyBitKernelsCountAsTheDesignsLoop) {
     for (PixelKernel* kernel :
          std::initializer_list<PixelKernel*>{&extended, &portable, &withWorkers}) {
         ComputeJob j = job;
-        kernel->Begin(j);
+        kernel->Begin(j, nullptr);
         std::vector<std::uint16_t> counts, probes;
         for (j.row = 0; j.row < j.height; ++j.row) {
             j.cx = j.minX;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -90,6 +91,11 @@ const DirectCase kDirectCases[] = {
     {"1e-20 beside i, square bailout", Around("1.3e-21", "1.0000000000000000000007", "5e-21"), 400,
      true},
     {"1e-50 beside i", Around("-2.1e-51", "1", "5e-51"), 600, false},
+    // Beside the tip -2 the orbits stay at about 2, on the bailout, for many steps.
+    {"1e-30 beside the tip -2", Around("-1.99999999999999999999999999999987", "7e-32", "5e-31"),
+     300, false},
+    {"1e-30 beside the tip -2, square bailout",
+     Around("-1.99999999999999999999999999999987", "7e-32", "5e-31"), 300, true},
     {"1e-300 beside i", Around("1.7e-301", "1", "5e-301"), 1000, false},
     {"1e-300 beside i, square bailout", Around("1.7e-301", "1", "5e-301"), 1000, true},
     {"a period-35 minibrot 1e-23 beside i, and its surroundings",
@@ -203,6 +209,19 @@ TEST(DeepImage, CountsDoNotDependOnOrderThreadsOrRestart) {
     again->CountsOfRows(11, 7, band.data(), 4);
     EXPECT_TRUE(std::equal(band.begin(), band.end(), inOrder.begin() + 11 * request.width));
     EXPECT_GT(again->Stats().interior, 0u);
+    // Calls on different rows from several threads at once share the image's workers.
+    std::vector<std::uint16_t> together(inOrder.size());
+    std::vector<std::thread> callers;
+    for (unsigned t = 0; t < 3; ++t) {
+        callers.emplace_back([&, t] {
+            for (unsigned row = t; row < request.height; row += 3)
+                again->Counts(row, 0, request.width, &together[std::size_t{row} * request.width],
+                              4);
+        });
+    }
+    for (std::thread& c : callers)
+        c.join();
+    EXPECT_EQ(together, inOrder);
 }
 
 TEST(DeepImage, CreateRefusesWhatItCannotCompute) {

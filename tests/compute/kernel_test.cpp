@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <vector>
 
 #include "compute/kernel.h"
+#include "reference/reference.h"
 
 TEST(EscapeCount, EdgeCasesInBothBailoutModes) {
     const long double nan = std::numeric_limits<long double>::quiet_NaN();
@@ -120,6 +122,75 @@ TEST(EscapeCounts, TwoOrbitsGiveTheScalarCounts) {
                             << ", mode " << mode;
                     }
                     EXPECT_EQ(counts.back(), 12345) << c.what << ": wrote past the last point";
+                }
+            }
+        }
+    }
+}
+
+TEST(EscapeCounts, BlocksWithoutBailoutTestsGiveThePlainLoopsCounts) {
+    // The kernel tests the bailout only at the ends of blocks of passes and redoes a block pass
+    // by pass when its end is not safely inside. Points that make that hard, against the plain
+    // loop, in both bailout modes, on one row (the assembly loop) and on alternating rows.
+    struct P {
+        long double cr, ci;
+    };
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    const long double inf = std::numeric_limits<long double>::infinity();
+    const long double big = std::numeric_limits<long double>::max();
+    // On the real axis right of the cusp the count falls steadily with x: a sweep leaves at
+    // every pass of a block, the block's first and last included.
+    std::vector<P> sweep;
+    for (int i = 0; i < 400; ++i)
+        sweep.push_back({0.2502L + 0.0009L * i, 0});
+    std::set<int> phases;
+    for (const P& p : sweep)
+        phases.insert(reference::EscapeCount(p.cr, p.ci, 1000, 0) % 16);
+    ASSERT_EQ(phases.size(), 16u) << "the sweep must leave at every phase";
+    // Inside, yet often near |z| = 2 (the real axis down to -2), or at |z| = 2 exactly; and just
+    // outside -2, where an orbit creeps away from |z| = 2 for a long time.
+    const std::vector<P> nearCircle = {{-1.999L, 0},
+                                       {-1.9999999L, 0},
+                                       {-2, 0},
+                                       {-1.75L, 0},
+                                       {-2.0L - std::ldexp(1.0L, -60), 0},
+                                       {-2.0L - std::ldexp(1.0L, -40), 0},
+                                       {-1.9L, 0.01L},
+                                       {1.9L, -1.9L},
+                                       {-0.1225611668766536L, 0.7448617666197442L},
+                                       {0.3L, 0}};
+    // Orbits that overflow to infinity and NaN within a block, and NaN or infinite points.
+    const std::vector<P> extreme = {{1e2000L, 0}, {-1e3000L, 0}, {1e4000L, 1e4000L}, {big, 0},
+                                    {-big, -big}, {0, 1e4931L},  {2.0000001L, 0},    {nan, 0},
+                                    {0, nan},     {inf, 0},      {-inf, 0},          {0, inf},
+                                    {nan, inf},   {0.26L, 0}};
+    struct Case {
+        const char* what;
+        std::vector<P> points;
+    } cases[] = {{"escapes at every phase of a block", sweep},
+                 {"orbits near the circle", nearCircle},
+                 {"huge, infinite and NaN points", extreme}};
+    for (const auto& c : cases) {
+        for (bool alternate : {false, true}) {
+            std::vector<long double> cr, ci;
+            for (std::size_t k = 0; k < c.points.size(); ++k) {
+                cr.push_back(c.points[k].cr);
+                // -0 is another row to the kernel, with the same counts.
+                ci.push_back(alternate && k % 2 && c.points[k].ci == 0 ? -0.0L : c.points[k].ci);
+            }
+            for (std::uint16_t limit : {1, 15, 16, 17, 63, 64, 65, 100, 1000, 20000}) {
+                for (std::uint16_t mode : {0, 1}) {
+                    for (auto* kernel : {EscapeCounts, EscapeCountsPortable}) {
+                        std::vector<std::uint16_t> counts(cr.size());
+                        kernel(cr.data(), ci.data(), cr.size(), limit, mode, counts.data());
+                        for (std::size_t k = 0; k < cr.size(); ++k) {
+                            EXPECT_EQ(counts[k], reference::EscapeCount(cr[k], ci[k], limit, mode))
+                                << c.what << (kernel == EscapeCounts ? "" : " (portable)")
+                                << ": point " << k << " (" << double(cr[k]) << ", " << double(ci[k])
+                                << "), limit " << limit << ", mode " << mode
+                                << (alternate ? ", alternating rows" : "");
+                        }
+                    }
                 }
             }
         }

@@ -1,4 +1,5 @@
-// The Color Editor: its rows, reading them back, View, OK with the offer to save, Cancel, bars.
+// The Color Editor: its rows, reading them back, View, range edits shown at once, OK with the
+// offer to save, Cancel, bars.
 #include "editors/color_edit_dlg.h"
 #include "editors_fixture.h"
 #include "platform/gui/module.h"
@@ -187,6 +188,41 @@ TEST_F(ColorEditorTest, OkOffersToSaveOnlyAChangedTable) {
     EXPECT_EQ(win->Colors().colortable.Range(0).length, 70);
     EXPECT_EQ(ReadBytes(OnZelto("SAVED.CLR")),
               std::vector<unsigned char>(saved.begin(), saved.end()));
+}
+
+TEST_F(ColorEditorTest, RangeEditsShowAtOnceWithoutView) {
+    OpenMain(TwoBandsThreeRanges());
+    const RangeRowIds& row = kRangeRows[1];
+    const struct {
+        const char* what;
+        DialogScript edit;
+        std::uint16_t style;
+        std::int16_t length;
+        std::uint16_t dir;
+    } cases[] = {
+        {"size", DialogScript().SetText(row.size, "40"), RGB, 40, REDTOBLUE},
+        {"style", DialogScript().Select(row.style, HIS), HIS, 20, REDTOBLUE},
+        {"direction", DialogScript().Select(row.style, HIS).Press(row.redToBlue), HIS, 20,
+         REDTOGREEN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto shown = Shown();
+        ColorRange during{};
+        std::vector<std::uint32_t> screen;
+        DialogScript s = c.edit;
+        s.Inspect([&](platform::Dialog&) {
+             during = win->Colors().colortable.Range(1);
+             screen = Shown();
+         }).Press(platform::kIdCancel);
+        Edit(std::move(s));
+        EXPECT_EQ(during.style, c.style);
+        EXPECT_EQ(during.length, c.length);
+        EXPECT_EQ(during.dir, c.dir);
+        EXPECT_NE(screen, shown) << "on the screen before View";
+        driver.ProcessEvents();
+        EXPECT_EQ(Shown(), shown) << "Cancel puts it back";
+    }
 }
 
 TEST_F(ColorEditorTest, CancelBringsTheFormerColoursBackOnScreen) {

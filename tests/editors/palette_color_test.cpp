@@ -64,7 +64,7 @@ TEST_F(PaletteColorTest, DraggingTheHueThumbUpdatesEverythingAndTheReleaseNothin
     std::vector<std::string> before, tracked, released, stored;
     std::vector<long> arrows;
     std::string hue;
-    std::uint64_t generation = 0;
+    std::uint64_t generation = 0, afterRelease = 0;
     bool paletteChanged = false;
     EditColor(0, true, DialogScript().Inspect([&](platform::Dialog& d) {
         before = Fields(d, kRgbEdits);
@@ -81,6 +81,7 @@ TEST_F(PaletteColorTest, DraggingTheHueThumbUpdatesEverythingAndTheReleaseNothin
         generation = platform::SystemPaletteGeneration();
         bar->setSliderDown(false);
         released = Fields(d, kRgbEdits);
+        afterRelease = platform::SystemPaletteGeneration();
         EXPECT_EQ(d.GetScrollPos(kHisBars[0]), 100);
         EXPECT_EQ(Start0(), stored);
     }));
@@ -91,7 +92,7 @@ TEST_F(PaletteColorTest, DraggingTheHueThumbUpdatesEverythingAndTheReleaseNothin
                                          std::stol(tracked[2])}));
     EXPECT_TRUE(paletteChanged);
     EXPECT_EQ(released, tracked);
-    EXPECT_EQ(platform::SystemPaletteGeneration(), generation);
+    EXPECT_EQ(afterRelease, generation);
 }
 
 TEST_F(PaletteColorTest, ScrollBarCodesMoveWithinZeroTo255) {
@@ -126,7 +127,9 @@ TEST_F(PaletteColorTest, ScrollBarCodesMoveWithinZeroTo255) {
 
 TEST_F(PaletteColorTest, TypedValuesGoIntoTheRangeUncheckedAndANonNumberIsRefused) {
     OpenMain();
-    std::vector<std::string> his, afterEmpty;
+    std::vector<std::string> his, afterEmpty, afterCancel;
+    const std::vector<std::string> original = Start0();
+    const auto palette = platform::SystemPaletteGeneration();
     int focus = 0;
     EditColor(0, true,
               DialogScript()
@@ -142,10 +145,11 @@ TEST_F(PaletteColorTest, TypedValuesGoIntoTheRangeUncheckedAndANonNumberIsRefuse
                       afterEmpty = Start0();
                   })
                   .Press(platform::kIdCancel),
-              [&](platform::Dialog&) {
-                  // Cancel in the editor keeps the colour.
-                  EXPECT_EQ(Start0(), (std::vector<std::string>{"300", "0", "0"}));
-              });
+              [&](platform::Dialog&) { afterCancel = Start0(); });
+    // Cancel in the editor puts the colour back, on the screen too.
+    EXPECT_EQ(afterCancel, original);
+    EXPECT_NE(original, (std::vector<std::string>{"300", "0", "0"}));
+    EXPECT_GT(platform::SystemPaletteGeneration(), palette);
     for (const auto& v : his)
         EXPECT_LE(std::stoi(v), 255);
     ASSERT_EQ(driver.Messages().size(), 1u);

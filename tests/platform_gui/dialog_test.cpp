@@ -158,10 +158,11 @@ TEST(DialogTest, NotificationsAndAccessById) {
     EXPECT_EQ(selection, -1);
     EXPECT_TRUE(one);
     EXPECT_FALSE(two);
-    // Every text change notifies: the program's writes and each typed character.
+    // Every text change notifies: the program's writes and each typed character; a list only
+    // when the user chooses.
     const std::vector<std::pair<int, int>> want = {
-        {101, kEnChange}, {101, kEnChange},  {101, kEnChange}, {101, kEnChange},
-        {101, kEnChange}, {103, kBnClicked}, {102, kBnClicked}};
+        {101, kEnChange}, {101, kEnChange},  {101, kEnChange},     {101, kEnChange},
+        {101, kEnChange}, {103, kBnClicked}, {105, kCbnSelChange}, {102, kBnClicked}};
     EXPECT_EQ(d.commands, want);
     ASSERT_FALSE(d.draws.empty());
     EXPECT_EQ(d.draws[0][0], 107u);

@@ -37,6 +37,28 @@ TEST(FramebufferTest, InvertTwiceRestoresInBothFormats) {
     }
 }
 
+TEST(FramebufferTest, InvertFrameInvertsEachEdgePixelOnceInBothFormats) {
+    const Rect cases[] = {
+        {3, 2, 17, 9}, {5, 5, 6, 9}, {4, 4, 12, 5},
+        {6, 3, 8, 5},  {7, 7, 8, 8}, {-3, -2, 5, 4}};  // a column, a row, 2 x 2, one pixel, clipped
+    for (PixelFormat f : {PixelFormat::index8, PixelFormat::rgb32}) {
+        const std::uint32_t mask = f == PixelFormat::index8 ? 0xFFu : 0xFFFFFFu;
+        for (const Rect& r : cases) {
+            Framebuffer fb = Pattern(20, 10, f);
+            const Framebuffer before = Pattern(20, 10, f);
+            fb.InvertFrame(r);
+            for (int y = 0; y < 10; ++y) {
+                for (int x = 0; x < 20; ++x) {
+                    const bool edge = r.Contains(x, y) && (x == r.left || x == r.right - 1 ||
+                                                           y == r.top || y == r.bottom - 1);
+                    ASSERT_EQ(fb.Pixel(x, y), before.Pixel(x, y) ^ (edge ? mask : 0u))
+                        << x << ", " << y << " in " << r.left << "," << r.top;
+                }
+            }
+        }
+    }
+}
+
 TEST(FramebufferTest, BandBlitsAreClippedAtEveryEdge) {
     // An 8-row band 12 pixels wide, blitted into a 16 x 16 buffer at places that cross each edge.
     struct Case {
