@@ -24,6 +24,7 @@
 #include "platform/file.h"
 #include "platform/format.h"
 #include "tools/render_progress.h"
+#include "tools/render_rows.h"
 #include "workflow/compute_settings.h"
 #include "workflow/describe.h"
 #include "workflow/export.h"
@@ -166,6 +167,16 @@ class Renderer : public JobHost {
     void Verify(const std::string& name);
     // onlyMissing: the pictures whose files do not exist yet.
     void WriteBmps(const std::string& label, const std::string& name, bool onlyMissing = false);
+    // --rows I/N and --join N.
+    void RenderBand(const std::string& hostPath);
+    void JoinBandsOf(const std::string& hostPath);
+    // The job of the description just prepared, when it is an 80-bit one (bands are not made of
+    // deep images); the failure told otherwise.
+    std::optional<ComputeJob> BandJob(const std::string& hostPath);
+    std::string PartHostPath(const std::string& name, unsigned index, unsigned count) const {
+        return HostOf(
+            ImagePath(name + "-" + std::to_string(index) + "of" + std::to_string(count), "ZRP"));
+    }
     // NAME.ZSM of a complete image; false (the failure told) when it cannot be written.
     bool WriteSmoothValues(const std::string& label, const std::string& name,
                            const std::string& smoothPath);
@@ -286,6 +297,13 @@ int Renderer::Run() {
         ResumeContexts();
     if (m_options.zoomFrames && !m_interrupted) {
         RunZoom();
+        return m_interrupted ? kExitInterrupted : m_failed || m_incomplete ? kExitFailed : kExitOk;
+    }
+    if ((m_options.rowsCount || m_options.joinCount) && !m_interrupted) {
+        if (m_options.rowsCount)
+            RenderBand(m_options.files.front());
+        else
+            JoinBandsOf(m_options.files.front());
         return m_interrupted ? kExitInterrupted : m_failed || m_incomplete ? kExitFailed : kExitOk;
     }
     for (const std::string& file : m_options.files) {
@@ -701,6 +719,84 @@ void Renderer::Verify(const std::string& name) {
     } else {
         Fail(HostOf(ImagePath(name, theImageExt)), line);
     }
+}
+
+std::optional<ComputeJob> Renderer::BandJob(const std::string& hostPath) {
+    ComputeJob job = FittedJob(m_setup);
+    SetStartValues(job);
+    if (DeepCornersFor(m_setup, job)) {
+        Fail(hostPath, "bands of rows are made of 80-bit images only; this one needs deep mode");
+        return std::nullopt;
+    }
+    return job;
+}
+
+void Renderer::RenderBand(const std::string& hostPath) {
+    // Nothing of the image itself is written, so that every band can run at once.
+    if (!PrepareDescription(hostPath, false))
+        return;
+    const std::optional<ComputeJob> job = BandJob(hostPath);
+    if (!job)
+        return;
+    const std::string name = m_setup.newImageName;
+    const RowBand band = BandOf(m_options.rowsIndex, m_options.rowsCount, job->height);
+    const std::string part = PartHostPath(name, band.index, band.count);
+    const BandOutcome o = ComputeBand(*job, band, part, std::max(1u, m_ahead.Workers()), m_env.stop,
+                                      m_options.overwrite);
+    const std::string rows =
+        Format("rows %u to %u (band %u of %u)", band.first,
+               band.first + band.rows - (band.rows ? 1 : 0), band.index, band.count);
+    using Status = BandOutcome::Status;
+    switch (o.status) {
+        case Status::kComputed:
+            Note(name + ": " + rows +
+                 (o.resumedAt ? Format(", continued at its row %u", o.resumedAt) : std::string()) +
+                 ", written to " + part);
+            return;
+        case Status::kComplete:
+            Note(name + ": " + rows + " already complete in " + part + "; kept");
+            return;
+        case Status::kStopped:
+            m_interrupted = true;
+            Note(name + ": " + rows + " stopped; the same command continues " + part);
+            return;
+        case Status::kBusy:
+            Fail(part, "is being computed by another process");
+            return;
+        case Status::kOther:
+            Fail(part, "holds another image or band than " + hostPath +
+                           " gives; it is kept: give --overwrite to replace it");
+            return;
+        case Status::kFailed:
+            Fail(part, std::string("cannot be written: ") + std::strerror(o.osError));
+            return;
+    }
+}
+
+void Renderer::JoinBandsOf(const std::string& hostPath) {
+    if (!PrepareDescription(hostPath, false))
+        return;
+    const std::optional<ComputeJob> job = BandJob(hostPath);
+    if (!job)
+        return;
+    const std::string name = m_setup.newImageName;
+    const unsigned n = m_options.joinCount;
+    const std::string image = HostOf(ImagePath(name, theImageExt));
+    const JoinOutcome o = JoinBands(
+        *job, n, [&](unsigned i) { return PartHostPath(name, i, n); }, image);
+    if (!o.ok) {
+        Fail(hostPath, o.problem + (o.osError ? std::string(": ") + std::strerror(o.osError)
+                                              : std::string()));
+        return;
+    }
+    // The colour file as computing the description writes it.
+    if (!PrepareDescription(hostPath, true)) {
+        m_comp.ReleaseClaim();
+        return;
+    }
+    m_comp.ReleaseClaim();
+    Note(Format("%s: joined %u bands into %s", name.c_str(), n, image.c_str()));
+    WriteBmps(name, name);
 }
 
 bool Renderer::WriteSmoothValues(const std::string& label, const std::string& name,

@@ -76,6 +76,27 @@ ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
                 o.threads = *n;
             else
                 o.checkpoint = *n;
+        } else if (key == "--rows") {
+            const bool given = takeValue();
+            const std::size_t slash = value.find('/');
+            const std::optional<unsigned> count =
+                given && slash != std::string::npos
+                    ? WholeNumber(value.substr(slash + 1), 1, kMaxBands)
+                    : std::nullopt;
+            const std::optional<unsigned> index =
+                count ? WholeNumber(value.substr(0, slash), 0, *count - 1) : std::nullopt;
+            if (!index)
+                return usage("--rows needs I/N: band I of N bands of rows (I below N, N at most " +
+                             std::to_string(kMaxBands) + ")");
+            o.rowsIndex = *index;
+            o.rowsCount = *count;
+        } else if (key == "--join") {
+            const std::optional<unsigned> n =
+                takeValue() ? WholeNumber(value, 1, kMaxBands) : std::nullopt;
+            if (!n)
+                return usage("--join needs the number of bands, from 1 to " +
+                             std::to_string(kMaxBands));
+            o.joinCount = *n;
         } else if (key == "--supersample") {
             const std::optional<unsigned> n = takeValue() ? WholeNumber(value, 2, 8) : std::nullopt;
             if (!n)
@@ -151,6 +172,16 @@ ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
     } else if (framePrefixGiven || o.shard) {
         return usage("--frame-prefix and --shard go with --zoom-frames");
     }
+    if (o.rowsCount || o.joinCount) {
+        if (o.rowsCount && o.joinCount)
+            return usage("--rows and --join are two steps: run the bands, then join them");
+        if (o.files.size() != 1 || o.zoomFrames || o.resume)
+            return usage(
+                "--rows and --join take one description file (no --zoom-frames, no "
+                "--resume)");
+        if (o.rowsCount && (o.bmp8 || o.bmp24 || o.png8 || o.png24 || o.png16 || o.smooth))
+            return usage("a band makes no picture: ask for the pictures with --join");
+    }
     if (o.supersample > 1) {
         // Samples average only as colours: the pictures of palette indices cannot hold them.
         if (o.bmp8 || o.bmp24 || o.png8)
@@ -186,6 +217,11 @@ std::string RenderUsage() {
            "  --supersample N  anti-aliased: compute NAME.ZIM N times as wide and high (N from\n"
            "                   2 to 8) and write NAME.png (implied), each pixel the average of\n"
            "                   its N x N samples' colours in linear light\n"
+           "  --rows I/N       only band I of N bands of the image's rows, into NAME-IofN.ZRP;\n"
+           "                   a complete band is kept, a stopped one continued (in a Slurm\n"
+           "                   array: scripts/slurm/rows.sbatch)\n"
+           "  --join N         the image (and its pictures) from its N bands' part files, the\n"
+           "                   same bytes one process writes\n"
            "  --smooth         also write NAME.ZSM, a continuous escape value per pixel, and\n"
            "                   blend the 24-bit pictures' colours between neighbouring counts\n"
            "                   by it, so that no bands show\n"

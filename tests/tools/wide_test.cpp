@@ -1,14 +1,16 @@
 // zelto-render on images wider than 1280: the counts of the plain one-pixel loop, and a kill
 // after a checkpoint resumed into the same file; the counts as a 16-bit PNG; supersampling;
-// smooth colouring.
+// smooth colouring; one image in bands of rows, joined.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "compute/job.h"
@@ -22,6 +24,7 @@
 #include "tools/child_process.h"
 #include "tools/render_fixture.h"
 #include "tools/render_options.h"
+#include "tools/render_rows.h"
 
 using testing_support::Child;
 using testing_support::PausedAt;
@@ -241,4 +244,148 @@ TEST_F(WideTest, SmoothColouringBlendsTheRgbPicturesAndLeavesTheRestAsTheyWere) 
     const std::size_t banded = colours(plain / "SM-24.png"),
                       blended = colours(smooth / "SM-24.png");
     EXPECT_GT(blended, 4 * banded) << banded << " colours without --smooth, " << blended << " with";
+}
+
+namespace {
+
+const char* const kBandDescription =
+    "ULX -0.75\nULY 0.11\nLRX -0.74\nLRY 0.10\nITER 300\nWIDTH 150\nHEIGHT 29\n"
+    "RANGE 0 100 HIS REDTOGREEN (255,0,0)-(0,0,255)\nBAND 0 299 1 0 (0) CONCATENATE\n"
+    "IMAGEDESC BAND\n";
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+TEST_F(WideTest, BandsRunInTurnOrAtOnceJoinAsOneRun) {
+    const std::string dsc = Dsc("band.dsc", kBandDescription);
+    const fs::path one = Dir("one");
+    ASSERT_EQ(Render({"--quiet", "--png24", "--image-dir", one.string(), dsc}).exitCode, 0);
+    // More bands than rows leaves some empty; one band is the whole image.
+    for (unsigned n : {1u, 3u, 40u}) {
+        SCOPED_TRACE(std::to_string(n) + " bands");
+        for (bool atOnce : {false, true}) {
+            const fs::path dir = Dir("bands" + std::to_string(n) + (atOnce ? "-at-once" : ""));
+            std::vector<Child> running;
+            for (unsigned i = 0; i < n; ++i) {
+                const std::vector<std::string> args = {"--quiet",
+                                                       "--threads",
+                                                       "2",
+                                                       "--rows",
+                                                       std::to_string(i) + "/" + std::to_string(n),
+                                                       "--image-dir",
+                                                       dir.string(),
+                                                       dsc};
+                if (atOnce) {
+                    running.emplace_back(args);
+                } else {
+                    const RunResult r = Render(args);
+                    ASSERT_EQ(r.exitCode, 0) << r.err;
+                }
+            }
+            for (Child& c : running)
+                EXPECT_EQ(c.Wait().exitCode, 0);
+            EXPECT_FALSE(fs::exists(dir / "BAND.ZIM")) << "a band writes no image";
+            const RunResult joined = Render({"--quiet", "--png24", "--join", std::to_string(n),
+                                             "--image-dir", dir.string(), dsc});
+            ASSERT_EQ(joined.exitCode, 0) << joined.err;
+            for (const char* f : {"BAND.ZIM", "BAND.CLR", "BAND.png"})
+                EXPECT_TRUE(ReadBytes(one / f) == ReadBytes(dir / f)) << f;
+        }
+    }
+}
+
+TEST_F(WideTest, AStoppedOrKilledBandContinuesAndACompleteOneIsKept) {
+    // Deep enough that a band runs for a while on one thread.
+    const std::string dsc = Dsc("slow.dsc",
+                                "ULX -0.75\nULY 0.11\nLRX -0.74\nLRY 0.10\nITER 20000\n"
+                                "WIDTH 400\nHEIGHT 300\nIMAGEDESC SLOW\n");
+    const fs::path one = Dir("one"), dir = Dir("bands");
+    ASSERT_EQ(Render({"--quiet", "--image-dir", one.string(), dsc}).exitCode, 0);
+    const fs::path part = dir / "SLOW-1of2.ZRP";
+    const std::uintmax_t rowBytes = 2 * 400;
+    for (int sig : {SIGKILL, SIGINT}) {
+        SCOPED_TRACE(sig == SIGKILL ? "killed" : "stopped");
+        fs::remove(part);
+        Child child({"--threads", "1", "--rows", "1/2", "--image-dir", dir.string(), dsc});
+        // Some rows in, and the band far from done.
+        for (int i = 0; i < 20000 &&
+                        (!fs::exists(part) || fs::file_size(part) < kPartHeaderSize + 3 * rowBytes);
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        child.Signal(sig);
+        const RunResult stopped = child.Wait();
+        EXPECT_EQ(stopped.exitCode, sig == SIGKILL ? -1 : 130) << stopped.err;
+        ASSERT_LT(fs::file_size(part), kPartHeaderSize + 150 * rowBytes);
+        // Not joined while incomplete.
+        ASSERT_EQ(Render({"--quiet", "--rows", "0/2", "--image-dir", dir.string(), dsc}).exitCode,
+                  0);
+        const RunResult early = Render({"--join", "2", "--image-dir", dir.string(), dsc});
+        EXPECT_EQ(early.exitCode, 1);
+        EXPECT_TRUE(Has(early.err, part.string() + ": incomplete: compute its band again to "
+                                                   "continue it"))
+            << early.err;
+        // The same command continues it.
+        const RunResult again = Render({"--rows", "1/2", "--image-dir", dir.string(), dsc});
+        EXPECT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_TRUE(Has(again.err, ", continued at its row ")) << again.err;
+        const RunResult kept = Render({"--rows", "1/2", "--image-dir", dir.string(), dsc});
+        EXPECT_TRUE(Has(kept.err, "already complete in " + part.string() + "; kept")) << kept.err;
+        ASSERT_EQ(Render({"--quiet", "--join", "2", "--image-dir", dir.string(), dsc}).exitCode, 0);
+        EXPECT_TRUE(ReadBytes(one / "SLOW.ZIM") == ReadBytes(dir / "SLOW.ZIM"));
+    }
+}
+
+TEST_F(WideTest, ABandOfAnotherImageIsKeptUnlessReplaced) {
+    const fs::path dir = Dir("bands");
+    const std::string dsc = Dsc("band.dsc", kBandDescription);
+    std::string other = kBandDescription;
+    other.replace(other.find("ITER 300"), 8, "ITER 301");
+    const std::string otherDsc = Dsc("other.dsc", other);
+    ASSERT_EQ(Render({"--quiet", "--rows", "0/2", "--image-dir", dir.string(), otherDsc}).exitCode,
+              0);
+    const auto before = ReadBytes(dir / "BAND-0of2.ZRP");
+    const RunResult refused = Render({"--rows", "0/2", "--image-dir", dir.string(), dsc});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(Has(refused.err, "holds another image or band than")) << refused.err;
+    EXPECT_EQ(ReadBytes(dir / "BAND-0of2.ZRP"), before);
+    // Joined with a band of another image: refused, no image.
+    ASSERT_EQ(Render({"--quiet", "--rows", "1/2", "--image-dir", dir.string(), dsc}).exitCode, 0);
+    const RunResult mixed = Render({"--join", "2", "--image-dir", dir.string(), dsc});
+    EXPECT_EQ(mixed.exitCode, 1);
+    EXPECT_TRUE(Has(mixed.err, "BAND-0of2.ZRP: holds another image or band than this one"))
+        << mixed.err;
+    EXPECT_FALSE(fs::exists(dir / "BAND.ZIM"));
+    const RunResult replaced =
+        Render({"--quiet", "--overwrite", "--rows", "0/2", "--image-dir", dir.string(), dsc});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+    EXPECT_EQ(Render({"--quiet", "--join", "2", "--image-dir", dir.string(), dsc}).exitCode, 0);
+}
+
+TEST(RowsArgs, FormsAndCompanions) {
+    const struct {
+        std::vector<std::string> args;
+        const char* error;  // empty: accepted
+    } cases[] = {
+        {{"--rows", "0/1", "a"}, ""},
+        {{"--rows=3/4", "--threads", "2", "a"}, ""},
+        {{"--join", "4", "--png24", "--smooth", "a"}, ""},
+        {{"--rows", "4/4", "a"}, "--rows needs I/N"},
+        {{"--rows", "-1/4", "a"}, "--rows needs I/N"},
+        {{"--rows", "1/0", "a"}, "--rows needs I/N"},
+        {{"--rows", "1", "a"}, "--rows needs I/N"},
+        {{"--rows", "1/ 4", "a"}, "--rows needs I/N"},
+        {{"--rows", "0/32769", "a"}, "--rows needs I/N"},
+        {{"--join", "0", "a"}, "--join needs the number of bands"},
+        {{"--rows", "0/2", "--join", "2", "a"}, "two steps"},
+        {{"--rows", "0/2", "a", "b"}, "take one description file"},
+        {{"--rows", "0/2", "--png24", "a"}, "a band makes no picture"},
+    };
+    for (const auto& c : cases) {
+        const ParsedArgs p = ParseRenderArgs(c.args);
+        EXPECT_EQ(p.error.empty(), std::string(c.error).empty()) << p.error;
+        EXPECT_TRUE(Has(p.error, c.error)) << ::testing::PrintToString(c.args) << ": " << p.error;
+    }
 }
