@@ -47,6 +47,11 @@ class ExportRows {
     void Read(unsigned r);
     // The counts of the row read, clamped as Read says.
     const std::vector<std::uint16_t>& Counts() const { return m_counts; }
+    // Its smooth values, when the source has them (a row not stored: its counts).
+    const std::vector<float>& SmoothValues() const { return m_values; }
+    std::uint16_t MinCount() const { return m_image.MinCount(); }
+    std::uint16_t MaxCount() const { return m_image.MaxCount(); }
+    std::uint16_t Limit() const { return m_image.Limit(); }
 
     // The row read as 8-bit colour-table indices: a count equal to the limit is 235, any other its
     // one-byte lookup cell minus 10. The table's lookup must be in the palette-index layout.

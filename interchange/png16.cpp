@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -171,6 +172,45 @@ PngResult WritePng16(std::string_view pngPath, const ImageSource& image,
                    for (std::size_t x = 0; x < counts.size(); ++x) {
                        row[2 * x] = static_cast<std::uint8_t>(counts[x] >> 8);
                        row[2 * x + 1] = static_cast<std::uint8_t>(counts[x]);
+                   }
+               },
+               std::vector<std::uint8_t>(2 * std::size_t{rows.Width()})};
+    return WriteRows(pngPath, rows, e);
+}
+
+PngResult WriteSmoothPng16(std::string_view pngPath, const ImageSource& image,
+                           std::string_view description) {
+    ExportRows rows;
+    if (image.smooth.empty() || !rows.Open(image)) {
+        PngResult result;
+        result.status = Status::kCannotReadImage;
+        result.path = rows.Path();
+        return result;
+    }
+    const double lo = rows.MinCount() - 1.0, hi = rows.MaxCount() + 2.0;
+    const std::uint16_t limit = rows.Limit();
+    char note[160];
+    std::snprintf(note, sizeof note,
+                  "# smooth values: grey = 65535 x (value - %g) / %g; inside the set 65535\n", lo,
+                  hi - lo);
+    const std::string text = std::string(description.substr(0, description.find('\0'))) + note;
+    Encoding e{rows.Width(),
+               rows.Height(),
+               16,
+               PNG_COLOR_TYPE_GRAY,
+               text.c_str(),
+               [&](unsigned r, std::uint8_t* row) {
+                   rows.Read(r);
+                   const std::vector<std::uint16_t>& counts = rows.Counts();
+                   const std::vector<float>& values = rows.SmoothValues();
+                   for (std::size_t x = 0; x < counts.size(); ++x) {
+                       std::uint16_t g = 65535;
+                       if (counts[x] < limit && std::isfinite(values[x])) {
+                           const double t = std::clamp((values[x] - lo) / (hi - lo), 0.0, 1.0);
+                           g = static_cast<std::uint16_t>(std::lround(t * 65535.0));
+                       }
+                       row[2 * x] = static_cast<std::uint8_t>(g >> 8);
+                       row[2 * x + 1] = static_cast<std::uint8_t>(g);
                    }
                },
                std::vector<std::uint8_t>(2 * std::size_t{rows.Width()})};

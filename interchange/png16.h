@@ -13,6 +13,13 @@
 PngResult WritePng16(std::string_view pngPath, const ImageSource& image,
                      std::string_view description);
 
+// The smooth values of an image (the source's smooth file, which must be given) as 16-bit grey:
+// an escaping pixel's value v as 65535 x (v - lo) / (hi - lo), clamped, with lo = the least count
+// - 1 and hi = the greatest + 2 (the values lie within that); a pixel inside the set 65535. The
+// description is followed by a comment line that says so with the numbers.
+PngResult WriteSmoothPng16(std::string_view pngPath, const ImageSource& image,
+                           std::string_view description);
+
 // An image computed n times as wide and high as the picture (n from 2 to 8, dividing both): each
 // picture pixel is the average of its n x n samples' colours (as WritePng24 colours them) in
 // linear light, written as 8-bit sRGB. The lookup must be in the direct-colour layout.

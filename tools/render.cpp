@@ -177,9 +177,10 @@ class Renderer : public JobHost {
         return HostOf(
             ImagePath(name + "-" + std::to_string(index) + "of" + std::to_string(count), "ZRP"));
     }
-    // NAME.ZSM of a complete image; false (the failure told) when it cannot be written.
+    // NAME.ZSM of a complete image; false (the failure told) when it cannot be written. A deep
+    // image has none: smoothPath is cleared.
     bool WriteSmoothValues(const std::string& label, const std::string& name,
-                           const std::string& smoothPath);
+                           std::string& smoothPath);
     void Fail(const std::string& what, const std::string& reason) {
         m_progress.ClearLine();
         m_env.err << "zelto-render: " << what << ": " << reason << '\n' << std::flush;
@@ -800,17 +801,21 @@ void Renderer::JoinBandsOf(const std::string& hostPath) {
 }
 
 bool Renderer::WriteSmoothValues(const std::string& label, const std::string& name,
-                                 const std::string& smoothPath) {
+                                 std::string& smoothPath) {
     // The finished job's own record when it is this image's, else the description's start values,
     // which are the ones its computation started from.
     const ComputeJob& done = m_comp.Job();
     ComputeJob job = done;
+    bool deep = job.reserved == ComputeJob::kDeepJob;
     if (m_comp.Active() || !EqualsIgnoringCase(done.header.Name(), name)) {
         job = FittedJob(m_setup);
         SetStartValues(job);
+        ComputeJob fitted = job;
+        deep = DeepCornersFor(m_setup, fitted).has_value();
     }
-    if (job.reserved == ComputeJob::kDeepJob || m_comp.Deep()) {
+    if (deep) {
         Note(name + ": deep images have no smooth values; their pictures are coloured by count");
+        smoothPath.clear();
         return true;
     }
     CImageFile image;
@@ -842,6 +847,7 @@ void Renderer::WriteBmps(const std::string& label, const std::string& name, bool
         {m_options.png8, PictureFormat::kPng8, name},
         {m_options.png24, PictureFormat::kPng24, m_options.png8 ? name + "-24" : name},
         {m_options.png16, PictureFormat::kPng16, name + "-16"},
+        {m_options.png16 && m_options.smooth, PictureFormat::kPng16Smooth, name + "-16s"},
     };
     using Status = ExportAsOpenedResult::Status;
     // The smooth values first, from the image's own points: the 24-bit pictures blend by them.

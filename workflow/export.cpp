@@ -42,6 +42,8 @@ ExportResult ExportPicture(PictureFormat format, std::string_view outPath, const
                            unsigned supersample, std::string_view smooth) {
     ImageSource source(image);
     source.smooth = smooth;
+    if (format == PictureFormat::kPng16Smooth)
+        return WriteSmoothPng16(outPath, source, FormatDescription(image, table));
     if (!smooth.empty() && format != PictureFormat::kBmp24 && format != PictureFormat::kPng24)
         return {ExportResult::Status::kWrongLayout, std::string(outPath)};
     if (supersample > 1) {
@@ -63,6 +65,8 @@ ExportResult ExportPicture(PictureFormat format, std::string_view outPath, const
             return WritePng24(outPath, source, table, FormatDescription(image, table));
         case PictureFormat::kPng16:
             return WritePng16(outPath, image, FormatDescription(image, table));
+        case PictureFormat::kPng16Smooth:
+            break;
     }
     return {};
 }

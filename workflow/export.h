@@ -17,6 +17,7 @@ enum class PictureFormat {
     kPng8,   // the same pixels as kBmp8, indexed, with the image's description in a text chunk
     kPng24,  // the same pixels as kBmp24, RGB, with the description
     kPng16,  // the counts themselves as 16-bit grey, with the description
+    kPng16Smooth,  // the smooth values as 16-bit grey (smooth must be given), with the description
 };
 
 // Whether the format stores palette indices (the lookup in the palette-index layout) rather than

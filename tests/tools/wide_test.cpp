@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -34,6 +36,10 @@ using testing_support::RunResult;
 namespace fs = std::filesystem;
 
 namespace {
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 struct WideTest : testing_support::RenderFixture {
     // The image of the description Description(name, width, height, depth) as the plain loop
@@ -191,15 +197,17 @@ TEST_F(WideTest, SmoothColouringBlendsTheRgbPicturesAndLeavesTheRestAsTheyWere) 
                                 "ULX -0.75\nULY 0.11\nLRX -0.74\nLRY 0.10\nITER 500\nWIDTH 120\n"
                                 "HEIGHT 90\nRANGE 0 100 HIS REDTOGREEN (255,0,0)-(0,0,255)\n"
                                 "BAND 0 499 1 0 (0) CONCATENATE\nIMAGEDESC SM\n");
-    ASSERT_EQ(Render({"--quiet", "--png", "--png24", "--bmp", "--image-dir", plain.string(), dsc})
+    ASSERT_EQ(Render({"--quiet", "--png", "--png24", "--png16", "--bmp", "--image-dir",
+                      plain.string(), dsc})
                   .exitCode,
               0);
-    const RunResult r = Render(
-        {"--quiet", "--smooth", "--png", "--png24", "--bmp", "--image-dir", smooth.string(), dsc});
+    const RunResult r = Render({"--quiet", "--smooth", "--png", "--png24", "--png16", "--bmp",
+                                "--image-dir", smooth.string(), dsc});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // Without --smooth nothing of it; with it the counts and the palette pictures are the same.
     EXPECT_FALSE(fs::exists(plain / "SM.ZSM"));
-    for (const char* same : {"SM.ZIM", "SM.CLR", "SM.png", "SM.bmp"})
+    EXPECT_FALSE(fs::exists(plain / "SM-16s.png"));
+    for (const char* same : {"SM.ZIM", "SM.CLR", "SM.png", "SM.bmp", "SM-16.png"})
         EXPECT_TRUE(ReadBytes(plain / same) == ReadBytes(smooth / same)) << same;
 
     // One float per pixel, each the value of the pixel's own point and count.
@@ -233,6 +241,30 @@ TEST_F(WideTest, SmoothColouringBlendsTheRgbPicturesAndLeavesTheRestAsTheyWere) 
         }
     }
 
+    // The values as 16-bit grey, scaled as the description's last line says.
+    const auto grey = testing_support::DecodePng((smooth / "SM-16s.png").string());
+    ASSERT_TRUE(grey.ok);
+    ASSERT_EQ(grey.samples.size(), 120u * 90);
+    const ImageHeader h = ImageHeader::FromBytes(image.data());
+    const double lo = h.minCount - 1.0, span = h.maxCount + 3.0 - h.minCount;
+    char note[160];
+    std::snprintf(note, sizeof note,
+                  "# smooth values: grey = 65535 x (value - %g) / %g; inside the set 65535\n", lo,
+                  span);
+    EXPECT_TRUE(Has(grey.description, note)) << grey.description;
+    bool inside = false;
+    for (std::size_t i = 0; i < grey.samples.size(); ++i) {
+        const auto count =
+            static_cast<std::uint16_t>(image[160 + 2 * i] | image[160 + 2 * i + 1] << 8);
+        float v;
+        std::memcpy(&v, &values[4 * i], 4);
+        const double t = std::min(1.0, std::max(0.0, (v - lo) / span));
+        const long expected = count == 500 ? 65535 : std::lround(t * 65535.0);
+        inside = inside || count == 500;
+        ASSERT_EQ(grey.samples[i], expected) << i;
+    }
+    EXPECT_TRUE(inside) << "the region has points of the set";
+
     // The RGB picture: the bands' few colours become many.
     auto colours = [](const fs::path& png) {
         const auto d = testing_support::DecodePng(png.string());
@@ -252,10 +284,6 @@ const char* const kBandDescription =
     "ULX -0.75\nULY 0.11\nLRX -0.74\nLRY 0.10\nITER 300\nWIDTH 150\nHEIGHT 29\n"
     "RANGE 0 100 HIS REDTOGREEN (255,0,0)-(0,0,255)\nBAND 0 299 1 0 (0) CONCATENATE\n"
     "IMAGEDESC BAND\n";
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 }  // namespace
 
