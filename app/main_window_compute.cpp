@@ -300,6 +300,10 @@ int CMainWindow::SetUpComputation() {
         }
         DrawSelection(Rect{});
     }
+    // Deep mode asked for once is asked for again about the same image; a description says so
+    // itself (its MODE line).
+    if (!m_desc.descpending)
+        s.deepBox = DeepByRequest(m_image) ? 1 : 0;
 
     const platform::VisibleCursor cursor;
     bool confirmed;

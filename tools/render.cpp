@@ -509,7 +509,8 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
         return;
     }
     ComputeSetup& s = m_setup;
-    s.deepBox = m_options.deep ? 1 : 0;
+    // --deep, or the description's MODE DEEP line.
+    s.deepBox = m_options.deep || s.deepBox ? 1 : 0;
     const JobStart start = StartComputation(m_comp, s, m_drive, m_dir);
     if (const UserMessage m = MessageFor(start.copied); !m.text.empty())
         Note("zelto-render: warning: " + m.text + " " + HostOf(start.copied.path));
