@@ -225,3 +225,46 @@ INSTANTIATE_TEST_SUITE_P(Regions, DeepKeptTest,
                              // 1e-2 wide, which 80-bit numbers resolve: deep mode by the box.
                              KeptDeepCase{"ASKED", true, "-0.75", "-0.74", "0.1", "0.1075"}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A deep computation the window closes on is saved with its context and continued at the next
+// start, from its full corners, to the counts of an uninterrupted run.
+TEST_F(ComputeTest, ADeepComputationStoppedByClosingContinuesAtTheNextStart) {
+    OpenMain(64, 48);
+    auto compute = [&](const std::string& name) {
+        driver.AnswerMessageBox(platform::kIdOk);  // the precision warning
+        driver.AnswerDialog(Fill({{IDC_NEWNAME, name},
+                                  {IDC_DEPTH, "300"},
+                                  {IDC_HSIZE, "16"},
+                                  {IDC_VSIZE, "12"},
+                                  {IDC_MINX, "-0.50000000000000000000500"},
+                                  {IDC_MAXX, "-0.49999999999999999999500"},
+                                  {IDC_MINY, "0.6020539589222138679220"},
+                                  {IDC_MAXY, "0.6020539589222138679227"}},
+                                 {{IDC_BACKGROUND, false}}));
+        ASSERT_TRUE(driver.ChooseMenu(*win, IDM_REDO));
+    };
+    compute("WHOLE");
+    RunUntilDone();
+    const auto whole = ReadBytes(OnZelto("WHOLE.ZIM"));
+    const auto corners = ReadBytes(OnZelto("WHOLE.ZXY"));
+
+    compute("HALF");
+    for (int i = 0; i < 70; ++i)
+        win->Computation().ComputeNextPixel();
+    ASSERT_EQ(win->Job().active, 1);
+    driver.Close(*win);
+    win.reset();
+    ASSERT_TRUE(Exists("HALF.CTX"));
+
+    Start();
+    StartUp();
+    ASSERT_EQ(win->Job().active, 1);
+    EXPECT_GT(win->Job().row, 0u);
+    RunUntilDone();
+    const auto half = ReadBytes(OnZelto("HALF.ZIM"));
+    ASSERT_EQ(half.size(), whole.size());
+    EXPECT_TRUE(std::equal(whole.begin() + ImageHeader::kSize, whole.end(),
+                           half.begin() + ImageHeader::kSize));
+    EXPECT_EQ(ReadBytes(OnZelto("HALF.ZXY")), corners);
+    EXPECT_FALSE(Exists("HALF.CTX"));
+}
