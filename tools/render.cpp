@@ -749,6 +749,9 @@ void Renderer::RunZoom() {
         to = m_setup;
     if (!from || !to)
         return;
+    // --deep asks it of every frame, as of any image.
+    if (m_options.deep)
+        from->deepBox = to->deepBox = 1;
     if (const auto problem = ZoomPairProblem(*from, *to)) {
         Fail(fromPath + " and " + toPath, *problem);
         return;

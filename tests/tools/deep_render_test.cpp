@@ -180,6 +180,24 @@ TEST_F(DeepRenderTest, DeepOptionGivesTheDirectCountsInsideTheEightyBitRange) {
     EXPECT_EQ(CornersOf("AGAIN"), CornersOf("MISIU"));
 }
 
+TEST_F(DeepRenderTest, DeepOptionComputesEveryFrameOfAZoomInDeepMode) {
+    const std::string from =
+        Dsc("from.dsc",
+            Description(Corners("-0.1011639677", "0.9562865109", "-0.1011639676", "0.9562865107"),
+                        "NEAR", 500));
+    const std::string to = Dsc("to.dsc", Description(Corners("-0.1011639676510", "0.9562865108025",
+                                                             "-0.1011639676400", "0.9562865107975"),
+                                                     "NEAR", 500));
+    const RunResult r = Run({"--quiet", "--deep", "--zoom-frames", "3", from, to});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const std::string name : {"NEAR0000", "NEAR0001", "NEAR0002"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CountsOf(ReadBytes(img / (name + ".ZIM"))), DirectCounts(name, 500));
+        const auto dsc = ReadBytes(img / (name + ".DSC"));
+        EXPECT_NE(std::string(dsc.begin(), dsc.end()).find("\nMODE DEEP\n"), std::string::npos);
+    }
+}
+
 TEST_F(DeepRenderTest, ARegionDeepModeCannotComputeIsRefusedByName) {
     // Wider than any exponent 80-bit numbers hold reaches, and narrower than any pixel spacing
     // deep mode handles.
