@@ -370,6 +370,10 @@ int CMainWindow::SetUpComputation() {
         m_sel.setupPreview = std::move(m_sel.preview);
         DrawSelection(Rect{});
     }
+    // Deep mode asked for once is asked for again about the same image; a description says so
+    // itself (its MODE line).
+    if (!m_desc.descpending)
+        s.deepBox = DeepByRequest(m_image) ? 1 : 0;
 
     const platform::VisibleCursor cursor;
     bool confirmed;

@@ -546,7 +546,8 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
         return;
     }
     ComputeSetup& s = m_setup;
-    s.deepBox = m_options.deep ? 1 : 0;
+    // --deep, or the description's MODE DEEP line.
+    s.deepBox = m_options.deep || s.deepBox ? 1 : 0;
     const JobStart start = StartComputation(m_comp, s, m_drive, m_dir);
     if (const UserMessage m = MessageFor(start.copied); !m.text.empty())
         Note("zelto-render: warning: " + m.text + " " + HostOf(start.copied.path));
@@ -912,6 +913,9 @@ void Renderer::RunZoom() {
         to = m_setup;
     if (!from || !to)
         return;
+    // --deep asks it of every frame, as of any image.
+    if (m_options.deep)
+        from->deepBox = to->deepBox = 1;
     if (const auto problem = ZoomPairProblem(*from, *to)) {
         Fail(fromPath + " and " + toPath, *problem);
         return;
