@@ -1,6 +1,7 @@
 // The computation seen from the window: the default image, resuming at start-up, the end of a
 // computation, cancelling, and the Compute menu.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -74,7 +75,12 @@ int CMainWindow::ResumeFromContext() {
             DrawMenuBar();
             return 0;
         case Status::ImageMissing:
-            Message("Cannot find image for context", r.imagePath);
+            if (r.osError != 0 && r.osError != ENOENT)
+                Message("Cannot open image to continue its context: " +
+                            std::string(std::strerror(r.osError)) + "; both are kept",
+                        r.imagePath);
+            else
+                Message("Cannot find image for context", r.imagePath);
             UpdateMenus();
             DrawMenuBar();
             return 0;

@@ -326,7 +326,13 @@ void Renderer::ResumeContexts() {
                      "the context file cannot be continued: " + r.problem + "; it is kept");
                 continue;
             case Status::ImageMissing:
-                Fail(HostOf(r.contextPath), "Cannot find image for context " + HostOf(r.imagePath));
+                if (r.osError != 0 && r.osError != ENOENT)
+                    Fail(HostOf(r.imagePath), "cannot be opened to continue the context " +
+                                                  HostOf(r.contextPath) + ": " +
+                                                  std::strerror(r.osError) + "; both are kept");
+                else
+                    Fail(HostOf(r.contextPath),
+                         "Cannot find image for context " + HostOf(r.imagePath));
                 continue;
             case Status::Resumed: {
                 const std::string name = m_comp.Job().header.Name();
@@ -345,7 +351,8 @@ void Renderer::ResumeContexts() {
         break;
     }
     // What a computation killed before its first checkpoint left cannot be resumed: named.
-    for (const std::string& m : OrphanMessages(m_drive, m_dir)) {
+    for (const std::string& m :
+         OrphanMessages(m_drive, m_dir, [this](const std::string& p) { return HostOf(p); })) {
         m_progress.ClearLine();
         m_env.err << "zelto-render: " << m << '\n' << std::flush;
         m_failed = true;
