@@ -76,9 +76,10 @@ int CMainWindow::ResumeFromContext() {
             return 0;
         case Status::ImageMissing:
             if (r.osError != 0 && r.osError != ENOENT)
-                Message("Cannot open image to continue its context: " +
-                            std::string(std::strerror(r.osError)) + "; both are kept",
-                        r.imagePath);
+                Message(
+                    FileMessage("Cannot continue the context " + r.contextPath + "; both are kept",
+                                r.imagePath, r.osError),
+                    "File error");
             else
                 Message("Cannot find image for context", r.imagePath);
             UpdateMenus();

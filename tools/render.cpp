@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <system_error>
 
 #include "color/color_load.h"
 #include "compute/ahead.h"
@@ -71,6 +72,21 @@ std::string ReadFailure(int openError) {
     if (openError == platform::kNotRegularFile)
         return "it is not a regular file";
     return openError ? std::strerror(openError) : "reading it failed";
+}
+
+// Why a file could not be written: a link or special file in its place, which the program
+// refuses itself (the call's code would not say so), or the system's error.
+std::string WriteFailure(const std::string& dosPath, int osError) {
+    if (const auto host = platform::HostPathOf(dosPath)) {
+        std::error_code ec;
+        const auto st = std::filesystem::symlink_status(*host, ec);
+        if (!ec && std::filesystem::is_symlink(st))
+            return "it is a symbolic link, which is not followed";
+        if (!ec && std::filesystem::exists(st) && !std::filesystem::is_regular_file(st) &&
+            !std::filesystem::is_directory(st))
+            return "it is not a regular file";
+    }
+    return osError ? std::strerror(osError) : "writing it failed";
 }
 
 // Why a colour file could not be loaded, without the path the window's message holds.
@@ -431,8 +447,9 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply, bool 
         // Not a note -q hides: without it the image takes other colours than the description's.
         m_progress.ClearLine();
         m_env.err << "zelto-render: " << HostOf(o.applied.colorPath)
-                  << ": cannot write the colour file; the image is computed, but its colours fall "
-                     "back to DEFAULT.CLR\n"
+                  << ": cannot write the colour file ("
+                  << WriteFailure(o.applied.colorPath, o.applied.colorError)
+                  << "); the image is computed, but its colours fall back to DEFAULT.CLR\n"
                   << std::flush;
         m_incomplete = true;
     }

@@ -2,11 +2,13 @@
 // directory.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -542,6 +544,40 @@ TEST_F(RenderTest, AColourFileThatCannotBeWrittenIsNamedByTheUsersPathEvenQuiet)
     }
     fs::current_path(before);
     EXPECT_EQ(ReadBytes(work / "junk").size(), 11u);
+}
+
+TEST_F(RenderTest, WhatStandsAtTheColourFilesNameIsNamedWithTheReason) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> plant;
+        const char* reason;
+    } const cases[] = {
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "it is not a regular file"},
+        {"directory", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+        {"dangling link", [](const fs::path& p) { fs::create_symlink("nowhere", p); },
+         "it is a symbolic link, which is not followed"},
+        {"link to a file",
+         [this](const fs::path& p) {
+             std::ofstream(work / "target") << "x";
+             fs::create_symlink(work / "target", p);
+         },
+         "it is a symbolic link, which is not followed"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path img = Dir("img" + std::to_string(++n));
+        c.plant(img / "PLANT.CLR");
+        const RunResult r =
+            Render({"-q", "--image-dir", img.string(),
+                    Dsc("plant.dsc", testing_support::Description("PLANT", 16, 12, 50))});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find((img / "PLANT.CLR").string() + ": cannot write the colour file (" +
+                             c.reason + ")"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 TEST_F(RenderTest, AMainWithoutARegionGivesNoFields) {
