@@ -19,6 +19,7 @@
 #include "image/paths.h"
 #include "image/settings.h"
 #include "interchange/description.h"
+#include "interchange/png.h"
 #include "platform/bytes.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
@@ -72,6 +73,21 @@ std::string ReadFailure(int openError) {
     if (openError == platform::kNotRegularFile)
         return "it is not a regular file";
     return openError ? std::strerror(openError) : "reading it failed";
+}
+
+// True when the file begins as a PNG does, whatever its name.
+bool IsPngFile(const std::string& dosPath) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    unsigned char head[8] = {};
+    try {
+        platform::File file;
+        if (!file.Open(dosPath, platform::File::modeRead))
+            return false;
+        return file.Read(head, sizeof head) == sizeof head &&
+               std::equal(std::begin(head), std::end(head), std::begin(kSignature));
+    } catch (const platform::FileException&) {
+        return false;
+    }
 }
 
 // Why a file could not be written: a link or special file in its place, which the program
@@ -384,12 +400,29 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply, bool 
     const bool haveMain = PrefillFromMain(s, m_drive, m_dir, &mainProblem);
 
     using Status = DescriptionOutcome::Status;
-    const DescriptionOutcome o =
-        ApplyDescriptionFile(platform::DosPathOf(hostPath), s, m_drive, m_dir,
-                             {.fields = true,
-                              .complete = !haveMain,
-                              .apply = apply,
-                              .claimFor = apply ? &m_comp : nullptr});
+    const DescriptionChecks checks{.fields = true,
+                                   .complete = !haveMain,
+                                   .apply = apply,
+                                   .claimFor = apply ? &m_comp : nullptr};
+    // A picture carries its description in a text chunk: that is what is read, as the window
+    // reads it, never the picture's bytes taken for lines of text.
+    const std::string dosPath = platform::DosPathOf(hostPath);
+    std::optional<std::string> pictureText;
+    if (IsPngFile(dosPath)) {
+        pictureText = ReadPngDescription(dosPath);
+        if (!pictureText) {
+            Fail(hostPath, "the picture carries no Zelto description to compute");
+            return false;
+        }
+        if (pictureText->find('\0') != std::string::npos) {
+            Fail(hostPath,
+                 "the picture's description holds a NUL byte: it is no Zelto description");
+            return false;
+        }
+    }
+    const DescriptionOutcome o = pictureText
+                                     ? ApplyDescriptionText(*pictureText, s, m_drive, m_dir, checks)
+                                     : ApplyDescriptionFile(dosPath, s, m_drive, m_dir, checks);
     switch (o.status) {
         case Status::kBusy:
             Fail(hostPath, BusyMessage(o.imagePath));

@@ -18,6 +18,7 @@
 #include "interchange/png.h"
 #include "platform/bytes.h"
 #include "support/example_description.h"
+#include "support/png_chunks.h"
 #include "support/small_fs.h"
 #include "support/temp_dir.h"
 #include "tools/child_process.h"
@@ -424,6 +425,57 @@ TEST_F(RenderTest, AFreshAccountGetsTheImageDirectoryAndPngsCarryTheirDescriptio
         ASSERT_TRUE(text) << png;
         EXPECT_EQ(text->rfind("ULX -2.", 0), 0u) << *text;
         EXPECT_NE(text->find("\nIMAGEDESC ONE\n"), std::string::npos) << *text;
+    }
+}
+
+TEST_F(RenderTest, APictureIsComputedFromItsDescriptionChunkOnly) {
+    // A MAIN.ZIM of another region is there to fill in whatever the picture's lines would lack.
+    const fs::path img = Dir("img");
+    const std::string one = Dsc("one.dsc",
+                                "ULX -2\nULY 1\nLRX 1\nLRY -1\nITER 40\nWIDTH 9\n"
+                                "HEIGHT 5\nIMAGEDESC ONE\n");
+    ASSERT_EQ(Render({"--quiet", "--png", "--image-dir", img.string(), one}).exitCode, 0);
+    ASSERT_EQ(Render({"--quiet", "--image-dir", img.string(),
+                      Dsc("main.dsc",
+                          "ULX -0.75\nULY 0.13\nLRX -0.74\nLRY 0.12\nITER 60\n"
+                          "WIDTH 16\nHEIGHT 8\nIMAGEDESC MAIN\n")})
+                  .exitCode,
+              0);
+    const auto image = ReadBytes(img / "ONE.ZIM");
+    fs::rename(img / "ONE.png", work / "one.png");
+    fs::remove(img / "ONE.ZIM");
+    const RunResult again =
+        Render({"--quiet", "--image-dir", img.string(), (work / "one.png").string()});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    // The picture's own region and size, not MAIN's: the same counts (the header's corner texts
+    // are those the picture's rounded ones fit to).
+    const auto computed = ReadBytes(img / "ONE.ZIM");
+    ASSERT_EQ(computed.size(), image.size());
+    EXPECT_TRUE(std::equal(computed.begin() + 160, computed.end(), image.begin() + 160));
+
+    const std::string good = "ULX -2\nULY 1\nLRX 1\nLRY -1\nITER 40\nWIDTH 9\nHEIGHT 5\n";
+    const struct {
+        const char* what;
+        std::vector<unsigned char> png;
+        const char* message;
+    } refused[] = {
+        {"no description chunk", testing_support::PngWithText("Comment", good + "IMAGEDESC TWO\n"),
+         "the picture carries no Zelto description to compute"},
+        {"a NUL in it",
+         testing_support::PngWithText("Description",
+                                      good + std::string(1, '\0') + "IMAGEDESC TWO\n"),
+         "the picture's description holds a NUL byte"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        testing_support::WriteBytes(work / "two.png", c.png);
+        const RunResult r =
+            Render({"--quiet", "--image-dir", img.string(), (work / "two.png").string()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find((work / "two.png").string() + ": " + c.message), std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(img / "TWO.ZIM"));
+        EXPECT_FALSE(fs::exists(img / "TEMP.ZIM"));
     }
 }
 
