@@ -572,6 +572,8 @@ CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::str
     }
     if (locked != CImageLock::Result::kLocked || !m_jobimage.OpenForUpdate() ||
         !m_lock.Covers(m_jobimage)) {
+        // A read-only directory, for one, is not a missing image: the message says which.
+        result.osError = locked == CImageLock::Result::kLocked ? 0 : m_lock.OsError();
         Abandon();
         result.status = Status::ImageMissing;
         return result;
@@ -648,6 +650,11 @@ std::vector<std::string> CComputation::IncompleteImages(std::string_view drive,
         orphans.push_back(path);
     }
     return orphans;
+}
+
+std::string CComputation::StateContextPathOf(std::string_view drive, std::string_view dir,
+                                             std::string_view name) {
+    return StateContextPath(drive, dir, name);
 }
 
 std::array<std::string, 3> CComputation::JobFilePaths() const {

@@ -209,6 +209,7 @@ class CComputation {
         std::string contextPath;
         std::string imagePath;
         std::string problem;  // Invalid: what does not match, for the message
+        int osError = 0;      // ImageMissing: the system's reason, 0 when the file is unusable
         // Contexts passed over because their image is being computed by another computation.
         std::vector<std::string> busy;
     };
@@ -225,6 +226,11 @@ class CComputation {
     // continue them and no computation holding them: what a computation killed before its first
     // checkpoint leaves. DOS paths, in name order.
     static std::vector<std::string> IncompleteImages(std::string_view drive, std::string_view dir);
+
+    // DOS path where an image's context is saved when its own directory takes no new file (below
+    // the state directory); empty when there is none to have.
+    static std::string StateContextPathOf(std::string_view drive, std::string_view dir,
+                                          std::string_view name);
 
     // The files a cancelled job leaves: context, image, colour file, in the order to delete them.
     std::array<std::string, 3> JobFilePaths() const;

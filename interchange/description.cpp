@@ -471,7 +471,7 @@ DescriptionResult ApplyDescription(const Description& desc, ComputeSetup& setup,
     CColorTable table(CColorTable::kMaxIterations);
     DescriptionColors(desc, setup.iterationDepth, table);
     result.colorPath = MakePath(colorDrive, colorDir, *name, theColorExt);
-    result.colorWritten = WriteColorFile(result.colorPath, table);
+    result.colorWritten = WriteColorFile(result.colorPath, table, &result.colorError);
     return result;
 }
 

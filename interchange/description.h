@@ -123,6 +123,7 @@ struct DescriptionResult {
     std::string name;           // the image name used (kOk) or the name refused (kUnsafeName)
     std::string colorPath;      // the colour file written for the image
     bool colorWritten = false;  // false after a write failure, which nobody reports
+    int colorError = 0;         // the system's error of that failure
 
     explicit operator bool() const { return status == Status::kOk; }
 };

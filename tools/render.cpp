@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <system_error>
 
 #include "color/color_load.h"
 #include "compute/ahead.h"
@@ -19,6 +20,7 @@
 #include "image/paths.h"
 #include "image/settings.h"
 #include "interchange/description.h"
+#include "interchange/png.h"
 #include "platform/bytes.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
@@ -73,6 +75,36 @@ std::string ReadFailure(int openError) {
     if (openError == platform::kNotRegularFile)
         return "it is not a regular file";
     return openError ? std::strerror(openError) : "reading it failed";
+}
+
+// True when the file begins as a PNG does, whatever its name.
+bool IsPngFile(const std::string& dosPath) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    unsigned char head[8] = {};
+    try {
+        platform::File file;
+        if (!file.Open(dosPath, platform::File::modeRead))
+            return false;
+        return file.Read(head, sizeof head) == sizeof head &&
+               std::equal(std::begin(head), std::end(head), std::begin(kSignature));
+    } catch (const platform::FileException&) {
+        return false;
+    }
+}
+
+// Why a file could not be written: a link or special file in its place, which the program
+// refuses itself (the call's code would not say so), or the system's error.
+std::string WriteFailure(const std::string& dosPath, int osError) {
+    if (const auto host = platform::HostPathOf(dosPath)) {
+        std::error_code ec;
+        const auto st = std::filesystem::symlink_status(*host, ec);
+        if (!ec && std::filesystem::is_symlink(st))
+            return "it is a symbolic link, which is not followed";
+        if (!ec && std::filesystem::exists(st) && !std::filesystem::is_regular_file(st) &&
+            !std::filesystem::is_directory(st))
+            return "it is not a regular file";
+    }
+    return osError ? std::strerror(osError) : "writing it failed";
 }
 
 // Why a colour file could not be loaded, without the path the window's message holds.
@@ -349,7 +381,13 @@ void Renderer::ResumeContexts() {
                      "the context file cannot be continued: " + r.problem + "; it is kept");
                 continue;
             case Status::ImageMissing:
-                Fail(HostOf(r.contextPath), "Cannot find image for context " + HostOf(r.imagePath));
+                if (r.osError != 0 && r.osError != ENOENT)
+                    Fail(HostOf(r.imagePath), "cannot be opened to continue the context " +
+                                                  HostOf(r.contextPath) + ": " +
+                                                  std::strerror(r.osError) + "; both are kept");
+                else
+                    Fail(HostOf(r.contextPath),
+                         "Cannot find image for context " + HostOf(r.imagePath));
                 continue;
             case Status::Resumed: {
                 const std::string name = m_comp.Job().header.Name();
@@ -368,7 +406,8 @@ void Renderer::ResumeContexts() {
         break;
     }
     // What a computation killed before its first checkpoint left cannot be resumed: named.
-    for (const std::string& m : OrphanMessages(m_drive, m_dir)) {
+    for (const std::string& m :
+         OrphanMessages(m_drive, m_dir, [this](const std::string& p) { return HostOf(p); })) {
         m_progress.ClearLine();
         m_env.err << "zelto-render: " << m << '\n' << std::flush;
         m_failed = true;
@@ -384,12 +423,29 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply, bool 
     const bool haveMain = PrefillFromMain(s, m_drive, m_dir, &mainProblem);
 
     using Status = DescriptionOutcome::Status;
-    const DescriptionOutcome o =
-        ApplyDescriptionFile(platform::DosPathOf(hostPath), s, m_drive, m_dir,
-                             {.fields = true,
-                              .complete = !haveMain,
-                              .apply = apply,
-                              .claimFor = apply ? &m_comp : nullptr});
+    const DescriptionChecks checks{.fields = true,
+                                   .complete = !haveMain,
+                                   .apply = apply,
+                                   .claimFor = apply ? &m_comp : nullptr};
+    // A picture carries its description in a text chunk: that is what is read, as the window
+    // reads it, never the picture's bytes taken for lines of text.
+    const std::string dosPath = platform::DosPathOf(hostPath);
+    std::optional<std::string> pictureText;
+    if (IsPngFile(dosPath)) {
+        pictureText = ReadPngDescription(dosPath);
+        if (!pictureText) {
+            Fail(hostPath, "the picture carries no Zelto description to compute");
+            return false;
+        }
+        if (pictureText->find('\0') != std::string::npos) {
+            Fail(hostPath,
+                 "the picture's description holds a NUL byte: it is no Zelto description");
+            return false;
+        }
+    }
+    const DescriptionOutcome o = pictureText
+                                     ? ApplyDescriptionText(*pictureText, s, m_drive, m_dir, checks)
+                                     : ApplyDescriptionFile(dosPath, s, m_drive, m_dir, checks);
     switch (o.status) {
         case Status::kBusy:
             Fail(hostPath, BusyMessage(o.imagePath));
@@ -461,8 +517,9 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply, bool 
         // Not a note -q hides: without it the image takes other colours than the description's.
         m_progress.ClearLine();
         m_env.err << "zelto-render: " << HostOf(o.applied.colorPath)
-                  << ": cannot write the colour file; the image is computed, but its colours fall "
-                     "back to DEFAULT.CLR\n"
+                  << ": cannot write the colour file ("
+                  << WriteFailure(o.applied.colorPath, o.applied.colorError)
+                  << "); the image is computed, but its colours fall back to DEFAULT.CLR\n"
                   << std::flush;
         m_incomplete = true;
     }
