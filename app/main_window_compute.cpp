@@ -1,6 +1,7 @@
 // The computation seen from the window: the default image, resuming at start-up, the end of a
 // computation, cancelling, and the Compute menu.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -85,7 +86,13 @@ int CMainWindow::ResumeFromContext() {
             DrawMenuBar();
             return 0;
         case Status::ImageMissing:
-            Message("Cannot find image for context", r.imagePath);
+            if (r.osError != 0 && r.osError != ENOENT)
+                Message(
+                    FileMessage("Cannot continue the context " + r.contextPath + "; both are kept",
+                                r.imagePath, r.osError),
+                    "File error");
+            else
+                Message("Cannot find image for context", r.imagePath);
             UpdateMenus();
             DrawMenuBar();
             return 0;
@@ -377,6 +384,10 @@ int CMainWindow::SetUpComputation(const SetupRequest& request) {
         m_sel.setupPreview = std::move(m_sel.preview);
         DrawSelection(Rect{});
     }
+    // Deep mode asked for once is asked for again about the same image; a description says so
+    // itself (its MODE line).
+    if (!request.FromDescription())
+        s.deepBox = DeepByRequest(m_image) ? 1 : 0;
 
     const platform::VisibleCursor cursor;
     bool confirmed;

@@ -24,16 +24,18 @@ bool ReadColorFile(std::string_view dosPath, CColorTable& table, bool* damaged) 
     return true;
 }
 
-bool WriteColorFile(std::string_view dosPath, const CColorTable& table) {
+bool WriteColorFile(std::string_view dosPath, const CColorTable& table, int* osError) {
     platform::File file;
-    if (!file.Open(dosPath, platform::File::modeCreate | platform::File::modeWrite))
+    if (!file.Open(dosPath, platform::File::modeCreate | platform::File::modeWrite, osError))
         return false;
     const CColorTable::FileBytes bytes = table.ToFileBytes();
     try {
         file.Write(bytes.data(), bytes.size());
         file.Close();
-    } catch (const platform::FileException&) {
+    } catch (const platform::FileException& e) {
         // A file cut short is as useless as none; every caller reports it the same way.
+        if (osError)
+            *osError = e.OsError();
         return false;
     }
     return true;

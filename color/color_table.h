@@ -206,5 +206,5 @@ class LayoutScope {
 // platform::FileException when reading fails.
 bool ReadColorFile(std::string_view dosPath, CColorTable& table, bool* damaged = nullptr);
 // Creates or truncates the file and writes the table's 256 bytes. False when the file cannot be
-// created or written.
-bool WriteColorFile(std::string_view dosPath, const CColorTable& table);
+// created or written, with the system's error in *osError when given.
+bool WriteColorFile(std::string_view dosPath, const CColorTable& table, int* osError = nullptr);

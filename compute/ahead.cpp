@@ -5,9 +5,10 @@
 #include "compute/kernel.h"
 
 CComputeAhead::CComputeAhead(unsigned threads)
-    : m_counts(std::size_t{kWindowRows} * CImageFile::kMaxWidth),
-      m_states(new std::atomic<std::uint32_t>[std::size_t{kWindowRows} * kChunksPerRow]) {
-    for (std::size_t i = 0; i < std::size_t{kWindowRows} * kChunksPerRow; ++i)
+    : m_counts(std::size_t{kWindowRows} * CImageFile::kNarrowWidth),
+      m_states(new std::atomic<std::uint32_t>[std::size_t{kWindowRows} * kChunksPerRow]),
+      m_stateCount(std::size_t{kWindowRows} * kChunksPerRow) {
+    for (std::size_t i = 0; i < m_stateCount; ++i)
         m_states[i] = 0;
     if (threads >= 2) {
         for (unsigned i = 0; i < threads; ++i)
@@ -34,6 +35,15 @@ void CComputeAhead::Begin(const ComputeJob& job, const CRowMirror* mirror) {
     m_width = job.width;
     m_height = job.height;
     m_chunks = (m_width + kChunk - 1) / kChunk;
+    // A wider image than any before: the window grows to its rows (no worker runs now).
+    if (m_counts.size() < std::size_t{kWindowRows} * m_width)
+        m_counts.resize(std::size_t{kWindowRows} * m_width);
+    if (m_stateCount < std::size_t{kWindowRows} * m_chunks) {
+        m_stateCount = std::size_t{kWindowRows} * m_chunks;
+        m_states.reset(new std::atomic<std::uint32_t>[m_stateCount]);
+        for (std::size_t i = 0; i < m_stateCount; ++i)
+            m_states[i] = 0;
+    }
     m_limit = job.header.limit;
     m_squareCutoff = job.squareCutoff;
     // The same repeated sums the job forms, so that every count is the job's own.

@@ -16,12 +16,19 @@ class CComputeAhead {
   public:
     static constexpr unsigned kChunk = 16;        // pixels claimed at a time
     static constexpr unsigned kWindowRows = 128;  // rows computed ahead of the job at most
-    static constexpr unsigned kChunksPerRow = CImageFile::kMaxWidth / kChunk;
-    // The look-ahead's memory: counts and chunk states of the window, plus the row points.
+    static constexpr unsigned kChunksPerRow = CImageFile::kNarrowWidth / kChunk;
+    // The look-ahead's memory for images up to 1280 wide: counts and chunk states of the window,
+    // plus the row points. A wider image's window grows to its width (MemoryBound).
     static constexpr std::size_t kMemoryBound =
-        kWindowRows * CImageFile::kMaxWidth * sizeof(std::uint16_t) +
+        kWindowRows * CImageFile::kNarrowWidth * sizeof(std::uint16_t) +
         kWindowRows * kChunksPerRow * sizeof(std::uint32_t) +
-        (CImageFile::kMaxWidth + 65536) * sizeof(long double);
+        (CImageFile::kNarrowWidth + 65536) * sizeof(long double);
+    static constexpr std::size_t MemoryBound(unsigned width) {
+        const std::size_t w = std::max(width, CImageFile::kNarrowWidth);
+        return kWindowRows * w * sizeof(std::uint16_t) +
+               kWindowRows * ((w + kChunk - 1) / kChunk) * sizeof(std::uint32_t) +
+               (w + 65536) * sizeof(long double);
+    }
 
     // threads compute threads: none but the job's own for 0 or 1; otherwise that many workers,
     // and the job's thread mostly takes their counts.
@@ -71,11 +78,9 @@ class CComputeAhead {
     enum Status : std::uint32_t { kFree = 0, kWorker = 1, kWriting = 2, kDone = 3, kMain = 4 };
     static std::uint32_t Pack(unsigned row, Status s) { return (row << 3) | s; }
     std::atomic<std::uint32_t>& State(unsigned row, unsigned chunk) {
-        return m_states[(row % kWindowRows) * kChunksPerRow + chunk];
+        return m_states[(row % kWindowRows) * m_chunks + chunk];
     }
-    std::uint16_t* Counts(unsigned row) {
-        return &m_counts[(row % kWindowRows) * CImageFile::kMaxWidth];
-    }
+    std::uint16_t* Counts(unsigned row) { return &m_counts[(row % kWindowRows) * m_width]; }
     void WorkerLoop();
     void ComputeChunk(unsigned row, unsigned chunk);
     // Whether the rows that came into the window up to `end` have any for the workers.
@@ -95,6 +100,7 @@ class CComputeAhead {
 
     std::vector<std::uint16_t> m_counts;
     std::unique_ptr<std::atomic<std::uint32_t>[]> m_states;
+    std::size_t m_stateCount = 0;   // entries in m_states: the window's chunks of the widest job
     std::vector<long double> m_cx;  // column points, by repeated addition from minX
     std::vector<long double> m_cy;  // row points, by repeated addition from the job's row
     unsigned m_width = 0, m_height = 0, m_chunks = 0;

@@ -26,12 +26,12 @@
 #include "image/paths.h"
 #include "platform/bytes.h"
 #include "platform/dos_path.h"
+#include "platform/format.h"
 #include "platform/xdg.h"
 
 namespace {
-constexpr std::size_t kBufferBytes = sizeof(CountBuffer::value_type) * CountBuffer{}.size();
-constexpr std::size_t kContextSize = ComputeJob::kSize + kBufferBytes;
-static_assert(kContextSize == 20738);
+static_assert(ContextSize(1) == 20738 && ContextSize(CImageFile::kNarrowWidth) == 20738);
+static_assert(ContextSize(1281) == 258 + 16 * 1281);
 constexpr const char* kContextTempExt = "$CT";
 
 // The temporaries of an image's contexts: NAME~XXXXXX.$CT, a name of this process's own.
@@ -93,12 +93,12 @@ void RemoveIfThere(const std::string& dosPath) {
 }
 
 std::vector<std::uint8_t> ContextBytes(const ComputeJob& job, const CountBuffer& buffer) {
-    std::vector<std::uint8_t> bytes(kContextSize);
+    std::vector<std::uint8_t> bytes(ContextSize(job.width));
     ComputeJob stopped = job;
     stopped.active = 0;
     ComputeJob::Bytes record = stopped.ToBytes();
     std::copy(record.begin(), record.end(), bytes.begin());
-    for (std::size_t i = 0; i < buffer.size(); ++i)
+    for (std::size_t i = 0; i < BlockElements(job.width); ++i)
         platform::PutU16(&bytes[ComputeJob::kSize + 2 * i], buffer[i]);
     return bytes;
 }
@@ -220,7 +220,7 @@ bool CComputation::ReserveContextSpace(int* osError) {
             return false;
         }
         try {
-            m_spare.Allocate(kContextSize);
+            m_spare.Allocate(ContextSize(m_job.width));
             return true;
         } catch (const platform::FileException& e) {
             *osError = e.OsError();
@@ -345,7 +345,7 @@ bool CComputation::WriteContextBeside(EndReport& report, const std::vector<std::
     if (!m_savedRow || !file.Open(report.contextPath, platform::File::modeReadWrite))
         return false;
     try {
-        if (file.GetLength() != kContextSize) {
+        if (file.GetLength() != ContextSize(m_job.width)) {
             report.contextError = ENOSPC;
             return false;
         }
@@ -379,9 +379,9 @@ std::string ContextProblem(const ComputeJob& job, const CountBuffer& buffer, CIm
     if (job.active != 0 || job.background > 1 || job.squareCutoff > 1 || job.zoomOut > 1 ||
         job.reserved > ComputeJob::kDeepJob)
         return "its flags are damaged";
-    if (job.width < 1 || job.width > CImageFile::kMaxWidth || job.height < 1 || h.limit < 1 ||
-        h.Width() != job.width || h.Height() != job.height || job.row >= job.height ||
-        job.column >= job.width)
+    if (job.width < 1 || job.width > CImageFile::kMaxWidth || job.height < 1 ||
+        job.height > CImageFile::kMaxHeight || h.limit < 1 || h.Width() != job.width ||
+        h.Height() != job.height || job.row >= job.height || job.column >= job.width)
         return "its size or position is damaged";
 
     // The header, statistics aside, is the image's: both were written from the same record.
@@ -518,8 +518,8 @@ CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::str
     if (result.contextPath.empty())
         return result;
 
-    // One byte more than a context holds tells a longer file from a whole one.
-    std::vector<std::uint8_t> bytes(kContextSize + 1);
+    // One byte more than the widest image's context holds tells a longer file from a whole one.
+    std::vector<std::uint8_t> bytes(ContextSize(CImageFile::kMaxWidth) + 1);
     {
         platform::File file;
         if (!file.Open(result.contextPath, platform::File::modeRead)) {
@@ -533,9 +533,18 @@ CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::str
             result.status = Status::CannotOpen;
             return result;
         }
-        if (got != kContextSize) {
+        if (got < ContextSize(1) || got >= bytes.size()) {
             result.status = Status::Invalid;
             result.problem = "it is not a context file's size";
+            return result;
+        }
+        // The record says the width; the block it is followed by must be that width's.
+        const unsigned width = ComputeJob::FromBytes(bytes.data()).width;
+        if (got != ContextSize(width)) {
+            result.status = Status::Invalid;
+            result.problem =
+                platform::Format("its size (%zu bytes) does not fit an image %u wide (%zu bytes)",
+                                 got, width, ContextSize(width));
             return result;
         }
     }
@@ -563,11 +572,13 @@ CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::str
     }
     if (locked != CImageLock::Result::kLocked || !m_jobimage.OpenForUpdate() ||
         !m_lock.Covers(m_jobimage)) {
+        // A read-only directory, for one, is not a missing image: the message says which.
+        result.osError = locked == CImageLock::Result::kLocked ? 0 : m_lock.OsError();
         Abandon();
         result.status = Status::ImageMissing;
         return result;
     }
-    CountBuffer buffer{};
+    CountBuffer buffer(BlockElements(job.width));
     for (std::size_t i = 0; i < buffer.size(); ++i)
         buffer[i] = platform::GetU16(&bytes[ComputeJob::kSize + 2 * i]);
     // A deep image continues from its corners: the kernel computes its reference from them again,
@@ -639,6 +650,11 @@ std::vector<std::string> CComputation::IncompleteImages(std::string_view drive,
         orphans.push_back(path);
     }
     return orphans;
+}
+
+std::string CComputation::StateContextPathOf(std::string_view drive, std::string_view dir,
+                                             std::string_view name) {
+    return StateContextPath(drive, dir, name);
 }
 
 std::array<std::string, 3> CComputation::JobFilePaths() const {

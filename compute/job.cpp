@@ -104,8 +104,12 @@ int CComputation::Start(const ComputeJob& job, std::string_view imagePath,
     m_deep.reset();
     m_coordinates.reset();
     ChooseKernel();
-    if (m_job.width < 1 || m_job.width > CImageFile::kMaxWidth || m_job.height < 1)
+    if (m_job.width < 1 || m_job.width > CImageFile::kMaxWidth || m_job.height < 1 ||
+        m_job.height > CImageFile::kMaxHeight)
         return 0;
+    // Resized, not cleared: what a narrow image's context stores past the counts so far is what
+    // the buffer held before, as it always was.
+    m_cbuff.resize(BlockElements(m_job.width), 0);
     m_jobimage.Close();
     m_jobimage.SetPath(imagePath);
     if (Claim(m_jobimage.Path()) != CImageLock::Result::kLocked)

@@ -49,8 +49,17 @@ struct ComputeJob {
     static ComputeJob FromBytes(const std::uint8_t* bytes);
 };
 
-// One block of 8 rows of counts; element (row mod 8) * width + column.
-using CountBuffer = std::array<std::uint16_t, CImageFile::kBlockRows * CImageFile::kMaxWidth>;
+// One block of 8 rows of counts; element (row mod 8) * width + column. It holds
+// BlockElements(width) counts, as the context file stores them.
+using CountBuffer = std::vector<std::uint16_t>;
+// 8 rows of 1280 counts for an image up to 1280 wide, else 8 rows of its width.
+constexpr std::size_t BlockElements(unsigned width) {
+    return std::size_t{CImageFile::kBlockRows} * std::max(width, CImageFile::kNarrowWidth);
+}
+// The bytes of a context file: the job record, then the block.
+constexpr std::size_t ContextSize(unsigned width) {
+    return ComputeJob::kSize + 2 * BlockElements(width);
+}
 
 // How a computation that stops or ends left its files.
 struct EndReport {
@@ -238,6 +247,7 @@ class CComputation {
         std::string contextPath;
         std::string imagePath;
         std::string problem;  // Invalid: what does not match, for the message
+        int osError = 0;      // ImageMissing: the system's reason, 0 when the file is unusable
         // Contexts passed over because their image is being computed by another computation.
         std::vector<std::string> busy;
     };
@@ -254,6 +264,11 @@ class CComputation {
     // continue them and no computation holding them: what a computation killed before its first
     // checkpoint leaves. DOS paths, in name order.
     static std::vector<std::string> IncompleteImages(std::string_view drive, std::string_view dir);
+
+    // DOS path where an image's context is saved when its own directory takes no new file (below
+    // the state directory); empty when there is none to have.
+    static std::string StateContextPathOf(std::string_view drive, std::string_view dir,
+                                          std::string_view name);
 
     // The files a cancelled job leaves: context, image, colour file, in the order to delete them.
     std::array<std::string, 3> JobFilePaths() const;

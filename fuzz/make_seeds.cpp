@@ -221,6 +221,71 @@ int main(int argc, char** argv) {
         Seed("fuzz_description", m.name, Slurp(work / (std::string(m.name) + ".DSC")));
     }
 
+    // Foreign and hostile variants of the main files, at the edges the readers take liberally
+    // (BOM, tabs, other line ends) or refuse (names, regions, bands and lengths outside the model,
+    // no field line at all, a NUL, garbage after the last row).
+    const std::vector<char> mainDsc = Slurp(g_out / "fuzz_description" / "main");
+    const std::string dscText(mainDsc.begin(), mainDsc.end());
+    // Where the line of a keyword starts, npos when there is none.
+    const auto lineAt = [](const std::string& text, const std::string& keyword) {
+        if (text.compare(0, keyword.size() + 1, keyword + " ") == 0)
+            return std::size_t{0};
+        const std::size_t at = text.find("\n" + keyword + " ");
+        return at == std::string::npos ? at : at + 1;
+    };
+    const auto replaceLine = [&](std::string text, const std::string& keyword,
+                                 const std::string& line) {
+        const std::size_t at = lineAt(text, keyword);
+        return at == std::string::npos ? text : text.replace(at, text.find('\n', at) - at, line);
+    };
+    const auto replaceAll = [](std::string text, const std::string& from, const std::string& to) {
+        for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    const auto valueOf = [&](const std::string& keyword) {
+        const std::size_t at = lineAt(dscText, keyword) + keyword.size() + 1;
+        return dscText.substr(at, dscText.find('\n', at) - at);
+    };
+    const std::pair<const char*, std::string> descriptions[] = {
+        {"bom", "\xEF\xBB\xBF" + dscText},
+        {"tabs", replaceAll(dscText, " ", "\t")},
+        {"cr", replaceAll(dscText, "\n", "\r")},
+        {"crlf", replaceAll(dscText, "\n", "\r\n")},
+        {"spaced_name", replaceLine(dscText, "IMAGEDESC", "IMAGEDESC my image")},
+        {"inverted", replaceLine(replaceLine(dscText, "ULX", "ULX " + valueOf("LRX")), "LRX",
+                                 "LRX " + valueOf("ULX"))},
+        {"no_height", replaceLine(dscText, "ULY", "ULY " + valueOf("LRY"))},
+        {"band_list", replaceLine(dscText, "BAND", "BAND 0 255 1 0 (0,9) CONCATENATE")},
+        {"band_list_wide",
+         replaceLine(dscText, "BAND", "BAND 0 255 1 0 (99,65535,-1) CONCATENATE")},
+        {"negative_range",
+         replaceLine(dscText, "RANGE", "RANGE 0 -5 HIS REDTOGREEN (255,0,0)-(0,0,255)")},
+        {"long_range",
+         replaceLine(dscText, "RANGE", "RANGE 0 40000 HIS REDTOGREEN (255,0,0)-(0,0,255)")},
+        {"nul", replaceLine(dscText, "IMAGEDESC", std::string("IMAGEDESC MA\0IN", 15))},
+        {"notes", "Things to do\n- buy milk\n- look at the Mandelbrot set\n"},
+    };
+    for (const auto& [name, text] : descriptions)
+        Seed("fuzz_description", std::string("hostile_") + name, {text.begin(), text.end()});
+
+    // Ranges of length 0 or less, as files of older programs hold them: purged on loading.
+    for (const auto& [name, length] :
+         {std::pair<const char*, std::int16_t>{"zero_length", 0}, {"negative_length", -5}}) {
+        std::vector<char> bytes = Slurp(g_out / "fuzz_color" / "main");
+        const std::size_t at = CColorTable::kRangesOffset + ColorRange::kSize + 2;
+        bytes[at] = static_cast<char>(static_cast<std::uint16_t>(length) & 0xFF);
+        bytes[at + 1] = static_cast<char>(static_cast<std::uint16_t>(length) >> 8);
+        Seed("fuzz_color", name, bytes);
+    }
+
+    // An image with garbage after its last row, and one cut inside its header.
+    std::vector<char> full = Slurp(g_out / "fuzz_image" / "FULL");
+    std::vector<char> longer = full;
+    Append(longer, {'j', 'u', 'n', 'k', '\0', '\1', '\2'});
+    Seed("fuzz_image", "GARBAGE_AFTER", longer);
+    Seed("fuzz_image", "CUT_HEADER", {full.begin(), full.begin() + 100});
+
     // Profiles as the program writes them, one with CRLF lines kept by the writer.
     box.Reset();
     const fs::path ini = box.ConfigDir() / "zelto.ini";

@@ -11,8 +11,13 @@
 
 class CImageFile : public platform::File {
   public:
-    // Rows are read 8 at a time into buffers sized for this width.
-    static constexpr unsigned kMaxWidth = 1280;
+    // The widest image the header holds; rows are read 8 at a time into buffers of this width.
+    static constexpr unsigned kMaxWidth = 65535;
+    // The tallest: the header keeps height - 1 in a signed 16-bit field.
+    static constexpr unsigned kMaxHeight = 32768;
+    // Images up to this width keep their block of counts in a buffer of this width, as they
+    // always have (a context of theirs holds all of it).
+    static constexpr unsigned kNarrowWidth = 1280;
     static constexpr unsigned kBlockRows = 8;
 
     CImageFile() = default;

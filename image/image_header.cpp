@@ -51,6 +51,10 @@ ImageHeader ImageHeader::FromBytes(const std::uint8_t* b) {
 }
 
 unsigned ImageHeader::Width() const {
+    // An image wider than 32768 has a right edge past the signed field's range; its left edge is
+    // 0, as every image this program writes has, so the field is read unsigned then.
+    if (left == 0 && right < 0)
+        return static_cast<unsigned>(static_cast<std::uint16_t>(right)) + 1;
     return static_cast<unsigned>(std::abs(right - left)) + 1;
 }
 unsigned ImageHeader::Height() const {

@@ -1,5 +1,7 @@
 #include "interchange/bmp.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -56,6 +58,12 @@ BmpResult WriteBmp(BmpFormat format, std::string_view bmpPath, const ImageSource
 
     platform::File bmp;
     result.path = std::string(bmpPath);
+    // The header's 32-bit sizes cannot describe a larger file: none is made.
+    if (BmpPixelOffset(format) + std::uint64_t{BmpRowBytes(format, width)} * height > UINT32_MAX) {
+        result.status = Status::kCannotCreate;
+        result.osError = EFBIG;
+        return result;
+    }
     if (!bmp.Open(bmpPath, platform::File::modeCreate | platform::File::modeWrite,
                   &result.osError)) {
         result.status = Status::kCannotCreate;

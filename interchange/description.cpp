@@ -303,6 +303,19 @@ void DescriptionParser::Line(const std::string& piece) {
         return;
     }
 
+    if (StartsWith(line, "MODE")) {
+        d.hasFieldLine = true;
+        const std::vector<std::string> f = fields();
+        const std::string mode = f.size() > 1 ? f[1] : std::string();
+        // Only one mode is asked for by name; any other word is no request to guess at.
+        if (mode == "DEEP" && f.size() == 2)
+            d.deep = true;
+        else
+            Refuse("MODE \"" + Printable(mode) +
+                   "\" is not DEEP, the one mode a description asks for");
+        return;
+    }
+
     if (StartsWith(line, "IMAGEDESC")) {
         d.hasFieldLine = true;
         const std::vector<std::string> f = fields();
@@ -437,6 +450,8 @@ void ApplyDescriptionFields(const Description& desc, ComputeSetup& setup) {
         if (value->has_value())
             *target = **value;
     }
+    if (desc.deep)
+        setup.deepBox = 1;
 }
 
 DescriptionResult ApplyDescription(const Description& desc, ComputeSetup& setup,
@@ -456,7 +471,7 @@ DescriptionResult ApplyDescription(const Description& desc, ComputeSetup& setup,
     CColorTable table(CColorTable::kMaxIterations);
     DescriptionColors(desc, setup.iterationDepth, table);
     result.colorPath = MakePath(colorDrive, colorDir, *name, theColorExt);
-    result.colorWritten = WriteColorFile(result.colorPath, table);
+    result.colorWritten = WriteColorFile(result.colorPath, table, &result.colorError);
     return result;
 }
 
@@ -481,6 +496,9 @@ std::string FormatDescription(const ImageHeader& header, std::string_view baseNa
     out += "ULY " + (deep ? deep->maxY : text(header.maxYText)) + "\n";
     out += "LRX " + (deep ? deep->maxX : text(header.maxXText)) + "\n";
     out += "LRY " + (deep ? deep->minY : text(header.minYText)) + "\n";
+    // Computed in deep mode, computed so again, also where its region alone would not ask it.
+    if (deep)
+        out += "MODE DEEP\n";
     out += Format("ITER %u\n", unsigned{header.limit});
     out += Format("WIDTH %u\n", header.Width());
     out += Format("HEIGHT %u\n", header.Height());

@@ -30,6 +30,9 @@ struct Description {
     std::optional<std::string> ulx, uly, lrx, lry, iter, width, height;
     std::optional<std::string> name;  // the IMAGEDESC field as written
     int nameLine = 0;                 // its line; 0 when there is none
+    // "MODE DEEP": computed in deep mode even where 80-bit numbers would do. Readers that know no
+    // MODE line take it as a comment and compute the region as its size asks.
+    bool deep = false;
     // The value keywords with a line in the file ("ULX", ...), in the order they first appear.
     std::vector<std::string> valueOrder;
     // The line that gave each value keyword its value (the last one given).
@@ -120,6 +123,7 @@ struct DescriptionResult {
     std::string name;           // the image name used (kOk) or the name refused (kUnsafeName)
     std::string colorPath;      // the colour file written for the image
     bool colorWritten = false;  // false after a write failure, which nobody reports
+    int colorError = 0;         // the system's error of that failure
 
     explicit operator bool() const { return status == Status::kOk; }
 };

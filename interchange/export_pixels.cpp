@@ -1,6 +1,7 @@
 #include "interchange/export_pixels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/bytes.h"
@@ -14,6 +15,17 @@ bool ExportRows::Open(const ImageSource& image) {
         return false;
     m_counts.assign(m_image.Width(), 0);
     m_raw.assign(2 * std::size_t{m_image.Width()}, 0);
+    m_smooth = !image.smooth.empty();
+    if (m_smooth) {
+        m_values.assign(m_image.Width(), 0.0f);
+        try {
+            if (!m_smoothFile.Open(image.smooth, platform::File::modeRead) ||
+                m_smoothFile.GetLength() != std::uint64_t{4} * m_image.Width() * m_image.Height())
+                return false;
+        } catch (const platform::FileException&) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -25,6 +37,17 @@ void ExportRows::Read(unsigned r) {
     for (std::size_t i = 0; i < got; ++i)
         m_counts[i] = std::min(platform::GetU16(&m_raw[2 * i]), limit);
     std::fill(m_counts.begin() + static_cast<std::ptrdiff_t>(got), m_counts.end(), limit);
+    if (m_smooth) {
+        std::vector<std::uint8_t> bytes(4 * m_values.size());
+        m_smoothFile.Seek(static_cast<std::int64_t>(bytes.size() * r), platform::File::begin);
+        const std::size_t have = m_smoothFile.Read(bytes.data(), bytes.size()) / 4;
+        for (std::size_t i = 0; i < m_values.size(); ++i) {
+            std::uint32_t bits = i < have ? platform::GetU32(&bytes[4 * i]) : 0;
+            float v;
+            std::memcpy(&v, &bits, 4);
+            m_values[i] = i < have ? v : static_cast<float>(m_counts[i]);
+        }
+    }
 }
 
 void ExportRows::Indices(const CColorTable& table, std::uint8_t* out) const {
@@ -42,8 +65,25 @@ void ExportRows::Indices(const CColorTable& table, std::uint8_t* out) const {
 
 void ExportRows::Colors(const CColorTable& table, std::uint8_t* out, bool rgb) const {
     const std::span<const std::uint8_t> lookup = table.Lookup();
+    const std::uint16_t limit = m_image.Limit();
     for (std::size_t x = 0; x < m_counts.size(); ++x) {
         const std::uint8_t* cell = &lookup[4 * CColorTable::CellOf(m_counts[x])];
+        std::uint8_t blended[3];
+        const float value = m_smooth ? m_values[x] : 0.0f;
+        if (m_smooth && m_counts[x] < limit && std::isfinite(value)) {
+            // Between the colours of the counts either side of the value; the inside colour
+            // (the limit's) is never one of them.
+            const double below = std::clamp(std::floor(double{value}), 0.0, limit - 1.0);
+            const double t = std::clamp(double{value} - below, 0.0, 1.0);
+            const auto n = static_cast<std::uint16_t>(below);
+            const std::uint8_t* c0 = &lookup[4 * CColorTable::CellOf(n)];
+            const std::uint8_t* c1 =
+                n + 1u < limit ? &lookup[4 * CColorTable::CellOf(static_cast<std::uint16_t>(n + 1))]
+                               : c0;
+            for (int k = 0; k < 3; ++k)
+                blended[k] = static_cast<std::uint8_t>(std::lround(c0[k] + t * (c1[k] - c0[k])));
+            cell = blended;
+        }
         std::uint8_t* p = out + 3 * x;
         if (rgb) {
             p[0] = cell[2];

@@ -26,11 +26,15 @@ struct ImageSource {
     ImageSource(const CImageFile& image) : path(image.Path()), open(&image) {}
     std::string_view path;
     const CImageFile* open = nullptr;
+    // The image's smooth values (a DOS path; empty: none): the colours blend between
+    // neighbouring counts' by them.
+    std::string_view smooth;
 };
 
 class ExportRows {
   public:
-    // False when the image cannot be opened, its header is unusable or it has no pixels.
+    // False when the image cannot be opened, its header is unusable or it has no pixels, or its
+    // smooth values are asked for and cannot be read or are not one for each pixel.
     bool Open(const ImageSource& image);
     // The image's path as opened (for messages).
     std::string Path() const { return m_image.Path(); }
@@ -41,16 +45,28 @@ class ExportRows {
     // readers clamp them; rows not yet stored (a computation still running or stopped) read as the
     // limit. Raises platform::FileException when the file cannot be read.
     void Read(unsigned r);
+    // The counts of the row read, clamped as Read says.
+    const std::vector<std::uint16_t>& Counts() const { return m_counts; }
+    // Its smooth values, when the source has them (a row not stored: its counts).
+    const std::vector<float>& SmoothValues() const { return m_values; }
+    std::uint16_t MinCount() const { return m_image.MinCount(); }
+    std::uint16_t MaxCount() const { return m_image.MaxCount(); }
+    std::uint16_t Limit() const { return m_image.Limit(); }
 
     // The row read as 8-bit colour-table indices: a count equal to the limit is 235, any other its
     // one-byte lookup cell minus 10. The table's lookup must be in the palette-index layout.
     void Indices(const CColorTable& table, std::uint8_t* out) const;
     // The row read as three bytes a pixel, in the order the four-byte lookup cell holds them
     // (blue, green, red); with rgb, red first. The lookup must be in the direct-colour layout.
+    // With smooth values, an escaping pixel's colour is that of the count below its value,
+    // moved towards the next count's by the value's fraction.
     void Colors(const CColorTable& table, std::uint8_t* out, bool rgb) const;
 
   private:
     CImageFile m_image;
+    platform::File m_smoothFile;
+    bool m_smooth = false;
+    std::vector<float> m_values;
     std::vector<std::uint16_t> m_counts;
     std::vector<std::uint8_t> m_raw;
 };

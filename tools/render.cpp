@@ -9,20 +9,24 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <system_error>
 
 #include "color/color_load.h"
 #include "compute/ahead.h"
 #include "compute/job.h"
 #include "compute/mp_kernel.h"
 #include "compute/setup.h"
+#include "compute/smooth.h"
 #include "image/paths.h"
 #include "image/settings.h"
 #include "interchange/description.h"
+#include "interchange/png.h"
 #include "platform/bytes.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/format.h"
 #include "tools/render_progress.h"
+#include "tools/render_rows.h"
 #include "workflow/compute_settings.h"
 #include "workflow/describe.h"
 #include "workflow/export.h"
@@ -71,6 +75,36 @@ std::string ReadFailure(int openError) {
     if (openError == platform::kNotRegularFile)
         return "it is not a regular file";
     return openError ? std::strerror(openError) : "reading it failed";
+}
+
+// True when the file begins as a PNG does, whatever its name.
+bool IsPngFile(const std::string& dosPath) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    unsigned char head[8] = {};
+    try {
+        platform::File file;
+        if (!file.Open(dosPath, platform::File::modeRead))
+            return false;
+        return file.Read(head, sizeof head) == sizeof head &&
+               std::equal(std::begin(head), std::end(head), std::begin(kSignature));
+    } catch (const platform::FileException&) {
+        return false;
+    }
+}
+
+// Why a file could not be written: a link or special file in its place, which the program
+// refuses itself (the call's code would not say so), or the system's error.
+std::string WriteFailure(const std::string& dosPath, int osError) {
+    if (const auto host = platform::HostPathOf(dosPath)) {
+        std::error_code ec;
+        const auto st = std::filesystem::symlink_status(*host, ec);
+        if (!ec && std::filesystem::is_symlink(st))
+            return "it is a symbolic link, which is not followed";
+        if (!ec && std::filesystem::exists(st) && !std::filesystem::is_regular_file(st) &&
+            !std::filesystem::is_directory(st))
+            return "it is not a regular file";
+    }
+    return osError ? std::strerror(osError) : "writing it failed";
 }
 
 // Why a colour file could not be loaded, without the path the window's message holds.
@@ -164,6 +198,20 @@ class Renderer {
     void Verify(const std::string& name);
     // onlyMissing: the pictures whose files do not exist yet.
     void WriteBmps(const std::string& label, const std::string& name, bool onlyMissing = false);
+    // --rows I/N and --join N.
+    void RenderBand(const std::string& hostPath);
+    void JoinBandsOf(const std::string& hostPath);
+    // The job of the description just prepared, when it is an 80-bit one (bands are not made of
+    // deep images); the failure told otherwise.
+    std::optional<ComputeJob> BandJob(const std::string& hostPath);
+    std::string PartHostPath(const std::string& name, unsigned index, unsigned count) const {
+        return HostOf(
+            ImagePath(name + "-" + std::to_string(index) + "of" + std::to_string(count), "ZRP"));
+    }
+    // NAME.ZSM of a complete image; false (the failure told) when it cannot be written. A deep
+    // image has none: smoothPath is cleared.
+    bool WriteSmoothValues(const std::string& label, const std::string& name,
+                           std::string& smoothPath);
     void Fail(const std::string& what, const std::string& reason) {
         m_progress.ClearLine();
         m_env.err << "zelto-render: " << what << ": " << reason << '\n' << std::flush;
@@ -283,6 +331,13 @@ int Renderer::Run() {
         RunZoom();
         return m_interrupted ? kExitInterrupted : m_failed || m_incomplete ? kExitFailed : kExitOk;
     }
+    if ((m_options.rowsCount || m_options.joinCount) && !m_interrupted) {
+        if (m_options.rowsCount)
+            RenderBand(m_options.files.front());
+        else
+            JoinBandsOf(m_options.files.front());
+        return m_interrupted ? kExitInterrupted : m_failed || m_incomplete ? kExitFailed : kExitOk;
+    }
     for (const std::string& file : m_options.files) {
         // A stop between two images ends the run before the next image is created.
         if (Stopping())
@@ -325,7 +380,13 @@ void Renderer::ResumeContexts() {
                      "the context file cannot be continued: " + r.problem + "; it is kept");
                 continue;
             case Status::ImageMissing:
-                Fail(HostOf(r.contextPath), "Cannot find image for context " + HostOf(r.imagePath));
+                if (r.osError != 0 && r.osError != ENOENT)
+                    Fail(HostOf(r.imagePath), "cannot be opened to continue the context " +
+                                                  HostOf(r.contextPath) + ": " +
+                                                  std::strerror(r.osError) + "; both are kept");
+                else
+                    Fail(HostOf(r.contextPath),
+                         "Cannot find image for context " + HostOf(r.imagePath));
                 continue;
             case Status::Resumed: {
                 const std::string name = m_comp.Job().header.Name();
@@ -344,7 +405,8 @@ void Renderer::ResumeContexts() {
         break;
     }
     // What a computation killed before its first checkpoint left cannot be resumed: named.
-    for (const std::string& m : OrphanMessages(m_drive, m_dir)) {
+    for (const std::string& m :
+         OrphanMessages(m_drive, m_dir, [this](const std::string& p) { return HostOf(p); })) {
         m_progress.ClearLine();
         m_env.err << "zelto-render: " << m << '\n' << std::flush;
         m_failed = true;
@@ -360,12 +422,29 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply, bool 
     const bool haveMain = PrefillFromMain(s, m_drive, m_dir, &mainProblem);
 
     using Status = DescriptionOutcome::Status;
-    const DescriptionOutcome o =
-        ApplyDescriptionFile(platform::DosPathOf(hostPath), s, m_drive, m_dir,
-                             {.fields = true,
-                              .complete = !haveMain,
-                              .apply = apply,
-                              .claimFor = apply ? &m_comp : nullptr});
+    const DescriptionChecks checks{.fields = true,
+                                   .complete = !haveMain,
+                                   .apply = apply,
+                                   .claimFor = apply ? &m_comp : nullptr};
+    // A picture carries its description in a text chunk: that is what is read, as the window
+    // reads it, never the picture's bytes taken for lines of text.
+    const std::string dosPath = platform::DosPathOf(hostPath);
+    std::optional<std::string> pictureText;
+    if (IsPngFile(dosPath)) {
+        pictureText = ReadPngDescription(dosPath);
+        if (!pictureText) {
+            Fail(hostPath, "the picture carries no Zelto description to compute");
+            return false;
+        }
+        if (pictureText->find('\0') != std::string::npos) {
+            Fail(hostPath,
+                 "the picture's description holds a NUL byte: it is no Zelto description");
+            return false;
+        }
+    }
+    const DescriptionOutcome o = pictureText
+                                     ? ApplyDescriptionText(*pictureText, s, m_drive, m_dir, checks)
+                                     : ApplyDescriptionFile(dosPath, s, m_drive, m_dir, checks);
     switch (o.status) {
         case Status::kBusy:
             Fail(hostPath, BusyMessage(o.imagePath));
@@ -413,6 +492,20 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply, bool 
         Fail(hostPath, InvalidFieldsInFileOrder(desc, s));
         return false;
     }
+    // Anti-aliased: the image is the samples, n times as wide and high over the same region.
+    if (const unsigned n = m_options.supersample; n > 1) {
+        const unsigned long w = std::strtoul(s.horizontalSize.c_str(), nullptr, 10) * n;
+        const unsigned long h = std::strtoul(s.verticalSize.c_str(), nullptr, 10) * n;
+        if (w > CImageFile::kMaxWidth || h > CImageFile::kMaxHeight) {
+            Fail(hostPath, Format("WIDTH %s and HEIGHT %s with --supersample %u make %lu x %lu "
+                                  "samples; an image holds at most %u x %u",
+                                  s.horizontalSize.c_str(), s.verticalSize.c_str(), n, w, h,
+                                  CImageFile::kMaxWidth, CImageFile::kMaxHeight));
+            return false;
+        }
+        s.horizontalSize = std::to_string(w);
+        s.verticalSize = std::to_string(h);
+    }
     if (notes && apply && (desc.nranges == 0 || desc.nbands == 0)) {
         Note("zelto-render: warning: " + hostPath + " has no " +
              (desc.nranges == 0 ? "RANGE" : "BAND") +
@@ -423,8 +516,9 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply, bool 
         // Not a note -q hides: without it the image takes other colours than the description's.
         m_progress.ClearLine();
         m_env.err << "zelto-render: " << HostOf(o.applied.colorPath)
-                  << ": cannot write the colour file; the image is computed, but its colours fall "
-                     "back to DEFAULT.CLR\n"
+                  << ": cannot write the colour file ("
+                  << WriteFailure(o.applied.colorPath, o.applied.colorError)
+                  << "); the image is computed, but its colours fall back to DEFAULT.CLR\n"
                   << std::flush;
         m_incomplete = true;
     }
@@ -508,7 +602,8 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
         return;
     }
     ComputeSetup& s = m_setup;
-    s.deepBox = m_options.deep ? 1 : 0;
+    // --deep, or the description's MODE DEEP line.
+    s.deepBox = m_options.deep || s.deepBox ? 1 : 0;
     const JobStart start = StartComputation(m_comp, s, m_drive, m_dir);
     if (const UserMessage m = MessageFor(start.copied); !m.text.empty())
         Note("zelto-render: warning: " + m.text + " " + HostOf(start.copied.path));
@@ -685,6 +780,119 @@ void Renderer::Verify(const std::string& name) {
     }
 }
 
+std::optional<ComputeJob> Renderer::BandJob(const std::string& hostPath) {
+    ComputeJob job = FittedJob(m_setup);
+    SetStartValues(job);
+    if (DeepCornersFor(m_setup, job)) {
+        Fail(hostPath, "bands of rows are made of 80-bit images only; this one needs deep mode");
+        return std::nullopt;
+    }
+    return job;
+}
+
+void Renderer::RenderBand(const std::string& hostPath) {
+    // Nothing of the image itself is written, so that every band can run at once.
+    if (!PrepareDescription(hostPath, false))
+        return;
+    const std::optional<ComputeJob> job = BandJob(hostPath);
+    if (!job)
+        return;
+    const std::string name = m_setup.newImageName;
+    const RowBand band = BandOf(m_options.rowsIndex, m_options.rowsCount, job->height);
+    const std::string part = PartHostPath(name, band.index, band.count);
+    const BandOutcome o = ComputeBand(*job, band, part, std::max(1u, m_ahead.Workers()), m_env.stop,
+                                      m_options.overwrite);
+    const std::string rows =
+        Format("rows %u to %u (band %u of %u)", band.first,
+               band.first + band.rows - (band.rows ? 1 : 0), band.index, band.count);
+    using Status = BandOutcome::Status;
+    switch (o.status) {
+        case Status::kComputed:
+            Note(name + ": " + rows +
+                 (o.resumedAt ? Format(", continued at its row %u", o.resumedAt) : std::string()) +
+                 ", written to " + part);
+            return;
+        case Status::kComplete:
+            Note(name + ": " + rows + " already complete in " + part + "; kept");
+            return;
+        case Status::kStopped:
+            m_interrupted = true;
+            Note(name + ": " + rows + " stopped; the same command continues " + part);
+            return;
+        case Status::kBusy:
+            Fail(part, "is being computed by another process");
+            return;
+        case Status::kOther:
+            Fail(part, "holds another image or band than " + hostPath +
+                           " gives; it is kept: give --overwrite to replace it");
+            return;
+        case Status::kFailed:
+            Fail(part, std::string("cannot be written: ") + std::strerror(o.osError));
+            return;
+    }
+}
+
+void Renderer::JoinBandsOf(const std::string& hostPath) {
+    if (!PrepareDescription(hostPath, false))
+        return;
+    const std::optional<ComputeJob> job = BandJob(hostPath);
+    if (!job)
+        return;
+    const std::string name = m_setup.newImageName;
+    const unsigned n = m_options.joinCount;
+    const std::string image = HostOf(ImagePath(name, theImageExt));
+    const JoinOutcome o = JoinBands(
+        *job, n, [&](unsigned i) { return PartHostPath(name, i, n); }, image);
+    if (!o.ok) {
+        Fail(hostPath, o.problem + (o.osError ? std::string(": ") + std::strerror(o.osError)
+                                              : std::string()));
+        return;
+    }
+    // The colour file as computing the description writes it.
+    if (!PrepareDescription(hostPath, true)) {
+        m_comp.ReleaseClaim();
+        return;
+    }
+    m_comp.ReleaseClaim();
+    Note(Format("%s: joined %u bands into %s", name.c_str(), n, image.c_str()));
+    WriteBmps(name, name);
+}
+
+bool Renderer::WriteSmoothValues(const std::string& label, const std::string& name,
+                                 std::string& smoothPath) {
+    // The finished job's own record when it is this image's, else the description's start values,
+    // which are the ones its computation started from.
+    const ComputeJob& done = m_comp.Job();
+    ComputeJob job = done;
+    bool deep = job.reserved == ComputeJob::kDeepJob;
+    if (m_comp.Active() || !EqualsIgnoringCase(done.header.Name(), name)) {
+        job = FittedJob(m_setup);
+        SetStartValues(job);
+        ComputeJob fitted = job;
+        deep = DeepCornersFor(m_setup, fitted).has_value();
+    }
+    if (deep) {
+        Note(name + ": deep images have no smooth values; their pictures are coloured by count");
+        smoothPath.clear();
+        return true;
+    }
+    CImageFile image;
+    image.SetPath(ImagePath(name, theImageExt));
+    CImageFile& held = m_comp.ImageToRead();
+    const bool ours = held.IsOpen() && !m_comp.Active() &&
+                      EqualsIgnoringCase(held.Path(), ImagePath(name, theImageExt));
+    if (!(ours ? image.OpenForReadFrom(held) : image.OpenForRead())) {
+        Fail(HostOf(image.Path()), "cannot open the image to compute its smooth values");
+        return false;
+    }
+    if (const int error = WriteSmoothFile(job, image, smoothPath); error != 0) {
+        Fail(label, "writing " + HostOf(smoothPath) + " failed: " + std::strerror(error));
+        return false;
+    }
+    Note(Format("%s: wrote %s", label.c_str(), HostOf(smoothPath).c_str()));
+    return true;
+}
+
 void Renderer::WriteBmps(const std::string& label, const std::string& name, bool onlyMissing) {
     struct Wanted {
         bool on;
@@ -696,22 +904,36 @@ void Renderer::WriteBmps(const std::string& label, const std::string& name, bool
         {m_options.bmp24, PictureFormat::kBmp24, m_options.bmp8 ? name + "-24" : name},
         {m_options.png8, PictureFormat::kPng8, name},
         {m_options.png24, PictureFormat::kPng24, m_options.png8 ? name + "-24" : name},
+        {m_options.png16, PictureFormat::kPng16, name + "-16"},
+        {m_options.png16 && m_options.smooth, PictureFormat::kPng16Smooth, name + "-16s"},
     };
     using Status = ExportAsOpenedResult::Status;
+    // The smooth values first, from the image's own points: the 24-bit pictures blend by them.
+    std::string smoothPath;
+    if (m_options.smooth) {
+        smoothPath = ImagePath(name, kSmoothExt);
+        if (!WriteSmoothValues(label, name, smoothPath))
+            return;
+    }
     for (const Wanted& w : wanted) {
         if (!w.on)
             continue;
         const std::string bmpPath = ImagePath(w.base, PictureExtension(w.format));
         if (onlyMissing && platform::File::Exists(bmpPath))
             continue;
+        // Only the RGB picture averages the samples; the counts' PNG keeps every one.
+        const unsigned samples = w.format == PictureFormat::kPng24 ? m_options.supersample : 1;
+        // Colours blend only where they are colours: the palette pictures keep their indices.
+        const std::string smooth =
+            IsIndexed(w.format) || w.format == PictureFormat::kPng16 ? std::string() : smoothPath;
         // From the file just computed, when it is the one: another file renamed over its name
         // meanwhile is not this computation's image.
         CImageFile& held = m_comp.ImageToRead();
         const ExportAsOpenedResult r =
             held.IsOpen() && !m_comp.Active() &&
                     EqualsIgnoringCase(held.Path(), ImagePath(name, theImageExt))
-                ? ExportAsOpened(w.format, bmpPath, held)
-                : ExportAsOpened(w.format, bmpPath, ImagePath(name, theImageExt));
+                ? ExportAsOpened(w.format, bmpPath, held, samples, smooth)
+                : ExportAsOpened(w.format, bmpPath, ImagePath(name, theImageExt), samples, smooth);
         switch (r.status) {
             case Status::kOk:
                 break;
@@ -748,6 +970,9 @@ void Renderer::RunZoom() {
         to = m_setup;
     if (!from || !to)
         return;
+    // --deep asks it of every frame, as of any image.
+    if (m_options.deep)
+        from->deepBox = to->deepBox = 1;
     if (const auto problem = ZoomPairProblem(*from, *to)) {
         Fail(fromPath + " and " + toPath, *problem);
         return;

@@ -76,6 +76,32 @@ ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
                 o.threads = *n;
             else
                 o.checkpoint = *n;
+        } else if (key == "--rows") {
+            const bool given = takeValue();
+            const std::size_t slash = value.find('/');
+            const std::optional<unsigned> count =
+                given && slash != std::string::npos
+                    ? WholeNumber(value.substr(slash + 1), 1, kMaxBands)
+                    : std::nullopt;
+            const std::optional<unsigned> index =
+                count ? WholeNumber(value.substr(0, slash), 0, *count - 1) : std::nullopt;
+            if (!index)
+                return usage("--rows needs I/N: band I of N bands of rows (I below N, N at most " +
+                             std::to_string(kMaxBands) + ")");
+            o.rowsIndex = *index;
+            o.rowsCount = *count;
+        } else if (key == "--join") {
+            const std::optional<unsigned> n =
+                takeValue() ? WholeNumber(value, 1, kMaxBands) : std::nullopt;
+            if (!n)
+                return usage("--join needs the number of bands, from 1 to " +
+                             std::to_string(kMaxBands));
+            o.joinCount = *n;
+        } else if (key == "--supersample") {
+            const std::optional<unsigned> n = takeValue() ? WholeNumber(value, 2, 8) : std::nullopt;
+            if (!n)
+                return usage("--supersample needs a whole number from 2 to 8");
+            o.supersample = *n;
         } else if (key == "--verify") {
             const auto n = takeValue() ? WholeNumber(value, 0, 1u << 30) : std::nullopt;
             if (!n)
@@ -110,6 +136,10 @@ ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
             o.png8 = true;
         } else if (key == "--png24") {
             o.png24 = true;
+        } else if (key == "--png16") {
+            o.png16 = true;
+        } else if (key == "--smooth") {
+            o.smooth = true;
         } else if (key == "--resume") {
             o.resume = true;
         } else if (key == "--overwrite") {
@@ -142,6 +172,26 @@ ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
     } else if (framePrefixGiven || o.shard) {
         return usage("--frame-prefix and --shard go with --zoom-frames");
     }
+    if (o.rowsCount || o.joinCount) {
+        if (o.rowsCount && o.joinCount)
+            return usage("--rows and --join are two steps: run the bands, then join them");
+        if (o.files.size() != 1 || o.zoomFrames || o.resume)
+            return usage(
+                "--rows and --join take one description file (no --zoom-frames, no "
+                "--resume)");
+        if (o.rowsCount && (o.bmp8 || o.bmp24 || o.png8 || o.png24 || o.png16 || o.smooth))
+            return usage("a band makes no picture: ask for the pictures with --join");
+    }
+    if (o.supersample > 1) {
+        // Samples average only as colours: the pictures of palette indices cannot hold them.
+        if (o.bmp8 || o.bmp24 || o.png8)
+            return usage(
+                "--supersample writes its picture as the RGB PNG: use --png24, not "
+                "--bmp, --bmp24 or --png");
+        if (o.zoomFrames)
+            return usage("--supersample does not go with --zoom-frames");
+        o.png24 = true;
+    }
     if (o.files.empty() && !o.resume)
         return usage("no description file given");
     return parsed;
@@ -162,6 +212,20 @@ std::string RenderUsage() {
            "  --png            also write NAME.png, 8-bit indexed with the colours of --bmp;\n"
            "                   every PNG carries the description that computes it again\n"
            "  --png24          also write the RGB file (NAME.png, or NAME-24.png with --png)\n"
+           "  --png16          also write NAME-16.png, the counts as 16-bit grey levels, for\n"
+           "                   colouring and compositing tools (with --smooth also NAME-16s.png,\n"
+           "                   the smooth values scaled to the image's range of counts)\n"
+           "  --supersample N  anti-aliased: compute NAME.ZIM N times as wide and high (N from\n"
+           "                   2 to 8) and write NAME.png (implied), each pixel the average of\n"
+           "                   its N x N samples' colours in linear light\n"
+           "  --rows I/N       only band I of N bands of the image's rows, into NAME-IofN.ZRP;\n"
+           "                   a complete band is kept, a stopped one continued (in a Slurm\n"
+           "                   array: scripts/slurm/rows.sbatch)\n"
+           "  --join N         the image (and its pictures) from its N bands' part files, the\n"
+           "                   same bytes one process writes\n"
+           "  --smooth         also write NAME.ZSM, a continuous escape value per pixel, and\n"
+           "                   blend the 24-bit pictures' colours between neighbouring counts\n"
+           "                   by it, so that no bands show\n"
            "  --resume         first continue the computations stopped in the image directory\n"
            "  --overwrite      replace an existing image of another region, depth or size\n"
            "                   (default: keep it and fail)\n"

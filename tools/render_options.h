@@ -7,12 +7,25 @@
 
 #include "workflow/zoom.h"
 
+// The most bands an image's rows are split into.
+inline constexpr unsigned kMaxBands = 32768;
+
 struct RenderOptions {
     std::string imageDir;  // host directory; empty: the configured image directory
     bool bmp8 = false;
     bool bmp24 = false;
     bool png8 = false;
     bool png24 = false;
+    bool png16 = false;  // the counts as 16-bit grey, NAME-16.png
+    // Samples per picture pixel across and down (2..8): the image is computed that many times as
+    // wide and high, the RGB PNG averages them; 1: none.
+    unsigned supersample = 1;
+    // NAME.ZSM, the smooth values, and the RGB pictures blended by them.
+    bool smooth = false;
+    // --rows I/N: only band I of N of the image's rows, into a part file; --join N: the image
+    // from its N parts. 0: neither.
+    unsigned rowsIndex = 0, rowsCount = 0;
+    unsigned joinCount = 0;
     bool resume = false;
     bool overwrite = false;  // an image of another description may be replaced
     bool quiet = false;

@@ -12,6 +12,21 @@ void BeginSetup(ComputeSetup& setup, const ComputeJob& last) {
     setup.computeInBackground = last.background;
     setup.squareCutoffBox = last.squareCutoff;
     setup.zoomOutBox = last.zoomOut;
+    setup.deepBox = 0;
+}
+
+bool DeepByRequest(const CImageFile& image) {
+    if (!image.IsOpen() || !ReadCoordinatesOf(image.Path(), image.Header()))
+        return false;
+    ComputeSetup own;
+    PrefillFromImage(own, image);
+    own.minXCoord = image.MinXText();
+    own.minYCoord = image.MinYText();
+    own.maxXCoord = image.MaxXText();
+    own.maxYCoord = image.MaxYText();
+    ComputeJob job = FittedJob(own);
+    SetStartValues(job);
+    return PixelsApart(job);
 }
 
 void PrefillFromImage(ComputeSetup& setup, const CImageFile& image) {

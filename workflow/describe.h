@@ -15,8 +15,13 @@
 #include "interchange/description.h"
 #include "workflow/setup_check.h"
 
-// A new set-up: no name yet, the flags of the last job (background, square cutoff, zoom out).
+// A new set-up: no name yet, the flags of the last job (background, square cutoff, zoom out), and
+// no deep mode asked for.
 void BeginSetup(ComputeSetup& setup, const ComputeJob& last);
+// Whether the image was computed in deep mode by request: it has its full corners beside it, and
+// its region alone would have been computed with 80-bit numbers. Recomputing it, or zooming into
+// it, asks for deep mode again.
+bool DeepByRequest(const CImageFile& image);
 // Depth, size and initial colouring of an open image.
 void PrefillFromImage(ComputeSetup& setup, const CImageFile& image);
 // The image's bounds, as Redo takes them.

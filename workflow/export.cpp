@@ -4,6 +4,7 @@
 
 #include "interchange/description.h"
 #include "interchange/png.h"
+#include "interchange/png16.h"
 
 namespace {
 
@@ -28,23 +29,51 @@ const char* PictureExtension(PictureFormat format) {
     return format == PictureFormat::kBmp8 || format == PictureFormat::kBmp24 ? "bmp" : "png";
 }
 
+std::string SupersampleNote(unsigned n, unsigned imageWidth, unsigned imageHeight) {
+    // A line that starts with no keyword is a comment to the description reader.
+    return "# supersampled " + std::to_string(n) + " x " + std::to_string(n) +
+           ": WIDTH and HEIGHT are the samples'; the picture is " + std::to_string(imageWidth / n) +
+           " x " + std::to_string(imageHeight / n) +
+           ", each pixel the average of its samples' colours in linear light\n";
+}
+
 ExportResult ExportPicture(PictureFormat format, std::string_view outPath, const CImageFile& image,
-                           const CColorTable& table, const ExportPalette& palette) {
+                           const CColorTable& table, const ExportPalette& palette,
+                           unsigned supersample, std::string_view smooth) {
+    ImageSource source(image);
+    source.smooth = smooth;
+    if (format == PictureFormat::kPng16Smooth)
+        return WriteSmoothPng16(outPath, source, FormatDescription(image, table));
+    if (!smooth.empty() && format != PictureFormat::kBmp24 && format != PictureFormat::kPng24)
+        return {ExportResult::Status::kWrongLayout, std::string(outPath)};
+    if (supersample > 1) {
+        if (format != PictureFormat::kPng24)
+            return {ExportResult::Status::kWrongLayout, std::string(outPath)};
+        return WriteSupersampledPng24(
+            outPath, source, table, supersample,
+            FormatDescription(image, table) +
+                SupersampleNote(supersample, image.Width(), image.Height()));
+    }
     switch (format) {
         case PictureFormat::kBmp8:
             return WriteBmp8(outPath, image, table, palette);
         case PictureFormat::kBmp24:
-            return WriteBmp24(outPath, image, table);
+            return WriteBmp24(outPath, source, table);
         case PictureFormat::kPng8:
             return WritePng8(outPath, image, table, palette, FormatDescription(image, table));
         case PictureFormat::kPng24:
-            return WritePng24(outPath, image, table, FormatDescription(image, table));
+            return WritePng24(outPath, source, table, FormatDescription(image, table));
+        case PictureFormat::kPng16:
+            return WritePng16(outPath, image, FormatDescription(image, table));
+        case PictureFormat::kPng16Smooth:
+            break;
     }
     return {};
 }
 
 ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPath,
-                                    std::string_view imagePath) {
+                                    std::string_view imagePath, unsigned supersample,
+                                    std::string_view smooth) {
     CImageFile image;
     image.SetPath(imagePath);
     if (!image.OpenForRead()) {
@@ -53,11 +82,12 @@ ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPa
         result.status = ExportAsOpenedResult::Status::kCannotOpenImage;
         return result;
     }
-    return ExportAsOpened(format, outPath, image);
+    return ExportAsOpened(format, outPath, image, supersample, smooth);
 }
 
 ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPath,
-                                    CImageFile& image) {
+                                    CImageFile& image, unsigned supersample,
+                                    std::string_view smooth) {
     using Status = ExportAsOpenedResult::Status;
     ExportAsOpenedResult result;
     const bool indexed = IsIndexed(format);
@@ -76,7 +106,8 @@ ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPa
         result.status = Status::kColorFailed;
         return result;
     }
-    result.written = ExportPicture(format, outPath, image, table, palette.entries);
+    result.written =
+        ExportPicture(format, outPath, image, table, palette.entries, supersample, smooth);
     if (!result.written)
         result.status = Status::kWriteFailed;
     return result;

@@ -16,6 +16,8 @@ enum class PictureFormat {
     kBmp24,  // 24 bits per pixel, as a direct-colour display shows it
     kPng8,   // the same pixels as kBmp8, indexed, with the image's description in a text chunk
     kPng24,  // the same pixels as kBmp24, RGB, with the description
+    kPng16,  // the counts themselves as 16-bit grey, with the description
+    kPng16Smooth,  // the smooth values as 16-bit grey (smooth must be given), with the description
 };
 
 // Whether the format stores palette indices (the lookup in the palette-index layout) rather than
@@ -30,9 +32,13 @@ using ExportResult = BmpResult;
 
 // Writes the picture of an open image, coloured by the table (built for the image, in the layout
 // the format needs) and, for an indexed format, by the palette as it stands. A PNG carries the
-// description Write Desc would write for the image and table.
+// description Write Desc would write for the image and table. With supersample n above 1 the
+// image holds n x n samples per picture pixel, which kPng24 averages (and its description says
+// so); no other format takes it. With smooth (the DOS path of the image's smooth values) the
+// RGB pictures blend between neighbouring counts' colours by them.
 ExportResult ExportPicture(PictureFormat format, std::string_view outPath, const CImageFile& image,
-                           const CColorTable& table, const ExportPalette& palette);
+                           const CColorTable& table, const ExportPalette& palette,
+                           unsigned supersample = 1, std::string_view smooth = {});
 
 struct ExportAsOpenedResult {
     enum class Status {
@@ -53,8 +59,14 @@ struct ExportAsOpenedResult {
 // Writes the picture of the image at imagePath coloured as opening it shows it: its colour file,
 // up to its highest count, and for an indexed format the palette a palette display would hold.
 ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPath,
-                                    std::string_view imagePath);
+                                    std::string_view imagePath, unsigned supersample = 1,
+                                    std::string_view smooth = {});
 // The same from an image already open (the file a computation has just written, whatever lies
 // at its path by now); its header is read again first.
 ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPath,
-                                    CImageFile& image);
+                                    CImageFile& image, unsigned supersample = 1,
+                                    std::string_view smooth = {});
+
+// The comment line a supersampled picture's description ends with: how the picture was made from
+// the image the rest describes.
+std::string SupersampleNote(unsigned supersample, unsigned imageWidth, unsigned imageHeight);

@@ -17,7 +17,7 @@ constexpr const char* kCoordinateRule = "a number of at most 8192 characters";
 constexpr SetupFieldInfo kFields[] = {
     {SetupField::name, "New Image Name", "IMAGEDESC", "1 to 11 letters, digits, _ or -"},
     {SetupField::depth, "Iteration Depth", "ITER", "a whole number from 1 to 65535"},
-    {SetupField::width, "Horizontal Size", "WIDTH", "a whole number from 1 to 1280"},
+    {SetupField::width, "Horizontal Size", "WIDTH", "a whole number from 1 to 65535"},
     {SetupField::height, "Vertical Size", "HEIGHT", "a whole number from 1 to 32768"},
     {SetupField::minX, "Image Min Complex X-coord", "ULX", kCoordinateRule},
     {SetupField::maxX, "Image Max Complex X-coord", "LRX", kCoordinateRule},

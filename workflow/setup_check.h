@@ -25,9 +25,9 @@ std::vector<SetupField> InvalidFields(const ComputeSetup& setup);
 const std::string& FieldText(const ComputeSetup& setup, SetupField field);
 const SetupFieldInfo& InfoOf(SetupField field);
 
-// "Horizontal Size must be a whole number from 1 to 1280".
+// "Horizontal Size must be a whole number from 1 to 65535".
 std::string DialogProblem(SetupField field);
-// "WIDTH must be a whole number from 1 to 1280".
+// "WIDTH must be a whole number from 1 to 65535".
 std::string DescriptionProblem(SetupField field);
 // The same, saying what is wrong with the text given for a coordinate: too long, no number, or
 // a number that is not finite ("LRY must be a finite number, not nan").

@@ -59,10 +59,12 @@ std::string BusyImageMessage(std::string_view imagePath) {
     return host + " is being computed by another process";
 }
 
-std::vector<std::string> OrphanMessages(std::string_view drive, std::string_view dir) {
+std::vector<std::string> OrphanMessages(
+    std::string_view drive, std::string_view dir,
+    const std::function<std::string(const std::string&)>& nameOf) {
     std::vector<std::string> messages;
     for (const std::string& path : CComputation::IncompleteImages(drive, dir)) {
-        messages.push_back(platform::HostPathOf(path).value_or(path) +
+        messages.push_back((nameOf ? nameOf(path) : platform::HostPathOf(path).value_or(path)) +
                            ": incomplete, and no context to continue it: compute its description "
                            "again");
     }

@@ -2,6 +2,7 @@
 // both use, so that their files are the same byte for byte; and the end of a job nobody watches.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,5 +43,8 @@ std::string ProgressTitle(const JobProgress& progress, std::string_view displaye
 std::string BusyImageMessage(std::string_view imagePath);
 
 // The images the last computation in a directory left incomplete and without a context, each
-// with what to do about it: "PATH: incomplete, and no context to continue it: ...".
-std::vector<std::string> OrphanMessages(std::string_view drive, std::string_view dir);
+// with what to do about it: "PATH: incomplete, and no context to continue it: ...". Each is
+// named by nameOf (given its DOS path) when there is one, by its host path otherwise.
+std::vector<std::string> OrphanMessages(
+    std::string_view drive, std::string_view dir,
+    const std::function<std::string(const std::string&)>& nameOf = {});

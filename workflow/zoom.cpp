@@ -381,10 +381,12 @@ std::string ZoomSequence::DescriptionText(unsigned k) const {
     const unsigned depth = Depth(k);
     for (int b = 0; b < std::clamp<int>(table.NBands(), 0, CColorTable::kMaxBands); ++b)
         table.Band(b).start = ScaledBandStart(table.Band(b).start, m_fromDepth, depth);
-    // A frame past the 80-bit edge keeps its corners whole.
+    // A frame past the 80-bit edge keeps its corners whole, and a zoom asked for in deep mode
+    // says so in each frame's description.
     const FullCoordinates corners{s.minXCoord, s.minYCoord, s.maxXCoord, s.maxYCoord};
-    const bool whole = std::any_of(&corners.minX, &corners.minX + 4, [](const std::string& t) {
-        return t.size() >= ImageHeader::kTextSize;
-    });
+    const bool whole =
+        s.deepBox || std::any_of(&corners.minX, &corners.minX + 4, [](const std::string& t) {
+            return t.size() >= ImageHeader::kTextSize;
+        });
     return FormatDescription(job.header, s.newImageName, table, whole ? &corners : nullptr);
 }

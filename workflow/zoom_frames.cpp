@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "compute/job.h"
 #include "compute/mp_kernel.h"
 #include "image/image_file.h"
 #include "image/image_lock.h"
@@ -63,7 +64,13 @@ FrameState ProbeFrame(std::string_view drive, std::string_view dir, const Comput
     const std::optional<FullCoordinates> wantCorners = FrameJob(frame, wantJob);
     const ImageHeader want = wantJob.header;
     const std::string name = frame.newImageName;
-    const std::string contextPath = MakePath(drive, dir, name, theContextExt);
+    // A frame stopped in a read-only directory has its context in the state directory.
+    std::string contextPath = MakePath(drive, dir, name, theContextExt);
+    if (!platform::File::Exists(contextPath)) {
+        const std::string saved = CComputation::StateContextPathOf(drive, dir, name);
+        if (!saved.empty() && platform::File::Exists(saved))
+            contextPath = saved;
+    }
     const bool hasContext = platform::File::Exists(contextPath);
 
     const std::string imagePath = MakePath(drive, dir, name, theImageExt);

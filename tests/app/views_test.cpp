@@ -26,7 +26,7 @@ TEST_F(AppTest, OpenImageCases) {
     Put("OTHER.ZIM", ImageFile(40, 30, 50, Gradient(50), 30, "OTHER"));
     Put("OTHER.CLR", ColorFile(20));
     Put("NOCLR.ZIM", ImageFile(40, 30, 50, Gradient(50), 30, "NOCLR"));
-    Put("WIDE.ZIM", ImageFile(1281, 2, 50, Gradient(50), 2, "WIDE"));
+    Put("WIDE.ZIM", ImageFile(65536, 2, 50, Gradient(50), 0, "WIDE"));
     using Msgs = std::vector<std::pair<std::string, std::string>>;
     struct Case {
         const char* what;
@@ -48,7 +48,7 @@ TEST_F(AppTest, OpenImageCases) {
          {true, "C:\\ZELTO", {"WIDE.ZIM"}},
          true,
          "Zelto",
-         {{"Can't Open\nC:\\ZELTO\\WIDE.ZIM: its header gives a width of 1281, above 1280",
+         {{"Can't Open\nC:\\ZELTO\\WIDE.ZIM: its header gives a width of 65536, above 65535",
            "Error"}},
          false},
         {"colour file falls back to DEFAULT.CLR",
@@ -225,6 +225,49 @@ TEST_F(AppTest, ZoomViewCentresAndCropsAndExitShowsTheCursor) {
     ASSERT_TRUE(driver.ChooseMenu(*win, IDM_EXIT));
     EXPECT_GE(platform::CursorShowCount(), 0);
     EXPECT_TRUE(win->IsDestroyed());
+}
+
+TEST_F(AppTest, AnImageWiderThanTheHeadersSignedEdgeScrollsAndZooms) {
+    // 40000 columns, past the 32768 the signed right edge holds; column c holds count c % 200.
+    constexpr unsigned kW = 40000;
+    Put("MAIN.ZIM", ImageFile(
+                        kW, 16, 200, [](unsigned, unsigned c) { return c % 200; }, 16, "MAIN"));
+    Put("MAIN.CLR", ColorFile(236));
+    Start();
+    StartUp();
+    ASSERT_TRUE(win->DisplayedImage().IsOpen());
+    ASSERT_EQ(win->DisplayedImage().Width(), kW);
+    CImageFile img;
+    img.SetPath(win->DisplayedImage().Path());
+    ASSERT_EQ(img.OpenForRead(), 1);
+    std::vector<std::uint16_t> counts(8 * kW);
+    std::vector<std::uint8_t> cells(8 * kW);
+    ASSERT_EQ(img.ReadBlockPaletteIndices(counts.data(), 8 * kW,
+                                          win->Colors().colortable.Lookup().data(), cells.data()),
+              1);
+    // The 16 rows sit in the middle of the client area's height; row 3 is looked at.
+    const int sw = win->ClientRect().Width();
+    const int y = (win->ClientRect().Height() - 16) / 2 + 3;
+    const int xmax = win->Scroll().xmax;
+    ASSERT_GT(xmax * win->Scroll().xunit, 32768);
+    for (int pos : {0, xmax / 2, xmax}) {
+        win->OnScroll(ScrollBarId::horizontal, platform::kThumbPosition, pos);
+        driver.ProcessEvents();
+        ASSERT_EQ(win->Scroll().xpos, pos);
+        const int first = pos * win->Scroll().xunit;
+        for (int x : {0, sw / 2, sw - 1})
+            EXPECT_EQ(driver.RawPixel(*win, x, y), cells[3 * kW + first + x])
+                << "column " << first + x << " at scroll position " << pos;
+    }
+    // The zoom view centres it: the screen's left edge shows the middle columns.
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_ZOOM));
+    driver.ProcessEvents();
+    const int zw = win->ClientRect().Width();
+    const int zy = (win->ClientRect().Height() - 16) / 2 + 3;
+    const int left = -(zw - static_cast<int>(kW)) / 2;
+    EXPECT_EQ(driver.RawPixel(*win, 0, zy), cells[3 * kW + left]);
+    EXPECT_EQ(driver.RawPixel(*win, zw - 1, zy), cells[3 * kW + left + zw - 1]);
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_EXIT));
 }
 
 TEST_F(AppTest, SetImagePathOpensMainOfTheNewDirectory) {

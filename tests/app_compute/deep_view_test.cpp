@@ -114,3 +114,157 @@ TEST_F(ComputeTest, TheDeepModeBoxComputesAnEightyBitRegionInDeepModeWithoutAWar
     EXPECT_TRUE(Exists("ASKED.ZXY"));
     EXPECT_EQ(win->Title(), "ASKED (deep)");
 }
+
+namespace {
+
+struct KeptDeepCase {
+    const char* name;
+    bool box;  // the Deep mode box ticked
+    const char *minX, *maxX, *minY, *maxY;
+};
+
+class DeepKeptTest : public ComputeTest, public ::testing::WithParamInterface<KeptDeepCase> {
+  protected:
+    // The window started again with a file of the command line.
+    void StartWith(const std::string& dosPath) {
+        win.reset();
+        Start();
+        win->OpenOnStart(dosPath);
+        StartUp();
+        driver.ProcessEvents();
+    }
+    std::string Text(const std::string& name) {
+        const auto bytes = ReadBytes(OnZelto(name));
+        return {bytes.begin(), bytes.end()};
+    }
+};
+
+}  // namespace
+
+// A deep image, whether its size or the box asked for deep mode, stays one: opened again, its
+// Redo, its description and its PNG compute it in deep mode from its full corners.
+TEST_P(DeepKeptTest, OpenedAgainRedoneDescribedAndFromItsPngItStaysDeep) {
+    const KeptDeepCase& c = GetParam();
+    const std::string name = c.name;
+    OpenMain(64, 48);
+    if (!c.box)
+        driver.AnswerMessageBox(platform::kIdOk);  // the precision warning
+    driver.AnswerDialog(Fill({{IDC_NEWNAME, name},
+                              {IDC_DEPTH, "200"},
+                              {IDC_HSIZE, "16"},
+                              {IDC_VSIZE, "12"},
+                              {IDC_MINX, c.minX},
+                              {IDC_MAXX, c.maxX},
+                              {IDC_MINY, c.minY},
+                              {IDC_MAXY, c.maxY}},
+                             {{IDC_DEEP, c.box}, {IDC_BACKGROUND, false}}));
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_REDO));
+    RunUntilDone();
+    const std::size_t messages = driver.Messages().size();
+    const auto zim = ReadBytes(OnZelto(name + ".ZIM"));
+    const std::string zxy = Text(name + ".ZXY");
+    const std::optional<FullCoordinates> corners = ParseCoordinatesFile(zxy);
+    ASSERT_TRUE(corners.has_value());
+    driver.ChooseMenu(*win, IDM_WRITEDESC);
+    driver.ChooseMenu(*win, IDM_WRITEPNG);
+    ASSERT_TRUE(Exists(name + ".png"));
+
+    // Opened in a new session: deep, and Redo asks for deep mode where the box did.
+    StartWith("C:\\ZELTO\\" + name + ".ZIM");
+    EXPECT_EQ(win->Title(), name + " (deep)");
+    bool shown = false;
+    driver.AnswerDialog(platform::DialogScript()
+                            .Inspect([&](platform::Dialog& d) {
+                                shown = true;
+                                EXPECT_EQ(d.IsChecked(IDC_DEEP), c.box);
+                                EXPECT_EQ(d.GetItemText(IDC_MINX), corners->minX);
+                                EXPECT_EQ(d.GetItemText(IDC_MAXX), corners->maxX);
+                                EXPECT_EQ(d.GetItemText(IDC_MINY), corners->minY);
+                                EXPECT_EQ(d.GetItemText(IDC_MAXY), corners->maxY);
+                            })
+                            .Press(platform::kIdCancel));
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_REDO));
+    EXPECT_TRUE(shown);
+    // So does the next zoom's set-up, from a selection inside it.
+    win->DrawSelection(platform::Rect{313, 235, 317, 238});
+    driver.AnswerDialog(platform::DialogScript()
+                            .Inspect([&](platform::Dialog& d) {
+                                EXPECT_EQ(d.IsChecked(IDC_DEEP), c.box);
+                                EXPECT_GT(d.GetItemText(IDC_MINX).size(), 31u);
+                            })
+                            .Press(platform::kIdCancel));
+    driver.PressKey(*win, platform::Key::enter);
+
+    // The description says deep mode and gives the full corners.
+    const std::string dsc = Text(name + ".dsc");
+    EXPECT_NE(dsc.find("\nMODE DEEP\n"), std::string::npos) << dsc;
+    EXPECT_NE(dsc.find("ULX " + corners->minX + "\n"), std::string::npos) << dsc;
+    EXPECT_NE(dsc.find("LRY " + corners->minY + "\n"), std::string::npos) << dsc;
+
+    // The PNG opened in the window computes the same image again, deep.
+    win.reset();
+    std::filesystem::remove(OnZelto(name + ".ZIM"));
+    std::filesystem::remove(OnZelto(name + ".ZXY"));
+    StartWith("C:\\ZELTO\\" + name + ".png");
+    RunUntilDone();
+    EXPECT_EQ(driver.Messages().size(), messages);
+    // The same counts (the header's texts end in the set-up's leftovers, as always).
+    const auto again = ReadBytes(OnZelto(name + ".ZIM"));
+    ASSERT_EQ(again.size(), zim.size());
+    EXPECT_TRUE(std::equal(zim.begin() + ImageHeader::kSize, zim.end(),
+                           again.begin() + ImageHeader::kSize));
+    EXPECT_EQ(Text(name + ".ZXY"), zxy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, DeepKeptTest,
+                         ::testing::Values(
+                             // 1e-20 wide: deep mode by its size.
+                             KeptDeepCase{"PAST", false, "-0.50000000000000000000500",
+                                          "-0.49999999999999999999500", "0.6020539589222138679220",
+                                          "0.6020539589222138679227"},
+                             // 1e-2 wide, which 80-bit numbers resolve: deep mode by the box.
+                             KeptDeepCase{"ASKED", true, "-0.75", "-0.74", "0.1", "0.1075"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A deep computation the window closes on is saved with its context and continued at the next
+// start, from its full corners, to the counts of an uninterrupted run.
+TEST_F(ComputeTest, ADeepComputationStoppedByClosingContinuesAtTheNextStart) {
+    OpenMain(64, 48);
+    auto compute = [&](const std::string& name) {
+        driver.AnswerMessageBox(platform::kIdOk);  // the precision warning
+        driver.AnswerDialog(Fill({{IDC_NEWNAME, name},
+                                  {IDC_DEPTH, "300"},
+                                  {IDC_HSIZE, "16"},
+                                  {IDC_VSIZE, "12"},
+                                  {IDC_MINX, "-0.50000000000000000000500"},
+                                  {IDC_MAXX, "-0.49999999999999999999500"},
+                                  {IDC_MINY, "0.6020539589222138679220"},
+                                  {IDC_MAXY, "0.6020539589222138679227"}},
+                                 {{IDC_BACKGROUND, false}}));
+        ASSERT_TRUE(driver.ChooseMenu(*win, IDM_REDO));
+    };
+    compute("WHOLE");
+    RunUntilDone();
+    const auto whole = ReadBytes(OnZelto("WHOLE.ZIM"));
+    const auto corners = ReadBytes(OnZelto("WHOLE.ZXY"));
+
+    compute("HALF");
+    for (int i = 0; i < 70; ++i)
+        win->Computation().ComputeNextPixel();
+    ASSERT_EQ(win->Job().active, 1);
+    driver.Close(*win);
+    win.reset();
+    ASSERT_TRUE(Exists("HALF.CTX"));
+
+    Start();
+    StartUp();
+    ASSERT_EQ(win->Job().active, 1);
+    EXPECT_GT(win->Job().row, 0u);
+    RunUntilDone();
+    const auto half = ReadBytes(OnZelto("HALF.ZIM"));
+    ASSERT_EQ(half.size(), whole.size());
+    EXPECT_TRUE(std::equal(whole.begin() + ImageHeader::kSize, whole.end(),
+                           half.begin() + ImageHeader::kSize));
+    EXPECT_EQ(ReadBytes(OnZelto("HALF.ZXY")), corners);
+    EXPECT_FALSE(Exists("HALF.CTX"));
+}

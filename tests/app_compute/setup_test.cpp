@@ -231,8 +231,8 @@ TEST_F(SetupTest, DialogRefusesWhatCannotBeComputedAndSelectsTheField) {
         {IDC_DEPTH, "0", "Iteration Depth" + number + "65535"},
         {IDC_DEPTH, "65536", "Iteration Depth" + number + "65535"},
         {IDC_DEPTH, "1O", "Iteration Depth" + number + "65535"},
-        {IDC_HSIZE, "1281", "Horizontal Size" + number + "1280"},
-        {IDC_HSIZE, "0", "Horizontal Size" + number + "1280"},
+        {IDC_HSIZE, "65536", "Horizontal Size" + number + "65535"},
+        {IDC_HSIZE, "0", "Horizontal Size" + number + "65535"},
         {IDC_VSIZE, "32769", "Vertical Size" + number + "32768"},
         {IDC_VSIZE, "-1", "Vertical Size" + number + "32768"},
         {IDC_MINX, "x", "Image Min Complex X-coord" + coordinate},
@@ -287,7 +287,7 @@ TEST_F(SetupTest, DescriptionThatCannotBeComputedEndsWithItsFileAndField) {
         const char* line;
         const char* message;
     } cases[] = {
-        {"WIDTH 2000", "WIDTH must be a whole number from 1 to 1280"},
+        {"WIDTH 70000", "WIDTH must be a whole number from 1 to 65535"},
         {"HEIGHT 0", "HEIGHT must be a whole number from 1 to 32768"},
         {"ITER 70000", "ITER must be a whole number from 1 to 65535"},
         {"LRY south", "LRY must be a number of at most 8192 characters"},

@@ -117,6 +117,7 @@ TEST_F(AheadTest, ImagesAreByteIdenticalAtEveryThreadCount) {
     } scenes[] = {{97, 61, 256, Region{}, kEither},
                   {130, 140, 2000, boundary, kJoin},
                   {1280, 9, 100, Region{}, kEither},
+                  {3000, 11, 300, boundary, kEither},
                   {300, 40, 16, Region{}, kStayParked}};
     for (const auto& s : scenes) {
         ComputeJob job = MakeJob(s.w, s.h, s.depth, "SCENE", s.r);

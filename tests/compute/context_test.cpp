@@ -137,7 +137,7 @@ TEST_F(ContextTest, ResumeRefusalsLeaveTheContextInPlace) {
          Status::Invalid},
         {"name climbs out of the directory", withName("..\\..\\X"), true, Status::Invalid},
         {"name with a drive", withName("D:X"), true, Status::Invalid},
-        {"width above the buffer", withU16(50, 1281), true, Status::Invalid},
+        {"width past 1280, a block the file lacks", withU16(50, 1281), true, Status::Invalid},
         {"row past the end", withU16(54, 20), true, Status::Invalid},
         {"column past the end", withU16(56, 10), true, Status::Invalid},
         {"image deleted", good, false, Status::ImageMissing},
@@ -183,6 +183,73 @@ TEST_F(ContextTest, ResumeRefusalsLeaveTheContextInPlace) {
         EXPECT_EQ(ReadBytes(OnZelto("TOWER.CTX")), c.context) << c.what;
         EXPECT_FALSE(std::filesystem::exists(tmp.Path() / "X.ZIM")) << c.what;
     }
+}
+
+TEST_F(ContextTest, AWideImagesContextHoldsItsOwnBlock) {
+    using Status = CComputation::ResumeResult::Status;
+    const ComputeJob job = MakeJob(2000, 20, 100, "WIDE");
+    const auto expected = Uninterrupted(job);
+    const auto ref = ReferenceCounts(job);
+    Start(job);
+    RunTo(13, 1500);
+    ASSERT_TRUE(comp.EndJob().contextWritten);
+    const auto good = ReadBytes(OnZelto("WIDE.CTX"));
+    ASSERT_EQ(good.size(), 258u + 16u * 2000u);
+    // Rows 8-12 and 1500 counts of row 13, at the front of a block of eight 2000-count rows.
+    EXPECT_EQ(std::vector<unsigned char>(good.begin() + 258, good.begin() + 258 + 11500 * 2),
+              CountBytes(ref, 16000, 11500));
+    const auto image = ReadBytes(OnZelto("WIDE.ZIM"));
+
+    // A context whose size is not its width's is refused with both, and kept.
+    const struct {
+        const char* what;
+        std::vector<unsigned char> context;
+        const char* problem;
+    } cases[] = {
+        {"block of 1280 columns",
+         {good.begin(), good.begin() + 20738},
+         "its size (20738 bytes) does not fit an image 2000 wide (32258 bytes)"},
+        {"one byte short",
+         {good.begin(), good.end() - 1},
+         "its size (32257 bytes) does not fit an image 2000 wide (32258 bytes)"},
+        {"too short for a record",
+         {good.begin(), good.begin() + 257},
+         "it is not a context file's size"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(OnZelto("WIDE.CTX"), c.context);
+        FakeHost h;
+        CComputation fresh(h);
+        const auto r = fresh.Resume("C:", "\\ZELTO");
+        EXPECT_EQ(r.status, Status::Invalid) << c.what;
+        EXPECT_EQ(r.problem, c.problem) << c.what;
+        EXPECT_EQ(ReadBytes(OnZelto("WIDE.CTX")), c.context) << c.what;
+        EXPECT_EQ(ReadBytes(OnZelto("WIDE.ZIM")), image) << c.what;
+    }
+
+    // Whole again, it completes the image as an uninterrupted run does.
+    WriteBytes(OnZelto("WIDE.CTX"), good);
+    FakeHost h;
+    CComputation fresh(h);
+    h.comp = &fresh;
+    ASSERT_EQ(fresh.Resume("C:", "\\ZELTO").status, Status::Resumed);
+    RunToEnd(fresh);
+    EXPECT_EQ(ReadBytes(OnZelto("WIDE.ZIM")), expected);
+}
+
+TEST_F(ContextTest, ANarrowContextPaddedToAWideSizeIsRefused) {
+    Start(MakeJob(10, 20, 300, "TOWER"));
+    RunTo(9, 3);
+    ASSERT_TRUE(comp.EndJob().contextWritten);
+    auto padded = ReadBytes(OnZelto("TOWER.CTX"));
+    ASSERT_EQ(padded.size(), 20738u);
+    padded.resize(258 + 16 * 2000, 0);
+    WriteBytes(OnZelto("TOWER.CTX"), padded);
+    FakeHost h;
+    CComputation fresh(h);
+    const auto r = fresh.Resume("C:", "\\ZELTO");
+    EXPECT_EQ(r.status, CComputation::ResumeResult::Status::Invalid);
+    EXPECT_EQ(r.problem, "its size (32258 bytes) does not fit an image 10 wide (20738 bytes)");
 }
 
 TEST_F(ContextTest, ImageShorterThanItsFinishedBlocksIsNotContinued) {

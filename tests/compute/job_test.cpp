@@ -194,11 +194,13 @@ TEST_F(JobTest, StepsByHandLeaveTheirReportForTheHost) {
     EXPECT_TRUE(quiet.TakeReport().Empty());
 }
 
-TEST_F(JobTest, StartRefusesWidthsTheBufferCannotHold) {
-    for (unsigned w : {0u, 1281u, 5000u}) {
-        ComputeJob job = MakeJob(w == 0 ? 1 : w, 4, 10, "WIDE");
-        job.width = static_cast<std::uint16_t>(w);
-        EXPECT_EQ(comp.Start(job, "C:\\ZELTO\\WIDE.ZIM"), 0) << w;
+TEST_F(JobTest, StartRefusesSizesTheHeaderCannotHold) {
+    const struct { unsigned width, height; } cases[] = {{0, 4}, {4, 0}, {4, 32769}};
+    for (const auto& c : cases) {
+        ComputeJob job = MakeJob(4, 4, 10, "WIDE");
+        job.width = static_cast<std::uint16_t>(c.width);
+        job.height = static_cast<std::uint16_t>(c.height);
+        EXPECT_EQ(comp.Start(job, "C:\\ZELTO\\WIDE.ZIM"), 0) << c.width << "x" << c.height;
         EXPECT_EQ(comp.Job().active, 0);
     }
 }

@@ -52,6 +52,11 @@ TEST(ImageHeader, WidthAndHeightFromEdgeIndices) {
         {639, 0, 479, 0, 640, 480},
         {0, 0, 0, 0, 1, 1},
         {0, 0, 0, 479, 1, 480},
+        // Past 32768 columns the right edge wraps the signed field; the left edge is 0.
+        {0, 32767, 32767, 0, 32768, 32768},
+        {0, -32768, 0, 0, 32769, 1},
+        {0, -2, 0, 0, 65535, 1},
+        {1, -2, 0, 0, 4, 1},
     };
     for (const auto& c : cases) {
         ImageHeader h;
@@ -158,14 +163,17 @@ TEST(CImageFile, UnusableHeadersAreRefused) {
     } cases[] = {
         {"empty file", {}},
         {"shorter than its header", std::vector<unsigned char>(100, 0)},
-        {"width 1281",
+        {"width 65536",
          [] {
-             auto b = MakeHeader(1281, 2, 10).ToBytes();
+             auto b = MakeHeader(65536, 2, 10).ToBytes();
              return std::vector<unsigned char>(b.begin(), b.end());
          }()},
-        {"width 5000",
+        {"edges 65536 apart",
          [] {
-             auto b = MakeHeader(5000, 2, 10).ToBytes();
+             ImageHeader h = MakeHeader(1, 2, 10);
+             h.left = -32768;
+             h.right = 32767;
+             auto b = h.ToBytes();
              return std::vector<unsigned char>(b.begin(), b.end());
          }()},
     };
@@ -179,7 +187,7 @@ TEST(CImageFile, UnusableHeadersAreRefused) {
     }
     CImageFile f;
     f.SetPath("C:\\NEW.ZIM");
-    EXPECT_EQ(f.Create(MakeHeader(1281, 2, 10)), 0);
+    EXPECT_EQ(f.Create(MakeHeader(65536, 2, 10)), 0);
 }
 
 TEST(CImageFile, CreateWritesTheHeaderAndOpenForUpdateAppends) {

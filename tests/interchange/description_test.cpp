@@ -213,6 +213,24 @@ TEST(DescriptionReader, LineForms) {
              EXPECT_EQ(d.uly, std::string(DescriptionParser::kCoordinateLine - 4, '7'));
              EXPECT_EQ(d.iter, "42");
          }},
+        // MODE DEEP asks for deep mode; older readers take the line as a comment.
+        {"deep mode asked for", "ITER 5\nMODE DEEP\n",
+         [](const Description& d) {
+             EXPECT_TRUE(d.deep);
+             EXPECT_TRUE(d.errors.empty());
+             ComputeSetup s;
+             ApplyDescriptionFields(d, s);
+             EXPECT_EQ(s.deepBox, 1);
+         }},
+        {"no MODE line, or one without its blank", "ITER 5\nMODE\nMODEDEEP\n",
+         [](const Description& d) {
+             EXPECT_FALSE(d.deep);
+             EXPECT_TRUE(d.errors.empty());
+             ComputeSetup s;
+             s.deepBox = 1;  // the caller's own choice stands
+             ApplyDescriptionFields(d, s);
+             EXPECT_EQ(s.deepBox, 1);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -300,6 +318,19 @@ TEST(DescriptionReader, LinesTheColourTableCannotHoldAreRefusedWithTheirLine) {
         {"line numbers after a CR-only line",
          "ITER 5\rIMAGEDESC a\tb\r\n",
          {{2, "IMAGEDESC name \"a b\" holds a blank; a name is one word"}}},
+        // A mode line asks for something: no word it does not know is guessed at.
+        {"another mode",
+         "MODE FAST\n",
+         {{1, "MODE \"FAST\" is not DEEP, the one mode a description asks for"}}},
+        {"mode in small letters",
+         "ITER 5\nMODE deep\n",
+         {{2, "MODE \"deep\" is not DEEP, the one mode a description asks for"}}},
+        {"mode of two words",
+         "MODE DEEP NOW\n",
+         {{1, "MODE \"DEEP\" is not DEEP, the one mode a description asks for"}}},
+        {"mode without its word",
+         "MODE \n",
+         {{1, "MODE \"\" is not DEEP, the one mode a description asks for"}}},
         // What the table holds at its edges goes through.
         {"edges",
          "RANGE 0 32767 PURE\nRANGE 1 0 PURE\nRANGE 2\nBAND 0 9 1 0 (7,0) CONCATENATE\n"
@@ -447,6 +478,23 @@ TEST(DescriptionWriter, WritesTheExample) {
     SetExampleColors(t);
     t.Band(1) = Band(9, 9, 9, {3}, 0);  // slots past m_nbands are not written
     EXPECT_EQ(FormatDescription(ExampleHeader(), "MAIN", t), kExample);
+}
+
+TEST(DescriptionWriter, ADeepImageGivesItsFullCornersAndAsksForDeepMode) {
+    CColorTable t;
+    SetExampleColors(t);
+    const FullCoordinates deep{"-0.7500000000000000000000000000000000001", "0.1",
+                               "-0.7499999999999999999999999999999999999", "0.1000000000003"};
+    const std::string text = FormatDescription(ExampleHeader(), "MAIN", t, &deep);
+    const Description d = ParseDescriptionText(text);
+    EXPECT_TRUE(d.errors.empty());
+    EXPECT_TRUE(d.deep);
+    EXPECT_EQ(d.ulx, deep.minX);
+    EXPECT_EQ(d.uly, deep.maxY);
+    EXPECT_EQ(d.lrx, deep.maxX);
+    EXPECT_EQ(d.lry, deep.minY);
+    // An 80-bit image's description is what it always was.
+    EXPECT_EQ(FormatDescription(ExampleHeader(), "MAIN", t).find("MODE"), std::string::npos);
 }
 
 TEST(DescriptionWriter, OutOfRangeCodesAndBandEnds) {

@@ -160,10 +160,42 @@ TEST_F(DeepRenderTest, DeepOptionGivesTheDirectCountsInsideTheEightyBitRange) {
     // 1e-12 wide near a Misiurewicz point: 80-bit numbers tell these pixels apart.
     const std::string near =
         Corners("-0.1011639676510", "0.9562865108025", "-0.1011639676400", "0.9562865107975");
-    const RunResult r = Run({"--deep", Dsc("m.dsc", Description(near, "MISIU", 500))});
+    const RunResult r = Run({"--deep", "--png24", Dsc("m.dsc", Description(near, "MISIU", 500))});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("MISIU (deep mode)"), std::string::npos) << r.err;
-    EXPECT_EQ(CountsOf(ReadBytes(img / "MISIU.ZIM")), DirectCounts("MISIU", 500));
+    const std::vector<std::uint16_t> direct = DirectCounts("MISIU", 500);
+    EXPECT_EQ(CountsOf(ReadBytes(img / "MISIU.ZIM")), direct);
+
+    // Its PNG's description asks for deep mode itself: computed again without --deep, the same
+    // counts and corners.
+    const auto text = ReadPngDescription(platform::DosPathOf((img / "MISIU.png").string()));
+    ASSERT_TRUE(text.has_value());
+    EXPECT_NE(text->find("\nMODE DEEP\n"), std::string::npos) << *text;
+    std::string again = *text;
+    again.replace(again.find("IMAGEDESC MISIU"), 15, "IMAGEDESC AGAIN");
+    const RunResult second = Run({Dsc("again.dsc", again)});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_NE(second.err.find("AGAIN (deep mode)"), std::string::npos) << second.err;
+    EXPECT_EQ(CountsOf(ReadBytes(img / "AGAIN.ZIM")), direct);
+    EXPECT_EQ(CornersOf("AGAIN"), CornersOf("MISIU"));
+}
+
+TEST_F(DeepRenderTest, DeepOptionComputesEveryFrameOfAZoomInDeepMode) {
+    const std::string from =
+        Dsc("from.dsc",
+            Description(Corners("-0.1011639677", "0.9562865109", "-0.1011639676", "0.9562865107"),
+                        "NEAR", 500));
+    const std::string to = Dsc("to.dsc", Description(Corners("-0.1011639676510", "0.9562865108025",
+                                                             "-0.1011639676400", "0.9562865107975"),
+                                                     "NEAR", 500));
+    const RunResult r = Run({"--quiet", "--deep", "--zoom-frames", "3", from, to});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const std::string name : {"NEAR0000", "NEAR0001", "NEAR0002"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CountsOf(ReadBytes(img / (name + ".ZIM"))), DirectCounts(name, 500));
+        const auto dsc = ReadBytes(img / (name + ".DSC"));
+        EXPECT_NE(std::string(dsc.begin(), dsc.end()).find("\nMODE DEEP\n"), std::string::npos);
+    }
 }
 
 TEST_F(DeepRenderTest, ARegionDeepModeCannotComputeIsRefusedByName) {

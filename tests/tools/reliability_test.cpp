@@ -271,6 +271,14 @@ TEST_F(ReliabilityTest, ImagesShorterThanAHeaderAreNamedAsIncomplete) {
             << name << '\n'
             << r.err;
     }
+    // Named by the directory as the user gave it, not by where it lies on the host.
+    const RunResult relative = Child({"-c", "cd \"$0\" && exec \"$1\" --resume --image-dir img",
+                                      img.parent_path().string(), ZELTO_RENDER_BIN},
+                                     "/bin/sh")
+                                   .Wait();
+    EXPECT_EQ(relative.exitCode, 1);
+    EXPECT_TRUE(Has(relative.err, "zelto-render: img/EMPTY.ZIM: incomplete")) << relative.err;
+    EXPECT_FALSE(Has(relative.err, img.string())) << relative.err;
 }
 
 TEST_F(ReliabilityTest, PlantedHardLinksAreNeverWrittenThrough) {
@@ -330,6 +338,8 @@ TEST_F(ReliabilityTest, AContextTheImageDirectoryCannotTakeIsSavedInTheStateDire
     }
     child.Signal(SIGINT);
     const RunResult stopped = child.Wait();
+    // Still read-only, --resume finds the context but cannot write the image: it says why.
+    const RunResult early = Render({"--resume", "--image-dir", img.string()});
     readOnly.Undo();
     const fs::path saved = tmp.Path().string() + "/state/zelto/contexts" + img.string() + "/RO.CTX";
     EXPECT_EQ(stopped.exitCode, 130) << stopped.err;
@@ -337,6 +347,12 @@ TEST_F(ReliabilityTest, AContextTheImageDirectoryCannotTakeIsSavedInTheStateDire
         << stopped.err;
     EXPECT_EQ(ReadBytes(saved).size(), 20738u);
     EXPECT_FALSE(fs::exists(img / "RO.CTX"));
+    EXPECT_EQ(early.exitCode, 1) << early.err;
+    EXPECT_TRUE(Has(early.err, (img / "RO.ZIM").string() +
+                                   ": cannot be opened to continue the context " + saved.string() +
+                                   ": Read-only file system; both are kept"))
+        << early.err;
+    EXPECT_FALSE(Has(early.err, "Cannot find image")) << early.err;
 
     // Writable again, --resume finds it there and completes the image.
     const RunResult resumed = Render({"--resume", "--image-dir", img.string()});
@@ -344,6 +360,52 @@ TEST_F(ReliabilityTest, AContextTheImageDirectoryCannotTakeIsSavedInTheStateDire
     EXPECT_TRUE(Has(resumed.err, "RO: resuming at row 20 of 48")) << resumed.err;
     EXPECT_TRUE(ReadBytes(img / "RO.ZIM") == expected);
     EXPECT_FALSE(fs::exists(saved));
+}
+
+TEST_F(ReliabilityTest, AZoomFrameStoppedInAReadOnlyDirectoryContinuesOnTheSameCommand) {
+    const fs::path img = Dir("img");
+    const std::vector<std::string> zoom = {
+        "--image-dir",
+        img.string(),
+        "--zoom-frames",
+        "3",
+        Dsc("za.dsc", Description("ZA", 64, 48, 50)),
+        Dsc("zb.dsc",
+            "ULX -0.75\nULY 0.13\nLRX -0.74\nLRY 0.12\nITER 90\nWIDTH 64\nHEIGHT 48\n"
+            "RANGE 0 100 HIS REDTOGREEN (255,0,0)-(0,0,255)\nBAND 0 89 1 0 (0) CONCATENATE\n"
+            "IMAGEDESC ZB\n")};
+    const fs::path ref = Dir("ref");
+    std::vector<std::string> whole = zoom;
+    whole[1] = ref.string();
+    ASSERT_EQ(Render(whole).exitCode, 0);
+
+    std::vector<std::string> paused = zoom;
+    paused.insert(paused.begin(), {"--checkpoint", "0"});
+    Child child = PausedAt(20, paused);
+    ASSERT_TRUE(child.ReadUntil("paused at row 20"));
+    testing_support::ReadOnlyView readOnly;
+    const std::string why = readOnly.Make(img);
+    if (!why.empty()) {
+        child.Signal(SIGKILL);
+        child.Wait();
+        GTEST_SKIP() << why;
+    }
+    child.Signal(SIGINT);
+    const RunResult stopped = child.Wait();
+    readOnly.Undo();
+    EXPECT_EQ(stopped.exitCode, 130) << stopped.err;
+    const fs::path stateDir = tmp.Path().string() + "/state/zelto/contexts" + img.string();
+    ASSERT_EQ(fs::exists(stateDir / "ZA0000.CTX") + fs::exists(stateDir / "ZA0001.CTX"), 1)
+        << stopped.err;
+
+    // The context in the state directory is found: the frame continues where it stopped.
+    const RunResult again = Render(zoom);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_TRUE(Has(again.err, ": resuming at row 20 of 48")) << again.err;
+    for (const auto& e : fs::directory_iterator(ref))
+        EXPECT_TRUE(ReadBytes(img / e.path().filename()) == ReadBytes(e.path()))
+            << e.path().filename();
+    EXPECT_TRUE(fs::is_empty(stateDir));
 }
 
 TEST_F(ReliabilityTest, PicturesComeFromTheImageComputedEvenWhenItsFileIsSwapped) {

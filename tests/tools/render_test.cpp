@@ -2,11 +2,13 @@
 // directory.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -16,6 +18,7 @@
 #include "interchange/png.h"
 #include "platform/bytes.h"
 #include "support/example_description.h"
+#include "support/png_chunks.h"
 #include "support/small_fs.h"
 #include "support/temp_dir.h"
 #include "tools/child_process.h"
@@ -233,9 +236,9 @@ TEST_F(RenderTest, HostileDescriptions) {
          {"LONG.ZIM", "LONG.CLR"}},
         {"binary garbage", garbage, 1, "this is no description file", {}},
         {"width too large",
-         small + "WIDTH 5000\nIMAGEDESC WIDE\n",
+         small + "WIDTH 65536\nIMAGEDESC WIDE\n",
          1,
-         "WIDTH must be a whole number from 1 to 1280",
+         "WIDTH must be a whole number from 1 to 65535",
          {}},
         {"coordinate no number", small + "ULX abc\n", 1, "ULX must be a number", {}},
         // What the colour table cannot hold, or a name or region nothing can be computed from,
@@ -425,6 +428,57 @@ TEST_F(RenderTest, AFreshAccountGetsTheImageDirectoryAndPngsCarryTheirDescriptio
     }
 }
 
+TEST_F(RenderTest, APictureIsComputedFromItsDescriptionChunkOnly) {
+    // A MAIN.ZIM of another region is there to fill in whatever the picture's lines would lack.
+    const fs::path img = Dir("img");
+    const std::string one = Dsc("one.dsc",
+                                "ULX -2\nULY 1\nLRX 1\nLRY -1\nITER 40\nWIDTH 9\n"
+                                "HEIGHT 5\nIMAGEDESC ONE\n");
+    ASSERT_EQ(Render({"--quiet", "--png", "--image-dir", img.string(), one}).exitCode, 0);
+    ASSERT_EQ(Render({"--quiet", "--image-dir", img.string(),
+                      Dsc("main.dsc",
+                          "ULX -0.75\nULY 0.13\nLRX -0.74\nLRY 0.12\nITER 60\n"
+                          "WIDTH 16\nHEIGHT 8\nIMAGEDESC MAIN\n")})
+                  .exitCode,
+              0);
+    const auto image = ReadBytes(img / "ONE.ZIM");
+    fs::rename(img / "ONE.png", work / "one.png");
+    fs::remove(img / "ONE.ZIM");
+    const RunResult again =
+        Render({"--quiet", "--image-dir", img.string(), (work / "one.png").string()});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    // The picture's own region and size, not MAIN's: the same counts (the header's corner texts
+    // are those the picture's rounded ones fit to).
+    const auto computed = ReadBytes(img / "ONE.ZIM");
+    ASSERT_EQ(computed.size(), image.size());
+    EXPECT_TRUE(std::equal(computed.begin() + 160, computed.end(), image.begin() + 160));
+
+    const std::string good = "ULX -2\nULY 1\nLRX 1\nLRY -1\nITER 40\nWIDTH 9\nHEIGHT 5\n";
+    const struct {
+        const char* what;
+        std::vector<unsigned char> png;
+        const char* message;
+    } refused[] = {
+        {"no description chunk", testing_support::PngWithText("Comment", good + "IMAGEDESC TWO\n"),
+         "the picture carries no Zelto description to compute"},
+        {"a NUL in it",
+         testing_support::PngWithText("Description",
+                                      good + std::string(1, '\0') + "IMAGEDESC TWO\n"),
+         "the picture's description holds a NUL byte"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        testing_support::WriteBytes(work / "two.png", c.png);
+        const RunResult r =
+            Render({"--quiet", "--image-dir", img.string(), (work / "two.png").string()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find((work / "two.png").string() + ": " + c.message), std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(img / "TWO.ZIM"));
+        EXPECT_FALSE(fs::exists(img / "TEMP.ZIM"));
+    }
+}
+
 TEST_F(RenderTest, KilledAfterACheckpointResumesFromIt) {
     // SIGKILL leaves no time to save anything: only the checkpoint can bring the work back.
     const std::string desc = (work / "deep.dsc").string();
@@ -542,6 +596,40 @@ TEST_F(RenderTest, AColourFileThatCannotBeWrittenIsNamedByTheUsersPathEvenQuiet)
     }
     fs::current_path(before);
     EXPECT_EQ(ReadBytes(work / "junk").size(), 11u);
+}
+
+TEST_F(RenderTest, WhatStandsAtTheColourFilesNameIsNamedWithTheReason) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> plant;
+        const char* reason;
+    } const cases[] = {
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "it is not a regular file"},
+        {"directory", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+        {"dangling link", [](const fs::path& p) { fs::create_symlink("nowhere", p); },
+         "it is a symbolic link, which is not followed"},
+        {"link to a file",
+         [this](const fs::path& p) {
+             std::ofstream(work / "target") << "x";
+             fs::create_symlink(work / "target", p);
+         },
+         "it is a symbolic link, which is not followed"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path img = Dir("img" + std::to_string(++n));
+        c.plant(img / "PLANT.CLR");
+        const RunResult r =
+            Render({"-q", "--image-dir", img.string(),
+                    Dsc("plant.dsc", testing_support::Description("PLANT", 16, 12, 50))});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find((img / "PLANT.CLR").string() + ": cannot write the colour file (" +
+                             c.reason + ")"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 TEST_F(RenderTest, AMainWithoutARegionGivesNoFields) {

@@ -40,8 +40,8 @@ TEST(ApplyDescriptionFile, RefusalsLeaveTheSetupAndTheDirectoryAsTheyWere) {
          "ITER 20\nIMAGEDESC A\n",
          {true, true},
          Status::kMissingFields},
-        {"too wide", "WIDTH 2000\nIMAGEDESC A\n", {}, Status::kInvalidField},
-        {"too wide, colours only", "WIDTH 2000\nIMAGEDESC A\n", {false, false}, Status::kApplied},
+        {"too wide", "WIDTH 70000\nIMAGEDESC A\n", {}, Status::kInvalidField},
+        {"too wide, colours only", "WIDTH 70000\nIMAGEDESC A\n", {false, false}, Status::kApplied},
         {"fields from the set-up", "ITER 20\nIMAGEDESC a\n", {}, Status::kApplied},
         {"band list past the range slots",
          "BAND 0 9 1 0 (0,9) CONCATENATE\nIMAGEDESC A\n",
@@ -70,7 +70,7 @@ TEST(ApplyDescriptionFile, RefusalsLeaveTheSetupAndTheDirectoryAsTheyWere) {
         // the set-up is as it was and nothing is written.
         const bool applied = static_cast<bool>(o);
         EXPECT_EQ(s.newImageName, applied ? "A" : "");
-        EXPECT_EQ(s.horizontalSize, applied && !c.checks.fields ? "2000" : "32");
+        EXPECT_EQ(s.horizontalSize, applied && !c.checks.fields ? "70000" : "32");
         EXPECT_EQ(o.applied.colorWritten, applied);
         EXPECT_EQ(std::filesystem::exists(tmp.OnC("IMG/A.CLR")), applied);
         EXPECT_EQ(std::filesystem::is_empty(tmp.OnC("IMG")), !applied);
