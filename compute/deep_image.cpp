@@ -400,19 +400,22 @@ struct DeepImage::Impl {
                         ? blocks.size() - 1
                         : std::min<std::size_t>(blocks.size() - 1,
                                                 static_cast<std::size_t>(__builtin_ctzll(m - 1)));
-                for (std::size_t l = top; l >= 1; --l) {
+                // From the shortest up: a block's reach is never above that of its first half
+                // and it is longer, so once one fails its reach or the depth or the orbit's end,
+                // every longer one from here does too. Where only the error test fails, the
+                // search ends there as well (a shorter block, never a wrong one).
+                for (std::size_t l = 1; l <= top; ++l) {
                     const std::size_t len = std::size_t{1} << l;
                     if (len > limit - k)
-                        continue;
+                        break;
                     const std::size_t j = (m - 1) >> l;
                     if (j >= blocks[l].size())
-                        continue;
-                    const Block& b = blocks[l][j];
-                    if (rho <= b.rhoMax && b.Error(rho) <= kBlockTolerance * dLow) {
-                        use = &b;
-                        length = len;
                         break;
-                    }
+                    const Block& b = blocks[l][j];
+                    if (!(rho <= b.rhoMax && b.Error(rho) <= kBlockTolerance * dLow * b.aAbs))
+                        break;
+                    use = &b;
+                    length = len;
                 }
                 if (use) {
                     const Ld nx = use->ax * px - use->ay * py + use->bx * dcx - use->by * dcy;
