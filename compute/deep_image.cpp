@@ -51,6 +51,10 @@ inline Ld Norm1(Ld x, Ld y) {
 // An upper bound of |x + iy|. Error bounds use the 1-norm for roundings, which is above the
 // Euclidean norm, but the factor a bound grows by each step must be the true |2z|: the 1-norm's
 // excess of up to sqrt(2) a step would compound over an orbit's length.
+inline Ld Square(Ld x, Ld y) {
+    return x * x + y * y;
+}
+
 inline Ld Abs(Ld x, Ld y) {
     const Ld s = x * x + y * y;
     return std::sqrt(s) * (1 + 0x1p-60L) + kTiny;
@@ -354,19 +358,21 @@ struct DeepImage::Impl {
                     // The earlier rebase point nearest this one gives the likely cycle (a
                     // bulb's cycle returns near 0 only every second or third time); the ball's
                     // size against that distance varies from trial to trial.
+                    // Squared distances: one square root for the nearest, not one for each.
                     unsigned lag = 0;
-                    Ld nearest = Abs(sx - seenX[0], sy - seenY[0]);
+                    Ld nearest2 = Square(sx - seenX[0], sy - seenY[0]);
                     for (unsigned i = 1; i < seen; ++i) {
-                        const Ld d = Abs(sx - seenX[i], sy - seenY[i]);
-                        if (d < nearest) {
-                            nearest = d;
+                        const Ld d2 = Square(sx - seenX[i], sy - seenY[i]);
+                        if (d2 < nearest2) {
+                            nearest2 = d2;
                             lag = i;
                         }
                     }
                     // A ball many times the size of the point's distance from the origin cannot
                     // map into itself through the bailout-bounded orbit: no trial then (it
                     // would only cost the escaping pixels time).
-                    if (nearest < kTrialReach * Abs(sx, sy)) {
+                    if (nearest2 < kTrialReach * kTrialReach * Square(sx, sy)) {
+                        const Ld nearest = std::sqrt(nearest2) * (1 + 0x1p-60L) + kTiny;
                         ballR = (kBallScale[trials++ % 3] * nearest + 2 * e) * kUp;
                         r = ballR;
                         ballX = sx;
