@@ -2,7 +2,7 @@
 // cores. The direct loop's time is estimated from an even sample of pixels (its counts are also
 // compared with the deep ones); the whole image is far too slow for it.
 //
-//   zelto_deep_scenes [--threads N] [--scene 1..4] [--samples S]
+//   zelto_deep_scenes [--threads N] [--scene 1..5] [--samples S]
 #include <mpfr.h>
 
 #include <algorithm>
@@ -28,7 +28,9 @@ struct DeepScene {
 
 // Beside c = i, a Misiurewicz point whose detail reaches every depth, and about the nucleus of
 // a period-133 minibrot 1e-50 from it (about 3.5e-99 across), whose interior fills part of the
-// frame.
+// frame. Beside that minibrot's edge at 1e-100, where most pixels escape after thousands of
+// iterations (half of them after 3,300; 3 % reach the depth): the case deep figures are usually
+// given for, since every pixel there costs the direct loop thousands of steps.
 const DeepScene kDeepScenes[] = {
     {"misiurewicz 1e-30", "1.7e-31", "1", "1e-30", 20000},
     {"misiurewicz 1e-100", "1.7e-101", "1", "1e-100", 30000},
@@ -43,6 +45,16 @@ const DeepScene kDeepScenes[] = {
      "348788331837316333742718087",
      "4e-99", 30000},
     {"misiurewicz 1e-300", "1.7e-301", "1", "1e-300", 60000},
+    {"minibrot edge 1e-100 (period 133)",
+     "-0."
+     "000000000000000000000000000000000000000000000000028746738709911711313587400396870764265927866"
+     "835709501852350600795197350594041838431242717407537764814755203572984866024777804469258817791"
+     "857560099426975822854308117",
+     "0."
+     "999999999999999999999999999999999999999999999999990391878093350454507784142698728212117335369"
+     "767974985908505737605291835702303854747107460663668872415441156854991633949563605777450963222"
+     "348788331837316333742718087",
+     "1e-100", 30000},
 };
 
 // centre + sign * half, as a decimal text with every digit the scene needs.

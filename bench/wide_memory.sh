@@ -4,7 +4,7 @@
 # RGB PNG, and prints the seconds, the peak resident memory (/usr/bin/time) and the files'
 # sizes. The goal: memory bounded by rows, a 16384 x 16384 image under 64 MB. The full set is
 # symmetric about the real axis: the job keeps the rows of its upper half that the lower half
-# copies, up to 64 MB, which the off-axis region does not need.
+# copies, up to 40 MB, which the off-axis region does not need.
 #
 #   bench/wide_memory.sh [path/to/zelto-render [THREADS]]   (defaults: build/dev/tools/zelto-render,
 #                                                            6 threads)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -36,8 +37,12 @@ constexpr Ld kRebaseSlack = 1.0L + 0x1p-8L;
 // The interior test looks for cycles over up to this many rebases, with balls this many times
 // the distance between the rebase points.
 constexpr unsigned kCycleLags = 8;
-constexpr Ld kBallScale[3] = {16, 4, 64};
+constexpr Ld kBallScale[] = {16, 4, 64};
 constexpr Ld kTrialReach = 0.25L;
+// A reference that stays (a point inside a minibrot) settles on an attracting cycle; pixels that
+// follow it closely never rebase. Their interior test compares z at reference indices m and
+// m + period, for m at the cycle's point nearest 0 (where a small ball contracts most).
+constexpr std::size_t kMaxCycle = 4096;
 // A bilinear block is used where its error bound is below this fraction of |delta|.
 constexpr Ld kBlockTolerance = 0x1p-30L;
 // The start's linear series is used while its error bound stays below this fraction of
@@ -51,6 +56,10 @@ inline Ld Norm1(Ld x, Ld y) {
 // An upper bound of |x + iy|. Error bounds use the 1-norm for roundings, which is above the
 // Euclidean norm, but the factor a bound grows by each step must be the true |2z|: the 1-norm's
 // excess of up to sqrt(2) a step would compound over an orbit's length.
+inline Ld Square(Ld x, Ld y) {
+    return x * x + y * y;
+}
+
 inline Ld Abs(Ld x, Ld y) {
     const Ld s = x * x + y * y;
     return std::sqrt(s) * (1 + 0x1p-60L) + kTiny;
@@ -119,6 +128,10 @@ struct DeepImage::Impl {
     // blocks[l][j]: the block of 2^l steps from reference index 1 + j 2^l.
     std::vector<std::vector<Block>> blocks;
     Ld widestBlock = 0;  // the largest rhoMax of any block (1-norm up to sqrt 2 above it)
+    // The reference's cycle: Z_{m + cyclePeriod} - Z_m from MPFR for m = cyclePhase + j
+    // cyclePeriod, in long double, with a bound of its rounding (cyclePeriod 0: no cycle).
+    std::size_t cyclePeriod = 0, cyclePhase = 0;
+    std::vector<Ld> cycleX, cycleY, cycleEta;
 
     Impl(const DeepRequest& r, mpfr_prec_t b)
         : request(r), bits(b), minX(b), maxY(b), dx(b), dy(b), refX(b), refY(b) {}
@@ -174,6 +187,66 @@ struct DeepImage::Impl {
                    std::fabs(y) * kCmpUp < (2.0L - radius) * kCmpDown;
         const Ld lo = 2.0L - radius;
         return (x * x + y * y) * kCmpUp < lo * lo * kCmpDown;
+    }
+
+    // Where the reference reaches the depth, the period of the cycle it settles on (the shift
+    // at which its last value recurs most closely) and the shifts at the checkpoints, from a
+    // second MPFR pass. A wrong period costs only failed tests: each is decided on its own.
+    void BuildCycle() {
+        cyclePeriod = 0;
+        cycleX.clear();
+        cycleY.clear();
+        cycleEta.clear();
+        const std::size_t last = orbit.Last();
+        if (last < request.limit || last < 4)
+            return;
+        std::size_t period = 0;
+        Ld best = 0;
+        for (std::size_t q = 1; q <= std::min(kMaxCycle, last / 2); ++q) {
+            const Ld d =
+                Norm1(orbit.x[last] - orbit.x[last - q], orbit.y[last] - orbit.y[last - q]);
+            if (!period || d < best) {
+                best = d;
+                period = q;
+            }
+        }
+        // Not settled: no test would succeed.
+        if (!(best < 0x1p-20L) || last < 1 + period)
+            return;
+        std::size_t phase = last;
+        for (std::size_t m = last - period + 1; m < last; ++m) {
+            if (Norm1(orbit.x[m], orbit.y[m]) < Norm1(orbit.x[phase], orbit.y[phase]))
+                phase = m;
+        }
+        phase = (phase - 1) % period + 1;
+        Real heldX(bits), heldY(bits);
+        Real x(bits), y(bits), x2(bits), y2(bits), t(bits);
+        mpfr_set_ui(x.get(), 0, MPFR_RNDN);
+        mpfr_set_ui(y.get(), 0, MPFR_RNDN);
+        for (std::size_t k = 1; k <= last; ++k) {
+            mpfr_sqr(x2.get(), x.get(), MPFR_RNDN);
+            mpfr_sqr(y2.get(), y.get(), MPFR_RNDN);
+            mpfr_mul(t.get(), x.get(), y.get(), MPFR_RNDN);
+            mpfr_mul_2ui(t.get(), t.get(), 1, MPFR_RNDN);
+            mpfr_add(y.get(), t.get(), refY.get(), MPFR_RNDN);
+            mpfr_sub(x.get(), x2.get(), y2.get(), MPFR_RNDN);
+            mpfr_add(x.get(), x.get(), refX.get(), MPFR_RNDN);
+            if (k < phase || (k - phase) % period != 0)
+                continue;
+            if (k > phase) {
+                mpfr_sub(t.get(), x.get(), heldX.get(), MPFR_RNDN);
+                const Ld shiftX = mpfr_get_ld(t.get(), MPFR_RNDN);
+                mpfr_sub(t.get(), y.get(), heldY.get(), MPFR_RNDN);
+                const Ld shiftY = mpfr_get_ld(t.get(), MPFR_RNDN);
+                cycleX.push_back(shiftX);
+                cycleY.push_back(shiftY);
+                cycleEta.push_back(kU * Norm1(shiftX, shiftY) + kTiny);
+            }
+            mpfr_set(heldX.get(), x.get(), MPFR_RNDN);
+            mpfr_set(heldY.get(), y.get(), MPFR_RNDN);
+        }
+        cyclePeriod = cycleX.empty() ? 0 : period;
+        cyclePhase = phase;
     }
 
     void BuildSeries(Ld dcMax, Ld spacing) {
@@ -327,8 +400,69 @@ struct DeepImage::Impl {
         // |z|^2 of the current z as the last bailout test computed it (z = Z_m + delta), or
         // negative where it must be computed anew.
         Ld zz = -1;
+        // The cycle test, for pixels that follow a settled reference without rebasing: delta
+        // at the last checkpoints (the latest first), and the running test's start, ball
+        // (radius, carried radius), start and end (checkpoint numbers).
+        bool cycleOn = false, cycleProve = false;
+        Ld cycleR = 0, cycleRr = 0;
+        std::size_t cycleFrom = 0, cycleTo = 0;
+        unsigned cycleSeen = 0;
+        Ld cycleSeenX[kCycleLags] = {}, cycleSeenY[kCycleLags] = {};
         for (unsigned k = static_cast<unsigned>(m) + 1; k < limit; ++k) {
             Ld zx = orbit.x[m], zy = orbit.y[m];
+            const bool cycleWatch = cyclePeriod && seen == 0;
+            if (cycleWatch && m >= cyclePhase && (m - cyclePhase) % cyclePeriod == 0) {
+                const std::size_t j = (m - cyclePhase) / cyclePeriod;
+                // z here less z at the checkpoints before: Z's shift (from MPFR, summed) plus
+                // delta's, each with a bound of its rounding.
+                Ld shiftX = 0, shiftY = 0, shiftErr = 0, nearest = 0;
+                unsigned lag = 0;
+                for (unsigned i = 0; i < cycleSeen && i < j; ++i) {
+                    shiftX += cycleX[j - 1 - i];
+                    shiftY += cycleY[j - 1 - i];
+                    shiftErr += cycleEta[j - 1 - i] + 2 * kU * Norm1(shiftX, shiftY);
+                    const Ld sx = shiftX + (px - cycleSeenX[i]), sy = shiftY + (py - cycleSeenY[i]);
+                    const Ld d = (Abs(sx, sy) * (1 + 4 * kU) +
+                                  4 * kU *
+                                      (Norm1(shiftX, shiftY) + Norm1(px, py) +
+                                       Norm1(cycleSeenX[i], cycleSeenY[i])) +
+                                  shiftErr + kTiny) *
+                                 kUp;
+                    if (cycleOn && j == cycleTo && i + 1 == cycleTo - cycleFrom) {
+                        // The ball about z at the start held the true z (it is twice e wide)
+                        // and maps into itself with every point on the way inside: the orbit
+                        // never escapes.
+                        if (cycleProve && d + cycleRr <= cycleR * kCmpDown) {
+                            *count = static_cast<std::uint16_t>(limit);
+                            *iters += n;
+                            return Verdict::kInterior;
+                        }
+                        cycleOn = cycleProve = false;
+                    }
+                    if (i == 0 || d < nearest) {
+                        nearest = d;
+                        lag = i + 1;
+                    }
+                }
+                if (cycleOn && j >= cycleTo)
+                    cycleOn = cycleProve = false;
+                // A new test over the lag of the nearest earlier checkpoint (a bulb's cycle
+                // comes back only every second or third period).
+                if (!cycleOn && lag > 0 && j + lag <= cycleX.size()) {
+                    cycleFrom = j;
+                    cycleTo = j + lag;
+                    cycleR = cycleRr =
+                        (kBallScale[trials++ % std::size(kBallScale)] * nearest + 2 * e) * kUp;
+                    cycleOn = cycleProve = true;
+                }
+                for (unsigned i = std::min(cycleSeen, kCycleLags - 1); i > 0; --i) {
+                    cycleSeenX[i] = cycleSeenX[i - 1];
+                    cycleSeenY[i] = cycleSeenY[i - 1];
+                }
+                cycleSeenX[0] = px;
+                cycleSeenY[0] = py;
+                cycleSeen = std::min(cycleSeen + 1, kCycleLags);
+            }
             if (zz < 0)
                 zz = (zx + px) * (zx + px) + (zy + py) * (zy + py);
             // Rebase where z is no larger than its perturbation (a little larger included: at
@@ -354,20 +488,23 @@ struct DeepImage::Impl {
                     // The earlier rebase point nearest this one gives the likely cycle (a
                     // bulb's cycle returns near 0 only every second or third time); the ball's
                     // size against that distance varies from trial to trial.
+                    // Squared distances: one square root for the nearest, not one for each.
                     unsigned lag = 0;
-                    Ld nearest = Abs(sx - seenX[0], sy - seenY[0]);
+                    Ld nearest2 = Square(sx - seenX[0], sy - seenY[0]);
                     for (unsigned i = 1; i < seen; ++i) {
-                        const Ld d = Abs(sx - seenX[i], sy - seenY[i]);
-                        if (d < nearest) {
-                            nearest = d;
+                        const Ld d2 = Square(sx - seenX[i], sy - seenY[i]);
+                        if (d2 < nearest2) {
+                            nearest2 = d2;
                             lag = i;
                         }
                     }
                     // A ball many times the size of the point's distance from the origin cannot
                     // map into itself through the bailout-bounded orbit: no trial then (it
                     // would only cost the escaping pixels time).
-                    if (nearest < kTrialReach * Abs(sx, sy)) {
-                        ballR = (kBallScale[trials++ % 3] * nearest + 2 * e) * kUp;
+                    if (nearest2 < kTrialReach * kTrialReach * Square(sx, sy)) {
+                        const Ld nearest = std::sqrt(nearest2) * (1 + 0x1p-60L) + kTiny;
+                        ballR =
+                            (kBallScale[trials++ % std::size(kBallScale)] * nearest + 2 * e) * kUp;
                         r = ballR;
                         ballX = sx;
                         ballY = sy;
@@ -386,6 +523,7 @@ struct DeepImage::Impl {
                 py = sy;
                 m = 0;
                 zx = zy = 0;
+                cycleOn = cycleProve = false;
             }
             // The longest block from here whose bound is small against delta.
             if (m >= 1 && ((m - 1) & 1) == 0 && Norm1(px, py) < widestBlock) {
@@ -395,24 +533,33 @@ struct DeepImage::Impl {
                 const Block* use = nullptr;
                 std::size_t length = 0;
                 // Blocks of 2^l steps start where m - 1 is a multiple of 2^l.
+                // A block must not pass the cycle test's next index.
+                std::size_t stop = SIZE_MAX;
+                if (cyclePeriod && seen == 0)
+                    stop = m < cyclePhase
+                               ? cyclePhase
+                               : cyclePhase + ((m - cyclePhase) / cyclePeriod + 1) * cyclePeriod;
                 const std::size_t top =
                     m == 1
                         ? blocks.size() - 1
                         : std::min<std::size_t>(blocks.size() - 1,
                                                 static_cast<std::size_t>(__builtin_ctzll(m - 1)));
-                for (std::size_t l = top; l >= 1; --l) {
+                // From the shortest up: a block's reach is never above that of its first half
+                // and it is longer, so once one fails its reach or the depth or the orbit's end,
+                // every longer one from here does too. Where only the error test fails, the
+                // search ends there as well (a shorter block, never a wrong one).
+                for (std::size_t l = 1; l <= top; ++l) {
                     const std::size_t len = std::size_t{1} << l;
-                    if (len > limit - k)
-                        continue;
+                    if (len > limit - k || m + len > stop)
+                        break;
                     const std::size_t j = (m - 1) >> l;
                     if (j >= blocks[l].size())
-                        continue;
-                    const Block& b = blocks[l][j];
-                    if (rho <= b.rhoMax && b.Error(rho) <= kBlockTolerance * dLow) {
-                        use = &b;
-                        length = len;
                         break;
-                    }
+                    const Block& b = blocks[l][j];
+                    if (!(rho <= b.rhoMax && b.Error(rho) <= kBlockTolerance * dLow * b.aAbs))
+                        break;
+                    use = &b;
+                    length = len;
                 }
                 if (use) {
                     const Ld nx = use->ax * px - use->ay * py + use->bx * dcx - use->by * dcy;
@@ -426,6 +573,11 @@ struct DeepImage::Impl {
                         const Ld ballRho = dAbs + r;
                         trial = ballRho <= use->rhoMax;
                         r = (aAbs * r + use->Error(ballRho) + evalRound + kTiny) * kUp;
+                    }
+                    if (cycleProve) {
+                        const Ld ballRho = dAbs + cycleRr;
+                        cycleProve = ballRho <= use->rhoMax;
+                        cycleRr = (aAbs * cycleRr + use->Error(ballRho) + evalRound + kTiny) * kUp;
                     }
                     px = nx;
                     py = ny;
@@ -484,6 +636,10 @@ struct DeepImage::Impl {
             if (trial) {
                 r = (2 * zn * r + r * r + rounding) * kUp;
                 trial = SurelyInside(x, y, r + around);
+            }
+            if (cycleProve) {
+                cycleRr = (2 * zn * cycleRr + cycleRr * cycleRr + rounding) * kUp;
+                cycleProve = SurelyInside(x, y, cycleRr + around);
             }
         }
         *count = static_cast<std::uint16_t>(limit);
@@ -648,6 +804,7 @@ struct DeepImage::Impl {
                                     mpfr_get_ld(dy.get(), MPFR_RNDD) / request.height);
         BuildSeries(dcMax, spacing);
         BuildBlocks(dcMax);
+        BuildCycle();
     }
 
     std::uint16_t DirectAt(unsigned column, unsigned row) const {

@@ -13,7 +13,7 @@ struct ComputeJob;
 class CRowMirror {
   public:
     // Kept counts stay below this many bytes; rows past it are computed again.
-    static constexpr std::size_t kMemoryBound = std::size_t{64} << 20;
+    static constexpr std::size_t kMemoryBound = std::size_t{40} << 20;
 
     // Finds, for each row from the job's current one on, an earlier of those rows whose point
     // is the exact negation of its own (rows share their real coordinates). Drops what an

@@ -111,6 +111,14 @@ const DirectCase kDirectCases[] = {
                     "0.6e-23", -1),
             "2.5e-23"),
      2000, false},
+    // Wholly inside that minibrot, off its nucleus: the orbits follow the reference's cycle
+    // without rebasing.
+    {"inside the period-35 minibrot, off its nucleus",
+     Around(Shifted("0.000000000016766740228562144830323949281060083091644279768847996596722524849",
+                    "1e-24", +1),
+            "0.999999999997570999994429191484573409685154652730648312810940594162157685435",
+            "1e-25"),
+     2000, false},
     {"inside the period-3 minibrot",
      Around("-1.75487766624669276004950889635852869189460661777279314398928", "0", "5e-21"), 300,
      false},
@@ -182,6 +190,27 @@ TEST(DeepImage, RecomputesWhatTheBoundCannotDecide) {
         return a.second != b.second ? a.second < b.second : a.first < b.first;
     }));
     EXPECT_EQ(counts, reference::DeepCounts(GridOf(request, DeepPrecisionBits(request))));
+}
+
+// Pixels that follow a reference settled on its cycle never come near 0 and never rebase; the
+// interior is still proven for them, by comparing z one or more periods apart, rather than
+// iterated to the depth.
+TEST(DeepImage, ProvesTheInteriorWherePixelsFollowTheReferencesCycle) {
+    const DeepRequest request{
+        Around(
+            Shifted("0.000000000016766740228562144830323949281060083091644279768847996596722524849",
+                    "1e-24", +1),
+            "0.999999999997570999994429191484573409685154652730648312810940594162157685435",
+            "1e-25"),
+        16, 12, 2000, false};
+    std::string problem;
+    const std::optional<DeepImage> image = DeepImage::Create(request, &problem);
+    ASSERT_TRUE(image) << problem;
+    const std::vector<std::uint16_t> counts = DeepCountsOf(*image, request, 2);
+    EXPECT_EQ(std::count(counts.begin(), counts.end(), request.limit),
+              static_cast<std::ptrdiff_t>(counts.size()));
+    EXPECT_EQ(image->Stats().interior, counts.size());
+    EXPECT_EQ(image->Stats().recomputed, 0u);
 }
 
 // A resumed job asks for rows from the middle or parts of rows, on any number of threads: the
