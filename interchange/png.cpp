@@ -1,5 +1,7 @@
 #include "interchange/png.h"
 
+#include "interchange/png_file.h"
+
 #include <png.h>
 
 #include <array>
@@ -38,20 +40,6 @@ void Quiet(png_structp, png_const_charp) {}
 [[noreturn]] void Fail(png_structp png, png_const_charp) {
     png_longjmp(png, 1);
 }
-
-void WriteData(png_structp png, png_bytep data, std::size_t n) {
-    auto* io = static_cast<Io*>(png_get_io_ptr(png));
-    try {
-        io->file->Write(data, n);
-        return;
-    } catch (const platform::FileException& e) {
-        io->osError = e.OsError();
-    }
-    io->ioFailed = true;
-    png_error(png, "write failed");
-}
-
-void FlushData(png_structp) {}
 
 void ReadData(png_structp png, png_bytep data, std::size_t n) {
     auto* io = static_cast<Io*>(png_get_io_ptr(png));
@@ -98,16 +86,14 @@ struct Encoding {
     std::span<const PaletteEntry> palette;
     const char* description;
     std::vector<std::uint8_t> row;
-    int readError = 0;
-    bool readFailed = false;
+    PngSourceError source;
 };
 
 bool ReadRow(Encoding& e, unsigned r) {
     try {
         e.rows.Read(r);
     } catch (const platform::FileException& ex) {
-        e.readError = ex.OsError();
-        e.readFailed = true;
+        e.source = {true, ex.OsError()};
         return false;
     }
     if (e.format == PngFormat::kPalette8)
@@ -155,14 +141,6 @@ PngResult WritePng(PngFormat format, std::string_view pngPath, const ImageSource
     ExportRows rows;
     if (!BeginExport(format == PngFormat::kPalette8, image, rows, result))
         return result;
-    platform::File file;
-    result.path = std::string(pngPath);
-    if (!file.Open(pngPath, platform::File::modeCreate | platform::File::modeWrite,
-                   &result.osError)) {
-        result.status = Status::kCannotCreate;
-        return result;
-    }
-
     // Text chunks hold no NUL; a description never has one, but the text ends there if it did.
     const std::string text(description.substr(0, description.find('\0')));
     Encoding e{format,
@@ -171,40 +149,11 @@ PngResult WritePng(PngFormat format, std::string_view pngPath, const ImageSource
                palette,
                text.c_str(),
                std::vector<std::uint8_t>((format == PngFormat::kPalette8 ? 1 : 3) *
-                                         std::size_t{rows.Width()})};
-    Io io{&file};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Quiet);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
-    if (info) {
-        png_set_write_fn(png, &io, WriteData, FlushData);
-        ok = Encode(png, info, e);
-    }
-    png_destroy_write_struct(&png, &info);
-    if (ok) {
-        try {
-            file.Close();
-        } catch (const platform::FileException& ex) {
-            io.ioFailed = true;
-            io.osError = ex.OsError();
-            ok = false;
-        }
-    }
-    if (ok)
-        return result;
-
-    file.Abort();
-    if (e.readFailed) {
-        result.status = Status::kReadFailed;
-        result.osError = e.readError;
-        result.path = rows.Path();
-    } else {
-        // A write error, or libpng out of memory: either way the file is not whole.
-        result.status = Status::kWriteFailed;
-        result.osError = io.ioFailed ? io.osError : ENOMEM;
-    }
-    RemovePartial(pngPath, result);
-    return result;
+                                         std::size_t{rows.Width()}),
+               PngSourceError{}};
+    return WritePngFile(
+        pngPath, rows.Path(), [&](png_structp png, png_infop info) { return Encode(png, info, e); },
+        e.source);
 }
 
 // The chunk found and its compression code; libpng reports errors by longjmp, so this frame

@@ -12,37 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "interchange/png_file.h"
 #include "platform/file.h"
 
 namespace {
 
 using Status = BmpResult::Status;
-
-struct Io {
-    platform::File* file = nullptr;
-    int osError = 0;
-    bool ioFailed = false;
-};
-
-void Quiet(png_structp, png_const_charp) {}
-
-[[noreturn]] void Fail(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
-}
-
-void WriteData(png_structp png, png_bytep data, std::size_t n) {
-    auto* io = static_cast<Io*>(png_get_io_ptr(png));
-    try {
-        io->file->Write(data, n);
-        return;
-    } catch (const platform::FileException& e) {
-        io->osError = e.OsError();
-    }
-    io->ioFailed = true;
-    png_error(png, "write failed");
-}
-
-void FlushData(png_structp) {}
 
 // Kept out of the encoder's frame: libpng reports errors by longjmp.
 struct Encoding {
@@ -53,8 +28,7 @@ struct Encoding {
     // read.
     std::function<void(unsigned r, std::uint8_t* row)> fill;
     std::vector<std::uint8_t> row;
-    int readError = 0;
-    bool readFailed = false;
+    PngSourceError source;
 };
 
 bool Encode(png_structp png, png_infop info, Encoding& e) {
@@ -72,8 +46,7 @@ bool Encode(png_structp png, png_infop info, Encoding& e) {
         try {
             e.fill(r, e.row.data());
         } catch (const platform::FileException& ex) {
-            e.readError = ex.OsError();
-            e.readFailed = true;
+            e.source = {true, ex.OsError()};
             return false;
         }
         png_write_row(png, e.row.data());
@@ -83,45 +56,9 @@ bool Encode(png_structp png, png_infop info, Encoding& e) {
 }
 
 PngResult WriteRows(std::string_view pngPath, ExportRows& rows, Encoding& e) {
-    PngResult result;
-    platform::File file;
-    result.path = std::string(pngPath);
-    if (!file.Open(pngPath, platform::File::modeCreate | platform::File::modeWrite,
-                   &result.osError)) {
-        result.status = Status::kCannotCreate;
-        return result;
-    }
-    Io io{&file};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Quiet);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
-    if (info) {
-        png_set_write_fn(png, &io, WriteData, FlushData);
-        ok = Encode(png, info, e);
-    }
-    png_destroy_write_struct(&png, &info);
-    if (ok) {
-        try {
-            file.Close();
-        } catch (const platform::FileException& ex) {
-            io.ioFailed = true;
-            io.osError = ex.OsError();
-            ok = false;
-        }
-    }
-    if (ok)
-        return result;
-    file.Abort();
-    if (e.readFailed) {
-        result.status = Status::kReadFailed;
-        result.osError = e.readError;
-        result.path = rows.Path();
-    } else {
-        result.status = Status::kWriteFailed;
-        result.osError = io.ioFailed ? io.osError : ENOMEM;
-    }
-    RemovePartial(pngPath, result);
-    return result;
+    return WritePngFile(
+        pngPath, rows.Path(), [&](png_structp png, png_infop info) { return Encode(png, info, e); },
+        e.source);
 }
 
 // The linear values of the 256 channel levels, computed once.
@@ -174,7 +111,8 @@ PngResult WritePng16(std::string_view pngPath, const ImageSource& image,
                        row[2 * x + 1] = static_cast<std::uint8_t>(counts[x]);
                    }
                },
-               std::vector<std::uint8_t>(2 * std::size_t{rows.Width()})};
+               std::vector<std::uint8_t>(2 * std::size_t{rows.Width()}),
+               PngSourceError{}};
     return WriteRows(pngPath, rows, e);
 }
 
@@ -213,7 +151,8 @@ PngResult WriteSmoothPng16(std::string_view pngPath, const ImageSource& image,
                        row[2 * x + 1] = static_cast<std::uint8_t>(g);
                    }
                },
-               std::vector<std::uint8_t>(2 * std::size_t{rows.Width()})};
+               std::vector<std::uint8_t>(2 * std::size_t{rows.Width()}),
+               PngSourceError{}};
     return WriteRows(pngPath, rows, e);
 }
 
@@ -257,6 +196,7 @@ PngResult WriteSupersampledPng24(std::string_view pngPath, const ImageSource& im
                    for (std::size_t k = 0; k < sums.size(); ++k)
                        row[k] = LinearToSrgb(sums[k] / area);
                },
-               std::vector<std::uint8_t>(3 * std::size_t{width})};
+               std::vector<std::uint8_t>(3 * std::size_t{width}),
+               PngSourceError{}};
     return WriteRows(pngPath, rows, e);
 }
