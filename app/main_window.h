@@ -16,7 +16,9 @@
 #include "compute/ahead.h"
 #include "compute/job.h"
 #include "compute/setup.h"
+#include "compute/smooth.h"
 #include "image/image_file.h"
+#include "image/settings.h"
 #include "platform/gui/frame_window.h"
 #include "platform/gui/palette.h"
 #include "workflow/compute_settings.h"
@@ -161,6 +163,7 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     const ComputeSetup& Setup() const { return m_setup; }
     std::uint16_t ViewState() const { return m_view; }
     const DisplayState& Display() const { return m_display; }
+    bool SmoothColors() const { return m_smooth; }
     const SelectionState& Selection() const { return m_sel; }
     const ScrollState& Scroll() const { return m_scroll; }
     const ColorState& Colors() const { return m_colors; }
@@ -314,6 +317,16 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
 
     // Color menu and palette animation (main_window_color.cpp).
     void OnEditColors();
+    // The Color menu's Smooth Colors check item: saved at once, the image repainted.
+    void OnSmoothColors();
+    // On the direct display with Smooth Colors on: blends the `rows` rows of m_lnbuff from
+    // image row `top` by the image's NAME.ZSM, where it has one for each pixel.
+    void BlendSmoothRows(const CImageFile& img, unsigned top, unsigned rows);
+    // NAME.ZSM beside an image (a DOS path).
+    static std::string SmoothPathOf(const std::string& imagePath);
+    // An idle call's share of writing NAME.ZSM for the displayed image when Smooth Colors shows
+    // it and it has none; true while there is more to do.
+    bool SmoothIdle();
     void OnSetupAnimation();
     // Sets animating and tells the loop whether to pace the idle calls for it.
     void SetAnimating(bool on);
@@ -352,6 +365,10 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     bool m_redo = false;                             // the set-up is asked again
     std::optional<FullCoordinates> m_presetCorners;  // the next set-up's bounds, when given
     bool m_helpused = false;
+    bool m_smooth = ReadSmoothSetting();  // Color menu: Smooth Colors
+    SmoothFileWriter m_smoothWriter;      // NAME.ZSM being written for the displayed image
+    CImageFile m_smoothImage;             // that image, read through a descriptor of its own
+    std::string m_smoothTried;            // the image last given one (never tried twice)
 
     // Workers first: the computation stops them when it goes.
     CComputeAhead m_ahead;

@@ -1,11 +1,15 @@
 // The Color menu and palette animation.
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <span>
+#include <thread>
 
 #include "app/main_window.h"
 #include "editors/animation_dlg.h"
 #include "editors/color_edit_dlg.h"
 #include "image/paths.h"
+#include "platform/file.h"
 #include "platform/gui/application.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/module.h"
@@ -58,6 +62,81 @@ void CMainWindow::OnEditColors() {
         platform::MessageBox(this, "Cannot create color dialog");
     }
     platform::FreeModule(lib);
+}
+
+void CMainWindow::OnSmoothColors() {
+    if (m_display.palettedev)
+        return;
+    m_smooth = !m_smooth;
+    m_smoothTried.clear();  // turned on again: a file gone meanwhile is written anew
+    if (!WriteSmoothSetting(m_smooth))
+        Message("Unable to save settings", "zelto.ini");
+    UpdateMenus();
+    Invalidate(false);
+}
+
+std::string CMainWindow::SmoothPathOf(const std::string& imagePath) {
+    const std::size_t dot = imagePath.find_last_of(".\\:");
+    return (dot != std::string::npos && imagePath[dot] == '.' ? imagePath.substr(0, dot)
+                                                              : imagePath) +
+           "." + kSmoothExt;
+}
+
+bool CMainWindow::SmoothIdle() {
+    const bool wanted = m_smooth && !m_display.palettedev && m_image.IsOpen();
+    if (m_smoothWriter.Active()) {
+        // Another image shown meanwhile (or the item turned off): this one's file is dropped.
+        if (!wanted || m_smoothImage.Path() != m_image.Path()) {
+            m_smoothWriter.Abandon();
+            m_smoothImage.Close();
+            return true;
+        }
+        const unsigned rows = std::max(1u, 65536u / std::max(1u, m_smoothImage.Width()));
+        int error = m_smoothWriter.Step(rows, std::max(1u, std::thread::hardware_concurrency()));
+        if (error == 0 && m_smoothWriter.Done()) {
+            error = m_smoothWriter.Finish();
+            m_smoothImage.Close();
+            if (error == 0)
+                Invalidate(false);
+        }
+        if (error != 0) {
+            m_smoothImage.Close();
+            Message(std::string("Unable to write smooth values: ") + std::strerror(error),
+                    SmoothPathOf(m_image.Path()));
+        }
+        return true;
+    }
+    if (!wanted || m_smoothTried == m_image.Path())
+        return false;
+    m_smoothTried = m_image.Path();
+    const std::string smoothPath = SmoothPathOf(m_image.Path());
+    const std::uint64_t size = std::uint64_t{4} * m_image.Width() * m_image.Height();
+    try {
+        platform::File existing;
+        if (existing.Open(smoothPath, platform::File::modeRead) && existing.GetLength() == size)
+            return false;
+    } catch (const platform::FileException&) {
+    }
+    m_smoothImage.SetPath(m_image.Path());
+    if (!m_smoothImage.OpenForRead() || m_smoothImage.Width() == 0 || m_smoothImage.Height() == 0) {
+        m_smoothImage.Close();
+        return false;
+    }
+    // The points as the image's own bounds give them, reached as its computation reached them.
+    ComputeJob job;
+    job.header = m_smoothImage.Header();
+    job.width = static_cast<std::uint16_t>(m_smoothImage.Width());
+    job.height = static_cast<std::uint16_t>(m_smoothImage.Height());
+    job.minX = std::strtold(m_smoothImage.MinXText().c_str(), nullptr);
+    job.minY = std::strtold(m_smoothImage.MinYText().c_str(), nullptr);
+    job.maxX = std::strtold(m_smoothImage.MaxXText().c_str(), nullptr);
+    job.maxY = std::strtold(m_smoothImage.MaxYText().c_str(), nullptr);
+    SetStartValues(job);
+    if (const int error = m_smoothWriter.Begin(job, m_smoothImage, smoothPath); error != 0) {
+        m_smoothImage.Close();
+        Message(std::string("Unable to write smooth values: ") + std::strerror(error), smoothPath);
+    }
+    return true;
 }
 
 namespace {
