@@ -324,6 +324,10 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     void BlendSmoothRows(const CImageFile& img, unsigned top, unsigned rows);
     // NAME.ZSM beside an image (a DOS path).
     static std::string SmoothPathOf(const std::string& imagePath);
+    // Whether NAME.ZSM beside the image holds one value a pixel and is no older than the image
+    // (values left from an earlier image of the name are not this one's). `stamp` gets the
+    // image's modification time as text (empty: none).
+    static bool SmoothFileFits(const CImageFile& img, std::string* stamp = nullptr);
     // An idle call's share of writing NAME.ZSM for the displayed image when Smooth Colors shows
     // it and it has none; true while there is more to do.
     bool SmoothIdle();
@@ -368,7 +372,7 @@ class CMainWindow : public platform::FrameWindow, public JobHost {
     bool m_smooth = ReadSmoothSetting();  // Color menu: Smooth Colors
     SmoothFileWriter m_smoothWriter;      // NAME.ZSM being written for the displayed image
     CImageFile m_smoothImage;             // that image, read through a descriptor of its own
-    std::string m_smoothTried;            // the image last given one (never tried twice)
+    std::string m_smoothTried;  // the image (path and time) last given one, never tried twice
 
     // Workers first: the computation stops them when it goes.
     CComputeAhead m_ahead;

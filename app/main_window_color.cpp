@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <span>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "editors/animation_dlg.h"
 #include "editors/color_edit_dlg.h"
 #include "image/paths.h"
+#include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/gui/application.h"
 #include "platform/gui/message_box.h"
@@ -82,6 +84,27 @@ std::string CMainWindow::SmoothPathOf(const std::string& imagePath) {
            "." + kSmoothExt;
 }
 
+bool CMainWindow::SmoothFileFits(const CImageFile& img, std::string* stamp) {
+    namespace fs = std::filesystem;
+    const auto imageHost = platform::HostPathOf(img.Path());
+    const auto smoothHost = platform::HostPathOf(SmoothPathOf(img.Path()));
+    if (stamp)
+        stamp->clear();
+    if (!imageHost || !smoothHost)
+        return false;
+    std::error_code ec;
+    const fs::file_time_type imageTime = fs::last_write_time(*imageHost, ec);
+    if (ec)
+        return false;
+    if (stamp)
+        *stamp = std::to_string(imageTime.time_since_epoch().count());
+    const std::uintmax_t size = fs::file_size(*smoothHost, ec);
+    if (ec || size != std::uintmax_t{4} * img.Width() * img.Height())
+        return false;
+    const fs::file_time_type smoothTime = fs::last_write_time(*smoothHost, ec);
+    return !ec && smoothTime >= imageTime;
+}
+
 bool CMainWindow::SmoothIdle() {
     const bool wanted = m_smooth && !m_display.palettedev && m_image.IsOpen();
     if (m_smoothWriter.Active()) {
@@ -106,17 +129,13 @@ bool CMainWindow::SmoothIdle() {
         }
         return true;
     }
-    if (!wanted || m_smoothTried == m_image.Path())
+    if (!wanted)
         return false;
-    m_smoothTried = m_image.Path();
+    std::string stamp;
+    if (SmoothFileFits(m_image, &stamp) || m_smoothTried == m_image.Path() + "@" + stamp)
+        return false;
+    m_smoothTried = m_image.Path() + "@" + stamp;
     const std::string smoothPath = SmoothPathOf(m_image.Path());
-    const std::uint64_t size = std::uint64_t{4} * m_image.Width() * m_image.Height();
-    try {
-        platform::File existing;
-        if (existing.Open(smoothPath, platform::File::modeRead) && existing.GetLength() == size)
-            return false;
-    } catch (const platform::FileException&) {
-    }
     m_smoothImage.SetPath(m_image.Path());
     if (!m_smoothImage.OpenForRead() || m_smoothImage.Width() == 0 || m_smoothImage.Height() == 0) {
         m_smoothImage.Close();

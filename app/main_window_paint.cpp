@@ -66,7 +66,8 @@ bool CMainWindow::ReadBlock(CImageFile& img, unsigned n) {
 
 void CMainWindow::BlendSmoothRows(const CImageFile& img, unsigned top, unsigned rows) {
     // Only a finished image has its smooth values beside it; a computation shown is by count.
-    if (!m_smooth || m_display.palettedev || &img != &m_image || top >= img.Height())
+    if (!m_smooth || m_display.palettedev || &img != &m_image || top >= img.Height() ||
+        !SmoothFileFits(img))
         return;
     const std::string smoothPath = SmoothPathOf(img.Path());
     const std::size_t w = img.Width();
@@ -74,7 +75,6 @@ void CMainWindow::BlendSmoothRows(const CImageFile& img, unsigned top, unsigned 
     std::vector<std::uint8_t> bytes(4 * w * rows);
     try {
         platform::File file;
-        // Values for another image of the name (or a file cut short) are not this one's.
         if (!file.Open(smoothPath, platform::File::modeRead) ||
             file.GetLength() != std::uint64_t{4} * w * img.Height())
             return;

@@ -1,5 +1,6 @@
 // The Color menu's Smooth Colors item: saved in zelto.ini, greyed on the palette display, and on
 // the direct display the image blended by NAME.ZSM, which the window writes when it is missing.
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -150,14 +151,40 @@ TEST_F(SmoothColorsTest, OnTheDirectDisplayPixelsBlendByTheSmoothValues) {
     EXPECT_EQ(Shown(), plain);
 }
 
-TEST_F(SmoothColorsTest, ACutShortSmoothFileBlendsNothing) {
-    PutMain();
-    Put("MAIN.ZSM", SmoothBytes(std::vector<float>(kW * kH - 1, 3.5f)));
-    StartOn(platform::DisplayKind::direct);
-    const std::vector<std::uint32_t> plain = Shown();
-    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_SMOOTHCOLORS));
-    driver.ProcessEvents();
-    EXPECT_EQ(Shown(), plain);
+TEST_F(SmoothColorsTest, ASmoothFileNotTheImagesBlendsNothingAndIsWrittenAnew) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        std::size_t values;
+        bool older;
+    } kCases[] = {{"cut short", kW * kH - 1, false}, {"older than the image", kW * kH, true}};
+    const std::vector<std::uint16_t> counts = EscapeCounts();
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.what);
+        Put("MAIN.ZIM",
+            ImageFile(
+                kW, kH, kLimit, [&](unsigned r, unsigned c) { return counts[r * kW + c]; }, kH,
+                "MAIN"));
+        Put("MAIN.CLR", ColorFile());
+        Put("MAIN.ZSM", SmoothBytes(std::vector<float>(k.values, 3.5f)));
+        const fs::path zsm = OnZelto("MAIN.ZSM");
+        if (k.older)
+            fs::last_write_time(zsm,
+                                fs::last_write_time(OnZelto("MAIN.ZIM")) - std::chrono::hours(1));
+        const fs::file_time_type stale = fs::last_write_time(zsm);
+        StartOn(platform::DisplayKind::direct);
+        const std::vector<std::uint32_t> plain = Shown();
+        ASSERT_TRUE(driver.ChooseMenu(*win, IDM_SMOOTHCOLORS));
+        driver.ProcessEvents();
+        EXPECT_EQ(Shown(), plain);
+
+        ASSERT_TRUE(driver.RunIdleUntil([&] { return fs::last_write_time(zsm) != stale; }, 1000));
+        driver.ProcessEvents();
+        EXPECT_NE(Shown(), plain);
+        // Turned off for the next case.
+        ASSERT_TRUE(driver.ChooseMenu(*win, IDM_SMOOTHCOLORS));
+        win.reset();
+    }
 }
 
 TEST_F(SmoothColorsTest, AMissingSmoothFileIsWrittenInIdleCallsThenShown) {
