@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/main_window.h"
+#include "compute/coordinates.h"
 #include "editors/animation_dlg.h"
 #include "editors/color_edit_dlg.h"
 #include "image/paths.h"
@@ -136,6 +137,12 @@ bool CMainWindow::SmoothIdle() {
         return false;
     m_smoothTried = m_image.Path() + "@" + stamp;
     const std::string smoothPath = SmoothPathOf(m_image.Path());
+    // A deep image's points are not its header's 80-bit bounds: it has no smooth values, as
+    // zelto-render writes none for it.
+    const std::string corners =
+        smoothPath.substr(0, smoothPath.size() - kSmoothExt.size()) + theCoordinatesExt;
+    if (platform::File::Exists(corners))
+        return false;
     m_smoothImage.SetPath(m_image.Path());
     if (!m_smoothImage.OpenForRead() || m_smoothImage.Width() == 0 || m_smoothImage.Height() == 0) {
         m_smoothImage.Close();

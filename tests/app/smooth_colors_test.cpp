@@ -222,6 +222,16 @@ TEST_F(SmoothColorsTest, AMissingSmoothFileIsWrittenInIdleCallsThenShown) {
     EXPECT_NE(smooth, plain);
 }
 
+TEST_F(SmoothColorsTest, ADeepImageGetsNoSmoothFile) {
+    PutMain();
+    Put("MAIN.ZXY", {'Z'});  // only its presence matters here
+    StartOn(platform::DisplayKind::direct);
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_SMOOTHCOLORS));
+    driver.RunIdle(50);
+    EXPECT_FALSE(std::filesystem::exists(OnZelto("MAIN.ZSM")));
+    EXPECT_FALSE(std::filesystem::exists(OnZelto("MAIN.ZSM$")));
+}
+
 TEST_F(SmoothColorsTest, OnThePaletteDisplayTheItemIsGreyedAndNothingChanges) {
     PutMain();
     Put("MAIN.ZSM", SmoothBytes(std::vector<float>(kW * kH, 3.5f)));
