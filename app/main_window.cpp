@@ -121,6 +121,9 @@ void CMainWindow::UpdateMenus() {
     EnableMenuItem(IDM_EDITCOLORS, o && ((m_view == VIEW_IMAGE && !s) || m_view == VIEW_ZOOM));
     EnableMenuItem(IDM_COMPUTESELECT, m_view == VIEW_IMAGE && o && !s);
     EnableMenuItem(IDM_OPENFINISHED, !m_finished.empty());
+    // A 256-colour palette holds no colours between two counts' to blend with.
+    EnableMenuItem(IDM_SMOOTHCOLORS, !m_display.palettedev);
+    CheckMenuItem(IDM_SMOOTHCOLORS, m_smooth && !m_display.palettedev);
     EnableMenuItem(IDM_BACK, m_history.CanGoBack());
     EnableMenuItem(IDM_FORWARD, m_history.CanGoForward());
 }
@@ -146,6 +149,7 @@ void CMainWindow::OnCommand(int id) {
         {IDM_OPENCOLOR, &CMainWindow::OnOpenColor},
         {IDM_COMPUTESELECT, &CMainWindow::OnComputeSelect},
         {IDM_EDITCOLORS, &CMainWindow::OnEditColors},
+        {IDM_SMOOTHCOLORS, &CMainWindow::OnSmoothColors},
         {IDM_SETUPANIM, &CMainWindow::OnSetupAnimation},
         {IDM_SETIMAGEPATH, &CMainWindow::OnSetImagePath},
         {IDM_ESCAPE, &CMainWindow::OnEscapeKey},
@@ -244,6 +248,8 @@ bool CMainWindow::OnIdle(long count) {
         OpenStartFile();
         return true;
     }
+    if (SmoothIdle())
+        return true;
     // Nothing to do until the next input: the loop may sleep.
     return false;
 }

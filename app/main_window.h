@@ -17,7 +17,9 @@
 #include "compute/ahead.h"
 #include "compute/job.h"
 #include "compute/setup.h"
+#include "compute/smooth.h"
 #include "image/image_file.h"
+#include "image/settings.h"
 #include "platform/gui/frame_window.h"
 #include "platform/gui/palette.h"
 #include "workflow/compute_settings.h"
@@ -203,6 +205,7 @@ class CMainWindow : public platform::FrameWindow {
     const ComputeSetup& Setup() const { return m_setup; }
     std::uint16_t ViewState() const { return m_view; }
     const DisplayState& Display() const { return m_display; }
+    bool SmoothColors() const { return m_smooth; }
     const SelectionState& Selection() const { return m_sel; }
     const ScrollState& Scroll() const { return m_scroll; }
     const ColorState& Colors() const { return m_colors; }
@@ -363,6 +366,20 @@ class CMainWindow : public platform::FrameWindow {
 
     // Color menu and palette animation (main_window_color.cpp).
     void OnEditColors();
+    // The Color menu's Smooth Colors check item: saved at once, the image repainted.
+    void OnSmoothColors();
+    // On the direct display with Smooth Colors on: blends the `rows` rows of m_lnbuff from
+    // image row `top` by the image's NAME.ZSM, where it has one for each pixel.
+    void BlendSmoothRows(const CImageFile& img, unsigned top, unsigned rows);
+    // NAME.ZSM beside an image (a DOS path).
+    static std::string SmoothPathOf(const std::string& imagePath);
+    // Whether NAME.ZSM beside the image holds one value a pixel and is no older than the image
+    // (values left from an earlier image of the name are not this one's). `stamp` gets the
+    // image's modification time as text (empty: none).
+    static bool SmoothFileFits(const CImageFile& img, std::string* stamp = nullptr);
+    // An idle call's share of writing NAME.ZSM for the displayed image when Smooth Colors shows
+    // it and it has none; true while there is more to do.
+    bool SmoothIdle();
     void OnSetupAnimation();
     // Sets animating and tells the loop whether to pace the idle calls for it.
     void SetAnimating(bool on);
@@ -399,6 +416,10 @@ class CMainWindow : public platform::FrameWindow {
     DescriptionQueue m_desc;
     ComputeSetup m_setup;  // kept between set-ups
     bool m_helpused = false;
+    bool m_smooth = ReadSmoothSetting();  // Color menu: Smooth Colors
+    SmoothFileWriter m_smoothWriter;      // NAME.ZSM being written for the displayed image
+    CImageFile m_smoothImage;             // that image, read through a descriptor of its own
+    std::string m_smoothTried;  // the image (path and time) last given one, never tried twice
 
     // Workers first: the computation stops them when it goes.
     CComputeAhead m_ahead;

@@ -1,11 +1,18 @@
 // The Color menu and palette animation.
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <span>
+#include <thread>
 
 #include "app/main_window.h"
+#include "compute/coordinates.h"
 #include "editors/animation_dlg.h"
 #include "editors/color_edit_dlg.h"
 #include "image/paths.h"
+#include "platform/dos_path.h"
+#include "platform/file.h"
 #include "platform/gui/application.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/module.h"
@@ -58,6 +65,104 @@ void CMainWindow::OnEditColors() {
         platform::MessageBox(this, "Cannot create color dialog");
     }
     platform::FreeModule(lib);
+}
+
+void CMainWindow::OnSmoothColors() {
+    if (m_display.palettedev)
+        return;
+    m_smooth = !m_smooth;
+    m_smoothTried.clear();  // turned on again: a file gone meanwhile is written anew
+    if (!WriteSmoothSetting(m_smooth))
+        Message("Unable to save settings", "zelto.ini");
+    UpdateMenus();
+    Invalidate(false);
+}
+
+std::string CMainWindow::SmoothPathOf(const std::string& imagePath) {
+    const std::size_t dot = imagePath.find_last_of(".\\:");
+    return (dot != std::string::npos && imagePath[dot] == '.' ? imagePath.substr(0, dot)
+                                                              : imagePath) +
+           "." + kSmoothExt;
+}
+
+bool CMainWindow::SmoothFileFits(const CImageFile& img, std::string* stamp) {
+    namespace fs = std::filesystem;
+    const auto imageHost = platform::HostPathOf(img.Path());
+    const auto smoothHost = platform::HostPathOf(SmoothPathOf(img.Path()));
+    if (stamp)
+        stamp->clear();
+    if (!imageHost || !smoothHost)
+        return false;
+    std::error_code ec;
+    const fs::file_time_type imageTime = fs::last_write_time(*imageHost, ec);
+    if (ec)
+        return false;
+    if (stamp)
+        *stamp = std::to_string(imageTime.time_since_epoch().count());
+    const std::uintmax_t size = fs::file_size(*smoothHost, ec);
+    if (ec || size != std::uintmax_t{4} * img.Width() * img.Height())
+        return false;
+    const fs::file_time_type smoothTime = fs::last_write_time(*smoothHost, ec);
+    return !ec && smoothTime >= imageTime;
+}
+
+bool CMainWindow::SmoothIdle() {
+    const bool wanted = m_smooth && !m_display.palettedev && m_image.IsOpen();
+    if (m_smoothWriter.Active()) {
+        // Another image shown meanwhile (or the item turned off): this one's file is dropped.
+        if (!wanted || m_smoothImage.Path() != m_image.Path()) {
+            m_smoothWriter.Abandon();
+            m_smoothImage.Close();
+            return true;
+        }
+        const unsigned rows = std::max(1u, 65536u / std::max(1u, m_smoothImage.Width()));
+        int error = m_smoothWriter.Step(rows, std::max(1u, std::thread::hardware_concurrency()));
+        if (error == 0 && m_smoothWriter.Done()) {
+            error = m_smoothWriter.Finish();
+            m_smoothImage.Close();
+            if (error == 0)
+                Invalidate(false);
+        }
+        if (error != 0) {
+            m_smoothImage.Close();
+            Message(std::string("Unable to write smooth values: ") + std::strerror(error),
+                    SmoothPathOf(m_image.Path()));
+        }
+        return true;
+    }
+    if (!wanted)
+        return false;
+    std::string stamp;
+    if (SmoothFileFits(m_image, &stamp) || m_smoothTried == m_image.Path() + "@" + stamp)
+        return false;
+    m_smoothTried = m_image.Path() + "@" + stamp;
+    const std::string smoothPath = SmoothPathOf(m_image.Path());
+    // A deep image's points are not its header's 80-bit bounds: it has no smooth values, as
+    // zelto-render writes none for it.
+    const std::string corners =
+        smoothPath.substr(0, smoothPath.size() - kSmoothExt.size()) + theCoordinatesExt;
+    if (platform::File::Exists(corners))
+        return false;
+    m_smoothImage.SetPath(m_image.Path());
+    if (!m_smoothImage.OpenForRead() || m_smoothImage.Width() == 0 || m_smoothImage.Height() == 0) {
+        m_smoothImage.Close();
+        return false;
+    }
+    // The points as the image's own bounds give them, reached as its computation reached them.
+    ComputeJob job;
+    job.header = m_smoothImage.Header();
+    job.width = static_cast<std::uint16_t>(m_smoothImage.Width());
+    job.height = static_cast<std::uint16_t>(m_smoothImage.Height());
+    job.minX = std::strtold(m_smoothImage.MinXText().c_str(), nullptr);
+    job.minY = std::strtold(m_smoothImage.MinYText().c_str(), nullptr);
+    job.maxX = std::strtold(m_smoothImage.MaxXText().c_str(), nullptr);
+    job.maxY = std::strtold(m_smoothImage.MaxYText().c_str(), nullptr);
+    SetStartValues(job);
+    if (const int error = m_smoothWriter.Begin(job, m_smoothImage, smoothPath); error != 0) {
+        m_smoothImage.Close();
+        Message(std::string("Unable to write smooth values: ") + std::strerror(error), smoothPath);
+    }
+    return true;
 }
 
 namespace {

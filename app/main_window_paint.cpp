@@ -1,8 +1,13 @@
 // The image and zoom views: painting through the colour lookup in 8-row bands, the client size
 // and the two scroll bars.
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "app/main_window.h"
+#include "interchange/export_pixels.h"
+#include "platform/bytes.h"
+#include "platform/file.h"
 #include "platform/gui/message_box.h"
 
 using platform::Rect;
@@ -59,6 +64,39 @@ bool CMainWindow::ReadBlock(CImageFile& img, unsigned n) {
                                m_lnbuff.data(), cells) != 0;
 }
 
+void CMainWindow::BlendSmoothRows(const CImageFile& img, unsigned top, unsigned rows) {
+    // Only a finished image has its smooth values beside it; a computation shown is by count.
+    if (!m_smooth || m_display.palettedev || &img != &m_image || top >= img.Height() ||
+        !SmoothFileFits(img))
+        return;
+    const std::string smoothPath = SmoothPathOf(img.Path());
+    const std::size_t w = img.Width();
+    rows = std::min(rows, img.Height() - top);
+    std::vector<std::uint8_t> bytes(4 * w * rows);
+    try {
+        platform::File file;
+        if (!file.Open(smoothPath, platform::File::modeRead) ||
+            file.GetLength() != std::uint64_t{4} * w * img.Height())
+            return;
+        file.Seek(static_cast<std::int64_t>(4 * w * top), platform::File::begin);
+        if (file.Read(bytes.data(), bytes.size()) != bytes.size())
+            return;
+    } catch (const platform::FileException&) {
+        return;
+    }
+    const auto lookup = m_colors.colortable.Lookup();
+    const std::uint16_t limit = img.Limit();
+    for (std::size_t i = 0; i < w * rows; ++i) {
+        const std::uint32_t bits = platform::GetU32(&bytes[4 * i]);
+        float value;
+        std::memcpy(&value, &bits, 4);
+        auto* cell = reinterpret_cast<std::uint8_t*>(&m_lnbuff[i]);
+        std::uint8_t blended[3];
+        if (SmoothBlend(lookup, m_lcolbuff[i], value, limit, blended))
+            std::memcpy(cell, blended, 3);
+    }
+}
+
 void CMainWindow::BlitBlock(platform::Framebuffer& fb, int x, int y, int w, int h,
                             unsigned imageWidth, int sx) {
     const std::size_t pixels = std::size_t{8} * imageWidth;
@@ -97,13 +135,15 @@ void CMainWindow::PaintImage(platform::PaintContext& pc) {
         return;
     }
     int y = d.top;
-    for (; !img.AtEnd() && y < d.bottom; y += 8) {
+    unsigned row = static_cast<unsigned>(std::max(0, ys + d.top - r.top));
+    for (; !img.AtEnd() && y < d.bottom; y += 8, row += 8) {
         if (!ReadBlock(img, 8u * img.Width())) {
             Message("Read Error", "Read Error");
             if (m_display.palettedev)
                 break;
             return;
         }
+        BlendSmoothRows(img, row, 8);
         BlitBlock(pc.fb, d.left, y, d.Width(), std::min(8, d.bottom - y), img.Width(),
                   xs + d.left - r.left);
     }
@@ -143,6 +183,7 @@ void CMainWindow::PaintZoom(platform::PaintContext& pc) {
             Message("Read Error", "Read Error");
             break;
         }
+        BlendSmoothRows(img, static_cast<unsigned>(std::max(0, -yo) + y), 8);
         BlitBlock(pc.fb, std::max(0, xo), y + std::max(0, yo), std::min(sw, w),
                   std::min(8, rows - y), img.Width(), std::max(0, -xo));
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "compute/job.h"
+#include "platform/file.h"
 
 // The extension of the smooth values' file beside NAME.ZIM.
 inline const std::string kSmoothExt = "ZSM";
@@ -25,3 +26,31 @@ float SmoothValue(long double cx, long double cy, std::uint16_t count, std::uint
 // Read a row at a time from `image` (open), written a row at a time into a new file renamed over
 // smoothPath (a DOS path) at the end. 0 on success, else the system's error.
 int WriteSmoothFile(const ComputeJob& job, CImageFile& image, const std::string& smoothPath);
+
+// The same file written a band of rows at a time, so that a caller with other work (the window's
+// idle calls) can spread it out. Rows are computed on the threads given, the file renamed over
+// smoothPath by Finish; on any failure (the system's error returned) the new file is removed and
+// the writer is idle again, as it is after Finish or Abandon.
+class SmoothFileWriter {
+  public:
+    SmoothFileWriter() = default;
+    SmoothFileWriter(const SmoothFileWriter&) = delete;
+    SmoothFileWriter& operator=(const SmoothFileWriter&) = delete;
+    ~SmoothFileWriter() { Abandon(); }
+
+    // `image` (open) stays in use, read from its first row on, until the writer is idle again.
+    int Begin(const ComputeJob& job, CImageFile& image, const std::string& smoothPath);
+    int Step(unsigned rows, unsigned threads);
+    bool Active() const { return m_image != nullptr; }
+    bool Done() const { return m_row >= m_job.height; }
+    int Finish();
+    void Abandon();
+
+  private:
+    ComputeJob m_job;
+    CImageFile* m_image = nullptr;
+    platform::File m_out;
+    std::string m_path, m_temp;
+    unsigned m_row = 0;
+    long double m_cy = 0.0L;
+};

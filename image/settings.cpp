@@ -21,6 +21,15 @@ bool WriteImageSettings() {
     return platform::WritePrivateProfileString(kSection, "imagedirs", theImageDir, kIniFile) && ok;
 }
 
+bool ReadSmoothSetting() {
+    return platform::GetPrivateProfileString(kSection, "smooth", "0", kValueBuffer, kIniFile) ==
+           "1";
+}
+
+bool WriteSmoothSetting(bool on) {
+    return platform::WritePrivateProfileString(kSection, "smooth", on ? "1" : "0", kIniFile);
+}
+
 void ApplyImagePathText(std::string_view text, std::string& drive, std::string& dir) {
     text = text.substr(0, kValueBuffer - 1);
     auto last = text.rfind('\\');

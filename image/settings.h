@@ -10,6 +10,11 @@ void ReadImageSettings();
 // Writes both globals back; false when the file cannot be written.
 bool WriteImageSettings();
 
+// The Color menu's Smooth Colors item, key "smooth" of the same section: 1 on, anything else off.
+bool ReadSmoothSetting();
+// False when the file cannot be written.
+bool WriteSmoothSetting(bool on);
+
 // The rule of the Set Image Path dialog: one trailing backslash is dropped; "X:rest" sets the
 // drive X: and the directory rest; any other text is the directory and the drive stays.
 void ApplyImagePathText(std::string_view text, std::string& drive, std::string& dir);

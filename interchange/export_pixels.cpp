@@ -63,27 +63,31 @@ void ExportRows::Indices(const CColorTable& table, std::uint8_t* out) const {
     }
 }
 
+bool SmoothBlend(std::span<const std::uint8_t> lookup, std::uint16_t count, float value,
+                 std::uint16_t limit, std::uint8_t out[3]) {
+    if (count >= limit || !std::isfinite(value))
+        return false;
+    // Between the colours of the counts either side of the value; the inside colour (the
+    // limit's) is never one of them.
+    const double below = std::clamp(std::floor(double{value}), 0.0, limit - 1.0);
+    const double t = std::clamp(double{value} - below, 0.0, 1.0);
+    const auto n = static_cast<std::uint16_t>(below);
+    const std::uint8_t* c0 = &lookup[4 * CColorTable::CellOf(n)];
+    const std::uint8_t* c1 =
+        n + 1u < limit ? &lookup[4 * CColorTable::CellOf(static_cast<std::uint16_t>(n + 1))] : c0;
+    for (int k = 0; k < 3; ++k)
+        out[k] = static_cast<std::uint8_t>(std::lround(c0[k] + t * (c1[k] - c0[k])));
+    return true;
+}
+
 void ExportRows::Colors(const CColorTable& table, std::uint8_t* out, bool rgb) const {
     const std::span<const std::uint8_t> lookup = table.Lookup();
     const std::uint16_t limit = m_image.Limit();
     for (std::size_t x = 0; x < m_counts.size(); ++x) {
         const std::uint8_t* cell = &lookup[4 * CColorTable::CellOf(m_counts[x])];
         std::uint8_t blended[3];
-        const float value = m_smooth ? m_values[x] : 0.0f;
-        if (m_smooth && m_counts[x] < limit && std::isfinite(value)) {
-            // Between the colours of the counts either side of the value; the inside colour
-            // (the limit's) is never one of them.
-            const double below = std::clamp(std::floor(double{value}), 0.0, limit - 1.0);
-            const double t = std::clamp(double{value} - below, 0.0, 1.0);
-            const auto n = static_cast<std::uint16_t>(below);
-            const std::uint8_t* c0 = &lookup[4 * CColorTable::CellOf(n)];
-            const std::uint8_t* c1 =
-                n + 1u < limit ? &lookup[4 * CColorTable::CellOf(static_cast<std::uint16_t>(n + 1))]
-                               : c0;
-            for (int k = 0; k < 3; ++k)
-                blended[k] = static_cast<std::uint8_t>(std::lround(c0[k] + t * (c1[k] - c0[k])));
+        if (m_smooth && SmoothBlend(lookup, m_counts[x], m_values[x], limit, blended))
             cell = blended;
-        }
         std::uint8_t* p = out + 3 * x;
         if (rgb) {
             p[0] = cell[2];

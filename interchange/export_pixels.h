@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,13 @@ class ExportRows {
     std::vector<std::uint16_t> m_counts;
     std::vector<std::uint8_t> m_raw;
 };
+
+// The colour of an escaping pixel whose count is `count` and smooth value `value`, in the
+// direct-colour lookup's cell order (blue, green, red): that of the count below the value, moved
+// towards the next count's by the value's fraction. False, `out` untouched, where nothing blends:
+// the count is the limit (inside) or the value is not finite.
+bool SmoothBlend(std::span<const std::uint8_t> lookup, std::uint16_t count, float value,
+                 std::uint16_t limit, std::uint8_t out[3]);
 
 // How writing a picture (BMP or PNG) ended.
 struct BmpResult {

@@ -39,4 +39,5 @@ enum Command : int {
     IDM_ADDBOOKMARK = 134,
     IDM_BOOKMARKS = 135,
     IDM_EXPORTAS = 136,
+    IDM_SMOOTHCOLORS = 150,
 };

@@ -32,6 +32,7 @@ constexpr MenuItemDef kView[] = {
 constexpr MenuItemDef kColor[] = {
     {"&Setup Animation...", IDM_SETUPANIM},
     {"&Edit Colors...\tF5", IDM_EDITCOLORS},
+    {"S&mooth Colors", IDM_SMOOTHCOLORS},
 };
 constexpr MenuItemDef kCompute[] = {
     {"&Select\tF4", IDM_COMPUTESELECT},     {"&Redo", IDM_REDO},
