@@ -157,7 +157,7 @@ TEST_F(FileDialogTest, OpensInItsDirectoryWithEveryColumnInView) {
         // What the file dialog showed, seen while it ran.
         fs::path shownDir;
         bool hasList = false, listVisible = false, allInView = false;
-        int columns = 0;
+        int columns = 0, looks = 0;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget* w = QApplication::activeModalWidget();
@@ -173,7 +173,10 @@ TEST_F(FileDialogTest, OpensInItsDirectoryWithEveryColumnInView) {
                     columns = list->header()->count() - list->header()->hiddenSectionCount();
                     allInView = list->header()->length() <= list->viewport()->width();
                 }
-                dlg->reject();
+                // On a loaded machine the first look may come before the dialog's layout: give
+                // it a second to settle before judging what it shows.
+                if ((hasList && listVisible && allInView) || ++looks >= 50)
+                    dlg->reject();
             }
         });
         poll.start(20);
