@@ -172,19 +172,8 @@ bool CColorEditDlg::Apply() {
     for (int r = 0; r < 8; ++r)
         ReadRangeRow(r);
     m_table->PurgeEmptyRanges();
-    m_table->GenerateAllRanges();
-    m_table->SetIterations(static_cast<std::uint16_t>(
-        std::min<unsigned>(CColorTable::kMaxIterations, m_display.displayedMaxCount)));
-    m_table->BuildLookup();
-    if (platform::LogicalPalette* palette = m_display.palette) {
-        palette->Resize(CColorTable::kPaletteEntries);
-        SetPaletteFromTable(*palette, *m_table, 0, CColorTable::kPaletteEntries);
-        platform::RealizePalette(*palette);
-    }
     // The rows are not refilled: they show what was typed, even where the purge renumbered.
-    Invalidate(true);
-    if (m_display.mainWindow)
-        m_display.mainWindow->Invalidate(true);
+    ShowTable();
     return true;
 }
 
@@ -192,6 +181,10 @@ void CColorEditDlg::ApplyRangeRow(int r) {
     ReadRangeRow(r);
     if (!m_rowWritten[r])
         return;
+    ShowTable();
+}
+
+void CColorEditDlg::ShowTable() {
     m_table->GenerateAllRanges();
     m_table->SetIterations(static_cast<std::uint16_t>(
         std::min<unsigned>(CColorTable::kMaxIterations, m_display.displayedMaxCount)));

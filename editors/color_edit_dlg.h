@@ -39,6 +39,8 @@ class CColorEditDlg : public platform::Dialog {
     // A range row's edit shown at once: its colours regenerated and on the screen, the other
     // rows as they stand (no purge, so that the rows keep their ranges' numbers).
     void ApplyRangeRow(int r);
+    // The table generated from its ranges, its lookup and the palette built, both windows redrawn.
+    void ShowTable();
     void Associate(int arrows, int edit, int low, int high, int pos);
     int FieldInt(int id) const;
 
