@@ -370,7 +370,11 @@ class CMainWindow : public platform::FrameWindow {
     void OnSmoothColors();
     // On the direct display with Smooth Colors on: blends the `rows` rows of m_lnbuff from
     // image row `top` by the image's NAME.ZSM, where it has one for each pixel.
-    void BlendSmoothRows(const CImageFile& img, unsigned top, unsigned rows);
+    // The displayed image's smooth values opened for a paint, when they are to be shown and fit it.
+    bool OpenSmoothFor(const CImageFile& img, platform::File& file);
+    // Blends rows top .. top + rows - 1 of the block just read by `smooth` (none: as by count).
+    void BlendSmoothRows(const CImageFile& img, platform::File* smooth, unsigned top,
+                         unsigned rows);
     // NAME.ZSM beside an image (a DOS path).
     static std::string SmoothPathOf(const std::string& imagePath);
     // Whether NAME.ZSM beside the image holds one value a pixel and is no older than the image

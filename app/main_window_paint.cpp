@@ -64,22 +64,28 @@ bool CMainWindow::ReadBlock(CImageFile& img, unsigned n) {
                                m_lnbuff.data(), cells) != 0;
 }
 
-void CMainWindow::BlendSmoothRows(const CImageFile& img, unsigned top, unsigned rows) {
+bool CMainWindow::OpenSmoothFor(const CImageFile& img, platform::File& file) {
     // Only a finished image has its smooth values beside it; a computation shown is by count.
-    if (!m_smooth || m_display.palettedev || &img != &m_image || top >= img.Height() ||
-        !SmoothFileFits(img))
+    if (!m_smooth || m_display.palettedev || &img != &m_image || !SmoothFileFits(img))
+        return false;
+    try {
+        return file.Open(SmoothPathOf(img.Path()), platform::File::modeRead) &&
+               file.GetLength() == std::uint64_t{4} * img.Width() * img.Height();
+    } catch (const platform::FileException&) {
+        return false;
+    }
+}
+
+void CMainWindow::BlendSmoothRows(const CImageFile& img, platform::File* smooth, unsigned top,
+                                  unsigned rows) {
+    if (!smooth || top >= img.Height())
         return;
-    const std::string smoothPath = SmoothPathOf(img.Path());
     const std::size_t w = img.Width();
     rows = std::min(rows, img.Height() - top);
     std::vector<std::uint8_t> bytes(4 * w * rows);
     try {
-        platform::File file;
-        if (!file.Open(smoothPath, platform::File::modeRead) ||
-            file.GetLength() != std::uint64_t{4} * w * img.Height())
-            return;
-        file.Seek(static_cast<std::int64_t>(4 * w * top), platform::File::begin);
-        if (file.Read(bytes.data(), bytes.size()) != bytes.size())
+        smooth->Seek(static_cast<std::int64_t>(4 * w * top), platform::File::begin);
+        if (smooth->Read(bytes.data(), bytes.size()) != bytes.size())
             return;
     } catch (const platform::FileException&) {
         return;
@@ -136,6 +142,9 @@ void CMainWindow::PaintImage(platform::PaintContext& pc) {
     }
     int y = d.top;
     unsigned row = static_cast<unsigned>(std::max(0, ys + d.top - r.top));
+    // The smooth values' file is checked and opened once a paint, not once a block.
+    platform::File smoothFile;
+    platform::File* smooth = OpenSmoothFor(img, smoothFile) ? &smoothFile : nullptr;
     for (; !img.AtEnd() && y < d.bottom; y += 8, row += 8) {
         if (!ReadBlock(img, 8u * img.Width())) {
             Message("Read Error", "Read Error");
@@ -143,7 +152,7 @@ void CMainWindow::PaintImage(platform::PaintContext& pc) {
                 break;
             return;
         }
-        BlendSmoothRows(img, row, 8);
+        BlendSmoothRows(img, smooth, row, 8);
         BlitBlock(pc.fb, d.left, y, d.Width(), std::min(8, d.bottom - y), img.Width(),
                   xs + d.left - r.left);
     }
@@ -178,12 +187,14 @@ void CMainWindow::PaintZoom(platform::PaintContext& pc) {
         return;
     }
     const int rows = std::min(h, sh);
+    platform::File smoothFile;
+    platform::File* smooth = OpenSmoothFor(img, smoothFile) ? &smoothFile : nullptr;
     for (int y = 0; !img.AtEnd() && y < rows; y += 8) {
         if (!ReadBlock(img, 8u * img.Width())) {
             Message("Read Error", "Read Error");
             break;
         }
-        BlendSmoothRows(img, static_cast<unsigned>(std::max(0, -yo) + y), 8);
+        BlendSmoothRows(img, smooth, static_cast<unsigned>(std::max(0, -yo) + y), 8);
         BlitBlock(pc.fb, std::max(0, xo), y + std::max(0, yo), std::min(sw, w),
                   std::min(8, rows - y), img.Width(), std::max(0, -xo));
     }
