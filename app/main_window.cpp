@@ -86,8 +86,8 @@ void CMainWindow::OnCreate() {
     m_scroll.cychar = tm.height + tm.externalLeading;
     m_scroll.xpos = m_scroll.ypos = 0;
 
-    CColorTable::SetLayout(m_display.palettedev ? LookupLayout::kPaletteIndex
-                                                : LookupLayout::kDirectColor);
+    m_colors.colortable.SetLayout(m_display.palettedev ? LookupLayout::kPaletteIndex
+                                                       : LookupLayout::kDirectColor);
     try {
         m_colbuff.assign(8 * CImageFile::kMaxWidth, 0);
         m_lnbuff.assign(8 * CImageFile::kMaxWidth, 0);

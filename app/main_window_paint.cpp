@@ -54,7 +54,7 @@ void CMainWindow::PaintNoImage(platform::PaintContext& pc) {
 
 bool CMainWindow::ReadBlock(CImageFile& img, unsigned n) {
     const auto lookup = m_colors.colortable.Lookup();
-    const std::size_t cells = CColorTable::LookupCells();
+    const std::size_t cells = m_colors.colortable.LookupCells();
     if (m_display.palettedev) {
         return img.ReadBlockPaletteIndices(m_lcolbuff.data(), n, lookup.data(), m_colbuff.data(),
                                            cells) != 0;

@@ -156,7 +156,7 @@ void CMainWindow::UpdatePreview() {
             // Not escaped within a lowered depth: coloured as the inside is.
             if (c >= p.depth)
                 c = g.limit;
-            const std::size_t cell = CColorTable::CellOf(c);
+            const std::size_t cell = m_colors.colortable.CellOf(c);
             std::uint32_t v;
             if (m_display.palettedev) {
                 v = lookup[cell];

@@ -114,17 +114,18 @@ bool CColorTable::FileBytesFit(std::span<const std::uint8_t> bytes) {
 
 // --- Construction and access ----------------------------------------------------------------
 
-CColorTable::CColorTable(unsigned maxIterations)
-    : m_niter(static_cast<std::uint16_t>(std::min<unsigned>(maxIterations, kMaxIterations))),
+CColorTable::CColorTable(unsigned maxIterations, LookupLayout layout)
+    : m_layout(layout),
+      m_niter(static_cast<std::uint16_t>(std::min<unsigned>(maxIterations, kMaxIterations))),
       m_lookup(new std::uint8_t[kLookupBytes]()),
       m_entries(new PaletteEntry[kEntryCapacity]()) {}
 
-std::size_t CColorTable::LookupCells() {
-    return Layout() == LookupLayout::kPaletteIndex ? kLookupBytes : kLookupBytes / 4;
+std::size_t CColorTable::LookupCells(LookupLayout layout) {
+    return layout == LookupLayout::kPaletteIndex ? kLookupBytes : kLookupBytes / 4;
 }
 
-std::size_t CColorTable::CellOf(unsigned count) {
-    return std::min<std::size_t>(count, LookupCells() - 1);
+std::size_t CColorTable::CellOf(unsigned count, LookupLayout layout) {
+    return std::min<std::size_t>(count, LookupCells(layout) - 1);
 }
 
 const PaletteEntry* CColorTable::Entry(std::size_t e) const {
@@ -344,6 +345,8 @@ void CColorTable::CopyFrom(const CColorTable& source) {
     m_bands = source.m_bands;
     m_niter = source.m_niter;
     m_nentries = source.m_nentries;
+    // The cells are copied as built, so the layout they were built in comes with them.
+    m_layout = source.m_layout;
     const std::size_t cellBytes = Layout() == LookupLayout::kPaletteIndex ? 1 : 4;
     const std::size_t cells = CellOf(m_niter) + 1;
     std::copy_n(source.m_lookup.get(), cells * cellBytes, m_lookup.get());

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -73,7 +72,8 @@ using platform::PaletteEntry;
 static_assert(sizeof(ColorTriple) == 6 && sizeof(ColorRange) == ColorRange::kSize);
 static_assert(sizeof(ColorBand) == ColorBand::kSize);
 
-// What a lookup cell holds; one choice for the whole program, made from the display type.
+// What a lookup cell holds: a table's own choice, made by whoever shows or writes its colours (the
+// window from its display, an export from its picture format).
 enum class LookupLayout {
     kPaletteIndex,  // one byte per count: system palette index 10 + entry
     kDirectColor,   // four bytes per count: blue, green, red, 0
@@ -100,16 +100,21 @@ class CColorTable {
 
     // m_niter = the smaller of maxIterations and 16384; both buffers zero-filled. The range and
     // band slots start zeroed; every user fills them from a file or another table.
-    explicit CColorTable(unsigned maxIterations = kMaxIterations);
+    explicit CColorTable(unsigned maxIterations = kMaxIterations,
+                         LookupLayout layout = LookupLayout::kPaletteIndex);
     CColorTable(const CColorTable&) = delete;
     CColorTable& operator=(const CColorTable&) = delete;
 
-    static void SetLayout(LookupLayout layout) { s_layout.store(layout); }
-    static LookupLayout Layout() { return s_layout.load(); }
-    // Cells the lookup buffer holds in the current layout (131072 or 32768).
-    static std::size_t LookupCells();
+    // The layout of the lookup's cells. A change takes effect at the next BuildLookup; the cells
+    // already built are left as they are.
+    void SetLayout(LookupLayout layout) { m_layout = layout; }
+    LookupLayout Layout() const { return m_layout; }
+    // Cells the lookup buffer holds in a layout (131072 or 32768), and in this table's.
+    static std::size_t LookupCells(LookupLayout layout);
+    std::size_t LookupCells() const { return LookupCells(m_layout); }
     // A count as a lookup index: counts past the buffer's last cell read the last cell.
-    static std::size_t CellOf(unsigned count);
+    static std::size_t CellOf(unsigned count, LookupLayout layout);
+    std::size_t CellOf(unsigned count) const { return CellOf(count, m_layout); }
 
     ColorRange& Range(int i) { return m_ranges.at(static_cast<std::size_t>(i)); }
     const ColorRange& Range(int i) const { return m_ranges.at(static_cast<std::size_t>(i)); }
@@ -155,6 +160,7 @@ class CColorTable {
     // m_nentries = the end index of each range in use, in order.
     void GenerateAllRanges();
 
+    // The model, entries and lookup of the source, and the layout its lookup is in.
     void CopyFrom(const CColorTable& source);
     // Compares the models (the band lists as far as each band uses them); not entries or lookup.
     bool IsEqual(const CColorTable& other) const;
@@ -174,8 +180,7 @@ class CColorTable {
     void SetFreeSlot(ColorBand& band) const;
     void WriteCell(std::size_t cell, std::uint16_t entry);
 
-    static inline std::atomic<LookupLayout> s_layout{LookupLayout::kPaletteIndex};
-
+    LookupLayout m_layout;
     std::int16_t m_nranges = 0;
     std::array<ColorRange, kMaxRanges> m_ranges{};
     std::uint16_t m_nentries = 0;
@@ -184,21 +189,6 @@ class CColorTable {
     std::uint16_t m_niter = 0;
     std::unique_ptr<std::uint8_t[]> m_lookup;
     std::unique_ptr<PaletteEntry[]> m_entries;
-};
-
-// The lookup layout is the display's, one for the process: set for a scope (an export in the
-// other layout, a test) and given back after it.
-class LayoutScope {
-  public:
-    explicit LayoutScope(LookupLayout layout) : m_old(CColorTable::Layout()) {
-        CColorTable::SetLayout(layout);
-    }
-    ~LayoutScope() { CColorTable::SetLayout(m_old); }
-    LayoutScope(const LayoutScope&) = delete;
-    LayoutScope& operator=(const LayoutScope&) = delete;
-
-  private:
-    LookupLayout m_old;
 };
 
 // Reads a colour file into the table. False when it cannot be opened or is damaged (see

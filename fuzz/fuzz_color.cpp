@@ -39,19 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned count = size >= tail + 2 ? platform::GetU16(data + tail) : 16384u;
     const std::uint16_t newLimit = size >= tail + 4 ? platform::GetU16(data + tail + 2) : 1000;
 
-    CColorTable::SetLayout(LookupLayout::kPaletteIndex);
     {
-        CColorTable table;
+        CColorTable table(CColorTable::kMaxIterations, LookupLayout::kPaletteIndex);
         CheckingPalette palette;
         LoadColorFile(table, "C:\\FZ\\COL.CLR", count, &palette);
     }
-    CColorTable::SetLayout(LookupLayout::kDirectColor);
     {
-        CColorTable table;
+        CColorTable table(CColorTable::kMaxIterations, LookupLayout::kDirectColor);
         if (ReadColorFile("C:\\FZ\\COL.CLR", table))
             ApplyColorTable(table, count, nullptr);
     }
-    CColorTable::SetLayout(LookupLayout::kPaletteIndex);
 
     CopyColorFile("COL", "C:\\FZ\\COL.CLR", "NEW", "C:\\FZ\\NEW.CLR", newLimit);
     return 0;

@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FitToAspect(job);
     SetStartValues(job);
 
-    CColorTable::SetLayout(LookupLayout::kPaletteIndex);
-    CColorTable table;
+    CColorTable table(CColorTable::kMaxIterations, LookupLayout::kPaletteIndex);
     if (applied.colorWritten)
         LoadColorFile(table, applied.colorPath, job.header.limit, nullptr);
     else

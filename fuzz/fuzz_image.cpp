@@ -28,10 +28,10 @@ void ReadBlocks(CImageFile& img, unsigned first, const CColorTable& table) {
         return;
     const unsigned n = 8u * img.Width();
     const auto lookup = table.Lookup();
-    const std::size_t cells = CColorTable::LookupCells();
+    const std::size_t cells = table.LookupCells();
     for (unsigned b = 0; b < kMaxBlocks && !img.AtEnd(); ++b) {
         const bool ok =
-            CColorTable::Layout() == LookupLayout::kPaletteIndex
+            table.Layout() == LookupLayout::kPaletteIndex
                 ? img.ReadBlockPaletteIndices(counts.data(), n, lookup.data(), indices.data(),
                                               cells)
                 : img.ReadBlockColors(counts.data(), n,
@@ -60,8 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();  // OpenForRead must refuse a width the buffers cannot hold
 
     for (LookupLayout layout : {LookupLayout::kPaletteIndex, LookupLayout::kDirectColor}) {
-        CColorTable::SetLayout(layout);
-        CColorTable table;
+        CColorTable table(CColorTable::kMaxIterations, layout);
         ApplyColorTable(table, img.MaxCount(), nullptr);
         for (unsigned first : {0u, img.Height() / 2, img.Height() + 3})
             ReadBlocks(img, first, table);
@@ -76,7 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    CColorTable::SetLayout(LookupLayout::kPaletteIndex);
 
     CImageFile update;
     update.SetPath(kImagePath);

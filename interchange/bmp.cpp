@@ -51,7 +51,7 @@ BmpResult WriteBmp(BmpFormat format, std::string_view bmpPath, const ImageSource
     using Status = BmpResult::Status;
     BmpResult result;
     ExportRows rows;
-    if (!BeginExport(format == BmpFormat::kPalette8, image, rows, result))
+    if (!BeginExport(format == BmpFormat::kPalette8, table, image, rows, result))
         return result;
     const unsigned width = rows.Width();
     const unsigned height = rows.Height();

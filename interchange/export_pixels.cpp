@@ -55,7 +55,7 @@ void ExportRows::Indices(const CColorTable& table, std::uint8_t* out) const {
     const std::uint16_t limit = m_image.Limit();
     for (std::size_t x = 0; x < m_counts.size(); ++x) {
         const std::uint16_t v = m_counts[x];
-        const std::uint8_t index = lookup[CColorTable::CellOf(v)];
+        const std::uint8_t index = lookup[table.CellOf(v)];
         // A cell below the generated entries is the inside colour (system index 0).
         out[x] = v == limit || index < CColorTable::kFirstSystemIndex
                      ? kExportInsideIndex
@@ -72,9 +72,9 @@ bool SmoothBlend(std::span<const std::uint8_t> lookup, std::uint16_t count, floa
     const double below = std::clamp(std::floor(double{value}), 0.0, limit - 1.0);
     const double t = std::clamp(double{value} - below, 0.0, 1.0);
     const auto n = static_cast<std::uint16_t>(below);
-    const std::uint8_t* c0 = &lookup[4 * CColorTable::CellOf(n)];
+    const std::uint8_t* c0 = &lookup[4 * CColorTable::CellOf(n, LookupLayout::kDirectColor)];
     const std::uint8_t* c1 =
-        n + 1u < limit ? &lookup[4 * CColorTable::CellOf(static_cast<std::uint16_t>(n + 1))] : c0;
+        n + 1u < limit ? &lookup[4 * CColorTable::CellOf(n + 1u, LookupLayout::kDirectColor)] : c0;
     for (int k = 0; k < 3; ++k)
         out[k] = static_cast<std::uint8_t>(std::lround(c0[k] + t * (c1[k] - c0[k])));
     return true;
@@ -84,7 +84,7 @@ void ExportRows::Colors(const CColorTable& table, std::uint8_t* out, bool rgb) c
     const std::span<const std::uint8_t> lookup = table.Lookup();
     const std::uint16_t limit = m_image.Limit();
     for (std::size_t x = 0; x < m_counts.size(); ++x) {
-        const std::uint8_t* cell = &lookup[4 * CColorTable::CellOf(m_counts[x])];
+        const std::uint8_t* cell = &lookup[4 * table.CellOf(m_counts[x])];
         std::uint8_t blended[3];
         if (m_smooth && SmoothBlend(lookup, m_counts[x], m_values[x], limit, blended))
             cell = blended;
@@ -99,9 +99,10 @@ void ExportRows::Colors(const CColorTable& table, std::uint8_t* out, bool rgb) c
     }
 }
 
-bool BeginExport(bool palette8, const ImageSource& image, ExportRows& rows, BmpResult& result) {
+bool BeginExport(bool palette8, const CColorTable& table, const ImageSource& image,
+                 ExportRows& rows, BmpResult& result) {
     const LookupLayout needed = palette8 ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor;
-    if (CColorTable::Layout() != needed) {
+    if (table.Layout() != needed) {
         result.status = BmpResult::Status::kWrongLayout;
         return false;
     }

@@ -102,6 +102,7 @@ struct BmpResult {
 // The first steps of every picture export: the table's lookup checked against the format's
 // layout (palette indices or direct colours), then the image opened, so that a missing image
 // leaves no empty picture file behind. False, with `result` saying why, when either fails.
-bool BeginExport(bool palette8, const ImageSource& image, ExportRows& rows, BmpResult& result);
+bool BeginExport(bool palette8, const CColorTable& table, const ImageSource& image,
+                 ExportRows& rows, BmpResult& result);
 // Deletes a picture cut short by a failure; sets result.partialLeft when that fails too.
 void RemovePartial(std::string_view picturePath, BmpResult& result);

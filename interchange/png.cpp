@@ -139,7 +139,7 @@ PngResult WritePng(PngFormat format, std::string_view pngPath, const ImageSource
                    std::string_view description) {
     PngResult result;
     ExportRows rows;
-    if (!BeginExport(format == PngFormat::kPalette8, image, rows, result))
+    if (!BeginExport(format == PngFormat::kPalette8, table, image, rows, result))
         return result;
     // Text chunks hold no NUL; a description never has one, but the text ends there if it did.
     const std::string text(description.substr(0, description.find('\0')));

@@ -161,7 +161,7 @@ PngResult WriteSupersampledPng24(std::string_view pngPath, const ImageSource& im
                                  std::string_view description) {
     PngResult result;
     ExportRows rows;
-    if (!BeginExport(false, image, rows, result))
+    if (!BeginExport(false, table, image, rows, result))
         return result;
     if (n < 2 || n > 8 || rows.Width() % n != 0 || rows.Height() % n != 0) {
         result.status = Status::kCannotReadImage;

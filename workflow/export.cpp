@@ -91,14 +91,15 @@ ExportAsOpenedResult ExportAsOpened(PictureFormat format, std::string_view outPa
     using Status = ExportAsOpenedResult::Status;
     ExportAsOpenedResult result;
     const bool indexed = IsIndexed(format);
-    LayoutScope layout(indexed ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor);
     result.imagePath = image.Path();
     if (!image.RereadHeader()) {
         result.status = Status::kCannotOpenImage;
         return result;
     }
     result.colorPath = image.ColorPath();
-    CColorTable table(CColorTable::kMaxIterations);
+    // The lookup in the layout the picture's pixels take.
+    CColorTable table(CColorTable::kMaxIterations,
+                      indexed ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor);
     CapturedPalette palette;
     result.color =
         LoadColorFile(table, image.ColorPath(), image.MaxCount(), indexed ? &palette : nullptr);

@@ -93,7 +93,7 @@ class SmoothColorsTest : public AppTest {
         std::vector<std::uint32_t> cells(kW * kH);
         EXPECT_EQ(img.ReadBlockColors(counts.data(), kW * kH,
                                       reinterpret_cast<const std::uint32_t*>(lookup.data()),
-                                      cells.data(), CColorTable::LookupCells()),
+                                      cells.data(), win->Colors().colortable.LookupCells()),
                   1);
         for (std::size_t i = 0; i < cells.size(); ++i) {
             std::uint8_t blended[3];

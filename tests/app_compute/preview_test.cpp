@@ -78,7 +78,7 @@ TEST_F(PreviewWindowTest, ADrawnSelectionIsPreviewedInItsColoursUntilItGoes) {
     for (int y = 0; y < place.Height(); y += 7) {
         for (int x = 0; x < place.Width(); x += 5) {
             const std::uint16_t c = PixelCount(x0 + sx * x, y0 - sy * y, 50, 0);
-            ASSERT_EQ(fb.Pixel(x, y), lookup[CColorTable::CellOf(c)])
+            ASSERT_EQ(fb.Pixel(x, y), lookup[win->Colors().colortable.CellOf(c)])
                 << x << ", " << y << " count " << c << " fb " << fb.Width() << "x" << fb.Height();
         }
     }

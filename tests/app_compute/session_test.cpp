@@ -109,7 +109,7 @@ TEST_F(SessionTest, ZoomInWatchExportDescribeAndComputeAgain) {
         const std::size_t at = ImageHeader::kSize + 2 * (std::size_t{64} * r + c);
         const unsigned count = zim[at] | zim[at + 1] << 8;
         EXPECT_EQ(driver.RawPixel(*win, left + c, top + r),
-                  win->Colors().colortable.Lookup()[CColorTable::CellOf(count)]);
+                  win->Colors().colortable.Lookup()[win->Colors().colortable.CellOf(count)]);
     }
     EXPECT_TRUE(Exists("ZOOM1.CLR"));
     EXPECT_FALSE(Exists("ZOOM1.CTX"));

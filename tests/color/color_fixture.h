@@ -68,7 +68,7 @@ inline void Ready(CColorTable& t, std::uint16_t niter) {
 // all-zero cell.
 inline int EntryOfCell(const CColorTable& t, std::size_t c) {
     auto lookup = t.Lookup();
-    if (CColorTable::Layout() == LookupLayout::kPaletteIndex)
+    if (t.Layout() == LookupLayout::kPaletteIndex)
         return lookup[c] == 0 ? -1 : lookup[c] - CColorTable::kFirstSystemIndex;
     const std::uint8_t* p = &lookup[4 * c];
     for (int e = 0; e < t.NEntries(); ++e) {

@@ -200,11 +200,10 @@ TEST_F(ColorFiles, WriteFailsWhenTheFileCannotBeCreated) {
 }
 
 TEST_F(ColorFiles, LoadAppliesTheFileAndFillsThePalette) {
-    LayoutScope layout(LookupLayout::kPaletteIndex);
-    CColorTable file;
+    CColorTable file(CColorTable::kMaxIterations, LookupLayout::kPaletteIndex);
     SampleModel(file);
     Put("ZELTO/MAIN.CLR", file);
-    CColorTable t;
+    CColorTable t(CColorTable::kMaxIterations, LookupLayout::kPaletteIndex);
     RecordingPalette palette;
     const ColorLoadResult r = LoadColorFile(t, "C:\\ZELTO\\MAIN.CLR", 500, &palette);
     ASSERT_TRUE(r);
@@ -223,7 +222,7 @@ TEST_F(ColorFiles, LoadAppliesTheFileAndFillsThePalette) {
 
     // Saved right after the load: purged, sorted, counts as the load left them.
     ASSERT_TRUE(WriteColorFile("C:\\ZELTO\\SAVED.CLR", t));
-    CColorTable saved;
+    CColorTable saved(CColorTable::kMaxIterations, LookupLayout::kPaletteIndex);
     saved.FromFileBytes(Get("ZELTO/SAVED.CLR"));
     EXPECT_EQ(saved.NRanges(), 2);
     EXPECT_EQ(saved.NEntries(), 7);

@@ -19,10 +19,7 @@ std::vector<ColorRange> TwoRanges() {
     return {MakeRange(RGB, 3, kGrey, kWhite), MakeRange(RGB, 2, kRed, kBlue)};
 }
 
-class BothLayouts : public ::testing::TestWithParam<LookupLayout> {
-  protected:
-    LayoutScope m_layout{GetParam()};
-};
+class BothLayouts : public ::testing::TestWithParam<LookupLayout> {};
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BothLayouts,
                          ::testing::Values(LookupLayout::kPaletteIndex, LookupLayout::kDirectColor),
@@ -54,7 +51,7 @@ TEST_P(BothLayouts, OneBandColoursCountsAsItsListSays) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
-        CColorTable t;
+        CColorTable t(CColorTable::kMaxIterations, GetParam());
         SetModel(t, TwoRanges(), {tc.band});
         Ready(t, 40);
         EXPECT_EQ(t.NBands(), 1);
@@ -67,7 +64,7 @@ TEST_P(BothLayouts, CellAtLimitIsZeroAndEveryCountBelowHasItsOwn) {
     const std::size_t cellBytes = GetParam() == LookupLayout::kPaletteIndex ? 1 : 4;
     for (std::uint16_t niter : {1, 2, 500, 16384}) {
         SCOPED_TRACE(niter);
-        CColorTable t;
+        CColorTable t(CColorTable::kMaxIterations, GetParam());
         SetModel(t, TwoRanges(), {MakeBand(0, {0, 1})});
         Ready(t, 20000);  // leaves colours in the cells past the limit used next
         Ready(t, niter);
@@ -81,7 +78,7 @@ TEST_P(BothLayouts, CellAtLimitIsZeroAndEveryCountBelowHasItsOwn) {
 }
 
 TEST_P(BothLayouts, BandsCoverTheirCountsInStartOrder) {
-    CColorTable t;
+    CColorTable t(CColorTable::kMaxIterations, GetParam());
     // Stored out of order; slot 0's own start is ignored.
     SetModel(t, TwoRanges(),
              {MakeBand(6, {1}), MakeBand(9, {0}), MakeBand(3, {0}), MakeBand(6, {1})});
@@ -94,7 +91,7 @@ TEST_P(BothLayouts, BandsCoverTheirCountsInStartOrder) {
 }
 
 TEST_P(BothLayouts, FreeSlotPatternColoursTheCountBelowTheLimit) {
-    CColorTable t;
+    CColorTable t(CColorTable::kMaxIterations, GetParam());
     // Range 1 empties and takes band 1 with it; the slot that falls free starts at 9 and names
     // range 0.
     SetModel(t, {MakeRange(RGB, 3, kGrey, kWhite), MakeRange(RGB, 0, kRed, kBlue)},
@@ -111,7 +108,7 @@ TEST_P(BothLayouts, FreeSlotPatternColoursTheCountBelowTheLimit) {
 
 TEST_P(BothLayouts, BandWithoutUsableRangeStopsTheFill) {
     for (auto list : {std::vector<std::uint16_t>{}, std::vector<std::uint16_t>{2, 9}}) {
-        CColorTable t;
+        CColorTable t(CColorTable::kMaxIterations, GetParam());
         SetModel(t, TwoRanges(), {MakeBand(0, {1})});
         Ready(t, 8);
         ColorBand stop = MakeBand(4, {});
@@ -137,8 +134,7 @@ TEST(ColorTableLookup, NoUsableRangeAtAllBuildsNoBand) {
 }
 
 TEST(ColorTableLookup, PaletteIndexNeverPassesTheLastRealisedEntry) {
-    LayoutScope layout(LookupLayout::kPaletteIndex);
-    CColorTable t;
+    CColorTable t(CColorTable::kMaxIterations, LookupLayout::kPaletteIndex);
     SetModel(t, {MakeRange(RGB, 200, kGrey, kWhite), MakeRange(RGB, 100, kRed, kBlue)},
              {MakeBand(0, {0, 1})});
     Ready(t, 300);
@@ -149,8 +145,7 @@ TEST(ColorTableLookup, PaletteIndexNeverPassesTheLastRealisedEntry) {
 }
 
 TEST(ColorTableLookup, DirectColourShowsEntriesPastThePalette) {
-    LayoutScope layout(LookupLayout::kDirectColor);
-    CColorTable t;
+    CColorTable t(CColorTable::kMaxIterations, LookupLayout::kDirectColor);
     SetModel(t, {MakeRange(RGB, 200, kGrey, kWhite), MakeRange(RGB, 100, kRed, kBlue)},
              {MakeBand(0, {0, 1})});
     Ready(t, 300);
@@ -163,14 +158,14 @@ TEST(ColorTableLookup, DirectColourShowsEntriesPastThePalette) {
 }
 
 TEST_P(BothLayouts, BandsRunningPastTheBufferStopAtItsLastCell) {
-    CColorTable t;
+    CColorTable t(CColorTable::kMaxIterations, GetParam());
     // Band 0 runs up to the next start, 65535: past the four-byte layout's last cell (32767).
     SetModel(t, TwoRanges(),
              {MakeBand(0, {1}), MakeBand(65535, {0}), MakeBand(65535, {0}), MakeBand(65535, {0})});
     Ready(t, 100);
     EXPECT_EQ(t.NBands(), 1);
-    const std::size_t last = CColorTable::LookupCells() - 1;
-    EXPECT_EQ(CColorTable::CellOf(65535), std::min<std::size_t>(65535, last));
+    const std::size_t last = t.LookupCells() - 1;
+    EXPECT_EQ(t.CellOf(65535), std::min<std::size_t>(65535, last));
     EXPECT_EQ(EntryOfCell(t, 100), -1);
     const std::size_t lastFilled = std::min<std::size_t>(last, 65534);
     EXPECT_EQ(EntryOfCell(t, lastFilled), lastFilled % 2 == 0 ? 3 : 4);
@@ -280,13 +275,13 @@ TEST(ColorTableBands, SortPutsSlotZeroAtZeroWhateverIsInUse) {
 }
 
 TEST(ColorTableCopy, CopyComparesEqualAndCarriesLookupAndEntries) {
-    LayoutScope layout(LookupLayout::kDirectColor);
-    CColorTable source;
+    CColorTable source(CColorTable::kMaxIterations, LookupLayout::kDirectColor);
     SetModel(source, TwoRanges(), {MakeBand(0, {0, 1}, 2), MakeBand(7, {1})});
     Ready(source, 16384);
-    CColorTable copy;
+    CColorTable copy;  // in the one-byte layout: the cells come in the source's
     copy.CopyFrom(source);
     EXPECT_TRUE(copy.IsEqual(source));
+    EXPECT_EQ(copy.Layout(), LookupLayout::kDirectColor);
     EXPECT_EQ(copy.NEntries(), 5);
     EXPECT_TRUE(std::equal(source.Lookup().begin(), source.Lookup().begin() + 4 * 16385,
                            copy.Lookup().begin()));

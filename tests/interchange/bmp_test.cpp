@@ -65,7 +65,7 @@ TEST_F(BmpTest, SizesRowsAndHeaders) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         const bool indexed = c.format == BmpFormat::kPalette8;
-        LayoutScope layout(indexed ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor);
+        table.SetLayout(indexed ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor);
         const std::uint16_t limit = 200;
         ApplyColorTable(table, limit, nullptr);
         const std::string image = MakeImage("IMG", c.width, c.height, limit);
@@ -114,7 +114,7 @@ TEST_F(BmpTest, MissingRowsReadAsTheLimit) {
     const std::string image = MakeImage("PART", 5, 20, limit, 5 * 11 + 3);
     for (BmpFormat format : {BmpFormat::kPalette8, BmpFormat::kDirect24}) {
         const bool indexed = format == BmpFormat::kPalette8;
-        LayoutScope layout(indexed ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor);
+        table.SetLayout(indexed ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor);
         ApplyColorTable(table, limit, nullptr);
         BmpResult r = indexed ? WriteBmp8("C:\\ZELTO\\PART.bmp", image, table, palette)
                               : WriteBmp24("C:\\ZELTO\\PART.bmp", image, table);
@@ -132,7 +132,7 @@ TEST_F(BmpTest, MissingRowsReadAsTheLimit) {
 TEST_F(BmpTest, TheLookupsOwnLimitIsTheInsideColour) {
     // Open Image builds the lookup up to the image's highest count, below its limit: that count's
     // cell is the inside colour, which the 8-bit file has at 235.
-    LayoutScope layout(LookupLayout::kPaletteIndex);
+    table.SetLayout(LookupLayout::kPaletteIndex);
     const std::string image = MakeImage("MAXC", 40, 1, 100);
     ApplyColorTable(table, 30, nullptr);
     ASSERT_TRUE(WriteBmp8("C:\\ZELTO\\MAXC.bmp", image, table, palette));
@@ -151,7 +151,7 @@ TEST_F(BmpTest, TheLookupsOwnLimitIsTheInsideColour) {
 }
 
 TEST_F(BmpTest, FailuresAreValuesAndLeaveNoFile) {
-    LayoutScope layout(LookupLayout::kPaletteIndex);
+    table.SetLayout(LookupLayout::kPaletteIndex);
     ApplyColorTable(table, 50, nullptr);
     const std::string image = MakeImage("OK", 8, 8, 50);
     using Status = BmpResult::Status;
@@ -170,7 +170,7 @@ TEST_F(BmpTest, FailuresAreValuesAndLeaveNoFile) {
 }
 
 TEST_F(BmpTest, WriteFailurePartWayRemovesTheFile) {
-    LayoutScope layout(LookupLayout::kPaletteIndex);
+    table.SetLayout(LookupLayout::kPaletteIndex);
     ApplyColorTable(table, 50, nullptr);
     const std::string image = MakeImage("BIG", 640, 100, 50);
     std::signal(SIGXFSZ, SIG_IGN);

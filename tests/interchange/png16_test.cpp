@@ -90,7 +90,7 @@ TEST(Srgb, EveryLevelComesBackFromLinearLight) {
 }
 
 TEST_F(Png16Test, SupersampledPixelsAreTheLinearAveragesOfTheirSamples) {
-    LayoutScope layout(LookupLayout::kDirectColor);
+    table.SetLayout(LookupLayout::kDirectColor);
     const std::uint16_t limit = 120;
     ApplyColorTable(table, limit, nullptr);
     const struct {
@@ -118,7 +118,7 @@ TEST_F(Png16Test, SupersampledPixelsAreTheLinearAveragesOfTheirSamples) {
                         const std::uint16_t v =
                             std::min(CountAt(x * c.n + i, y * c.n + j, limit), limit);
                         // The cell holds blue, green, red.
-                        const std::uint8_t* cell = &table.Lookup()[4 * CColorTable::CellOf(v)];
+                        const std::uint8_t* cell = &table.Lookup()[4 * table.CellOf(v)];
                         for (int k = 0; k < 3; ++k)
                             sum[k] += PlainLinear(cell[2 - k]);
                     }
@@ -139,7 +139,7 @@ TEST_F(Png16Test, SupersampledPixelsAreTheLinearAveragesOfTheirSamples) {
 TEST_F(Png16Test, ABmpLargerThanItsHeaderCanSayIsNotMade) {
     // 65535 x 32768: 6 GiB as 24-bit pixels. The image holds no rows yet.
     const std::string image = MakeImage("HUGE", 65535, 32768, 50, 0);
-    LayoutScope layout(LookupLayout::kDirectColor);
+    table.SetLayout(LookupLayout::kDirectColor);
     ApplyColorTable(table, 50, nullptr);
     const BmpResult r = WriteBmp24("C:\\ZELTO\\HUGE.bmp", image, table);
     EXPECT_EQ(r.status, BmpResult::Status::kCannotCreate);

@@ -42,7 +42,7 @@ TEST_F(PngTest, PixelsEqualTheBmps) {
         const bool indexed = c.format == PngFormat::kPalette8;
         SCOPED_TRACE((indexed ? "palette " : "rgb ") + std::to_string(c.width) + "x" +
                      std::to_string(c.height));
-        LayoutScope layout(indexed ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor);
+        table.SetLayout(indexed ? LookupLayout::kPaletteIndex : LookupLayout::kDirectColor);
         ApplyColorTable(table, limit, nullptr);
         const std::string image = MakeImage("IMG", c.width, c.height, limit, c.stored);
         const BmpResult b = indexed ? WriteBmp8("C:\\ZELTO\\IMG.bmp", image, table, palette)
@@ -73,7 +73,7 @@ TEST_F(PngTest, PixelsEqualTheBmps) {
 }
 
 TEST_F(PngTest, TheDescriptionRoundTrips) {
-    LayoutScope layout(LookupLayout::kDirectColor);
+    table.SetLayout(LookupLayout::kDirectColor);
     ApplyColorTable(table, 50, nullptr);
     const std::string image = MakeImage("TXT", 3, 3, 50);
     ASSERT_TRUE(WritePng24("C:\\ZELTO\\TXT.png", image, table, kText));
@@ -140,7 +140,7 @@ TEST_F(PngTest, ATextChunkIsReadWholeNulBytesIncluded) {
 
 TEST_F(PngTest, FailuresAreValuesAndLeaveNoFile) {
     using Status = PngResult::Status;
-    LayoutScope layout(LookupLayout::kPaletteIndex);
+    table.SetLayout(LookupLayout::kPaletteIndex);
     ApplyColorTable(table, 50, nullptr);
     const std::string image = MakeImage("OK", 8, 8, 50);
 
