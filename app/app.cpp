@@ -1,10 +1,7 @@
 #include "app/app.h"
 
-#include "image/settings.h"
-
-bool CFractalApp::InitInstance(platform::Application& app) {
-    ReadImageSettings();
-    m_window = std::make_unique<CMainWindow>();
+bool CFractalApp::InitInstance(platform::Application& app, const ProgramSettings& settings) {
+    m_window = std::make_unique<CMainWindow>(settings);
     if (!m_window->Display().created) {
         m_window->Destroy();
         return false;

@@ -8,8 +8,8 @@
 
 class CFractalApp {
   public:
-    // Reads the settings and creates the main window; false when the display was refused.
-    bool InitInstance(platform::Application& app);
+    // Creates the main window with the program's settings; false when the display was refused.
+    bool InitInstance(platform::Application& app, const ProgramSettings& settings);
     bool OnIdle(long count);
     CMainWindow* MainWindow() const { return m_window.get(); }
 

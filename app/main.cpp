@@ -10,6 +10,7 @@
 #include "platform/dos_path.h"
 #include "platform/gui/stop_signals.h"
 #include "workflow/first_run.h"
+#include "workflow/program_settings.h"
 
 #ifndef ZELTO_VERSION
 #define ZELTO_VERSION "unknown"
@@ -50,9 +51,11 @@ int main(int argc, char** argv) {
     std::optional<platform::NoDisplayExit> noDisplay(std::in_place, "zelto");
     platform::Application app(argc, argv);
     noDisplay.reset();
-    InstallFirstRunImages();
+    // zelto.ini is read here, once; the window is handed what it says.
+    const ProgramSettings settings = ReadProgramSettings(ComputeUse::window);
+    InstallFirstRunImages(settings.images);
     CFractalApp theApp;
-    if (!theApp.InitInstance(app))
+    if (!theApp.InitInstance(app, settings))
         return 1;
     // Ctrl+C in the terminal or a session's SIGTERM closes the window as its close box does: the
     // running computation stops with its context saved.

@@ -12,7 +12,7 @@
 #include "platform/gui/message_box.h"
 #include "resources/commands.h"
 #include "resources/menu.h"
-#include "workflow/compute_settings.h"
+#include "workflow/program_settings.h"
 
 namespace {
 // An idle call advances the computation for about this long, so input and painting stay live.
@@ -27,15 +27,15 @@ void PaletteAdapter::SetEntries(std::size_t first, std::span<const PaletteEntry>
     m_palette.SetEntries(static_cast<int>(first), entries);
 }
 
-CMainWindow::CMainWindow() : CMainWindow(ReadComputeSettings(ComputeUse::window)) {}
-
-CMainWindow::CMainWindow(const ComputeSettings& settings)
+CMainWindow::CMainWindow(const ProgramSettings& settings)
     : FrameWindow("Zelto", MainMenu(), MainAccelTable()),
-      m_ahead(settings.threads),
+      m_images(settings.images),
+      m_smooth(settings.smooth),
+      m_ahead(settings.compute.threads),
       m_job(m_comp.Job()),
       m_jobimage(m_comp.Image()) {
     m_comp.SetComputeAhead(&m_ahead);
-    m_comp.SetCheckpointInterval(settings.checkpointSeconds);
+    m_comp.SetCheckpointInterval(settings.compute.checkpointSeconds);
     OnCreate();
 }
 
@@ -225,7 +225,7 @@ bool CMainWindow::OnIdle(long count) {
             m_defaultTried = true;
             // Exports go to the current directory: at first the image directory, never the
             // directory the program was started from.
-            platform::SetCurrentDirectory(MakePath(theImageDrive, theImageDir, "", ""));
+            platform::SetCurrentDirectory(m_images.PathOf("", ""));
             OpenDefaultImage();
         }
         if (m_image.IsOpen()) {

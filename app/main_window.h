@@ -22,7 +22,7 @@
 #include "image/settings.h"
 #include "platform/gui/frame_window.h"
 #include "platform/gui/palette.h"
-#include "workflow/compute_settings.h"
+#include "workflow/program_settings.h"
 
 enum View : std::uint16_t { VIEW_IMAGE = 1, VIEW_DATA = 2, VIEW_ZOOM = 4 };
 
@@ -163,8 +163,9 @@ class CMainWindow : public platform::FrameWindow {
         std::size_t next = 0;  // the request the next set-up takes
     };
 
-    // Creates the window; Display().created says whether the display was accepted.
-    CMainWindow();
+    // Creates the window with what the program read from zelto.ini; Display().created says
+    // whether the display was accepted.
+    explicit CMainWindow(const ProgramSettings& settings);
     ~CMainWindow() override;
 
     // The idle branches: animation step, computation, start-up resume. True while there is more
@@ -206,6 +207,8 @@ class CMainWindow : public platform::FrameWindow {
     std::uint16_t ViewState() const { return m_view; }
     const DisplayState& Display() const { return m_display; }
     bool SmoothColors() const { return m_smooth; }
+    // Where new images go when no displayed image says otherwise, and where MAIN comes from.
+    const ImageDirectory& Images() const { return m_images; }
     const SelectionState& Selection() const { return m_sel; }
     const ScrollState& Scroll() const { return m_scroll; }
     const ColorState& Colors() const { return m_colors; }
@@ -253,8 +256,6 @@ class CMainWindow : public platform::FrameWindow {
     void BlockWriteFailed(int osError, const std::string& path, const EndReport& stopped);
 
   private:
-    // The [Compute] settings are read once, here.
-    explicit CMainWindow(const ComputeSettings& settings);
     void OnCreate();
     // A message box owned by this window.
     int Message(std::string_view text, std::string_view caption);
@@ -410,6 +411,7 @@ class CMainWindow : public platform::FrameWindow {
     void OnHelpOnHelp();
     void OnAbout();
 
+    ImageDirectory m_images;  // from the settings, then the Set Image Path dialog
     std::uint16_t m_view = VIEW_IMAGE;
     CImageFile m_image;  // the displayed image
     DisplayState m_display;
@@ -420,10 +422,10 @@ class CMainWindow : public platform::FrameWindow {
     DescriptionQueue m_desc;
     ComputeSetup m_setup;  // kept between set-ups
     bool m_helpused = false;
-    bool m_smooth = ReadSmoothSetting();  // Color menu: Smooth Colors
-    SmoothFileWriter m_smoothWriter;      // NAME.ZSM being written for the displayed image
-    CImageFile m_smoothImage;             // that image, read through a descriptor of its own
-    std::string m_smoothTried;  // the image (path and time) last given one, never tried twice
+    bool m_smooth = false;            // Color menu: Smooth Colors
+    SmoothFileWriter m_smoothWriter;  // NAME.ZSM being written for the displayed image
+    CImageFile m_smoothImage;         // that image, read through a descriptor of its own
+    std::string m_smoothTried;        // the image (path and time) last given one, never tried twice
 
     // Workers first: the computation stops them when it goes.
     CComputeAhead m_ahead;
@@ -464,7 +466,9 @@ enum class FileDialogKind {
     kDescription,   // one description file
 };
 
-// The file dialogs of the program. file: in, the initial name; out, the chosen path. title: out,
-// the chosen name without directory. files: out, every chosen path.
-int RunFileDialog(platform::Window* owner, bool open, FileDialogKind kind, std::string& file,
-                  std::string& title, std::vector<std::string>* files = nullptr);
+// The file dialogs of the program, opening in the image directory. file: in, the initial name;
+// out, the chosen path. title: out, the chosen name without directory. files: out, every chosen
+// path.
+int RunFileDialog(platform::Window* owner, const ImageDirectory& images, bool open,
+                  FileDialogKind kind, std::string& file, std::string& title,
+                  std::vector<std::string>* files = nullptr);

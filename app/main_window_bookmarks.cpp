@@ -146,7 +146,7 @@ void CMainWindow::OpenBookmark(const std::string& name) {
         return;
     }
     // Its image when it is there, else computed from it as Compute Description does.
-    const std::string zim = MakePath(theImageDrive, theImageDir, *image, theImageExt);
+    const std::string zim = m_images.PathOf(*image, theImageExt);
     if (platform::File::Exists(zim)) {
         OpenImageFile(zim);
         return;

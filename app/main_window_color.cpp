@@ -44,7 +44,7 @@ void CMainWindow::OnEditColors() {
         if (!m_colors.colortable.IsEqual(backup)) {
             std::string file = m_image.BaseName() + "." + theColorExt;
             std::string title;
-            if (RunFileDialog(this, false, FileDialogKind::kColor, file, title) &&
+            if (RunFileDialog(this, m_images, false, FileDialogKind::kColor, file, title) &&
                 !WriteColorFile(file, m_colors.colortable))
                 Message("Unable to open color file", file);
             // Saved or not, the edits stay live.

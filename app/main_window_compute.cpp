@@ -34,7 +34,7 @@ bool EndsWithIgnoringCase(std::string_view s, std::string_view tail) {
 
 void CMainWindow::OpenDefaultImage() {
     DrawSelection(Rect{});
-    const std::string path = MakePath(theImageDrive, theImageDir, theMainName, theImageExt);
+    const std::string path = m_images.PathOf(theMainName, theImageExt);
     try {
         m_image.Close();
         m_sel.painted = false;
@@ -244,7 +244,7 @@ void CMainWindow::CancelComputation() {
 std::string CMainWindow::NewImagePath(std::string_view base, std::string_view ext) const {
     // Without a displayed image to put it beside, the configured image directory.
     if (m_image.Drive().empty() && m_image.Directory().empty())
-        return MakePath(theImageDrive, theImageDir, base, ext);
+        return m_images.PathOf(base, ext);
     return MakePath(m_image.Drive(), m_image.Directory(), base, ext);
 }
 
@@ -518,7 +518,7 @@ void CMainWindow::OnComputeDescription() {
         return;
     std::string file, title;
     std::vector<std::string> files;
-    if (!RunFileDialog(this, true, FileDialogKind::kDescriptions, file, title, &files))
+    if (!RunFileDialog(this, m_images, true, FileDialogKind::kDescriptions, file, title, &files))
         return;
     if (files.empty())
         files.push_back(file);
@@ -558,7 +558,7 @@ void CMainWindow::SetUpNextDescription() {
 void CMainWindow::OnDscToClr() {
     std::string file, title;
     // Nothing to convert after a cancel.
-    if (!RunFileDialog(this, true, FileDialogKind::kDescription, file, title))
+    if (!RunFileDialog(this, m_images, true, FileDialogKind::kDescription, file, title))
         return;
     SetUpComputation(SetupRequest::ColourOnly(file));
 }

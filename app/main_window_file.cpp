@@ -21,16 +21,17 @@ namespace {
 // Dialog 700: the image directory as drive and directory.
 class CImagePathDlg : public platform::Dialog {
   public:
-    CImagePathDlg(platform::Window* owner, const std::string* pathtext)
-        : Dialog(ImagePathTemplate(), owner), m_pathtext(pathtext) {}
+    // Shows *images and, on OK, changes it.
+    CImagePathDlg(platform::Window* owner, ImageDirectory* images)
+        : Dialog(ImagePathTemplate(), owner), m_images(images) {}
 
     bool OnInitDialog() override {
-        SetItemText(IDC_IMAGEPATH, *m_pathtext);
+        SetItemText(IDC_IMAGEPATH, m_images->Text());
         return true;
     }
     void OnOK() override {
         const std::string text = GetItemText(IDC_IMAGEPATH).substr(0, 255);
-        std::string drive = theImageDrive, dir = theImageDir;
+        std::string drive = m_images->drive, dir = m_images->dir;
         ApplyImagePathText(text, drive, dir);
         // A directory that is not there would be saved, and every start would open on an error.
         const std::optional<std::string> host =
@@ -43,13 +44,12 @@ class CImagePathDlg : public platform::Dialog {
             SelectAll(IDC_IMAGEPATH);
             return;
         }
-        theImageDrive = drive;
-        theImageDir = dir;
+        *m_images = {drive, dir};
         EndDialog(platform::kIdOk);
     }
 
   private:
-    const std::string* m_pathtext;
+    ImageDirectory* m_images;
 };
 
 }  // namespace
@@ -57,9 +57,10 @@ class CImagePathDlg : public platform::Dialog {
 void CMainWindow::OnSetImagePath() {
     if (m_job.active)
         return;
-    ReadImageSettings();
-    const std::string pathtext = theImageDrive + theImageDir;
-    CImagePathDlg dlg(this, &pathtext);
+    // Read again at every Set Image Path, so that an edit of zelto.ini while the program runs
+    // takes effect here.
+    m_images = ReadImageSettings();
+    CImagePathDlg dlg(this, &m_images);
     const int result = dlg.DoModal();
     if (result == -1) {
         platform::MessageBox(this, "Cannot create path dialog");
@@ -67,9 +68,9 @@ void CMainWindow::OnSetImagePath() {
     }
     if (result != platform::kIdOk)
         return;
-    WriteImageSettings();
+    WriteImageSettings(m_images);
     // MAIN of the directory just chosen: the command is there to change where images come from.
-    OpenDisplayedImage(MakePath(theImageDrive, theImageDir, theMainName, theImageExt));
+    OpenDisplayedImage(m_images.PathOf(theMainName, theImageExt));
     UpdateMenus();
     DrawMenuBar();
 }
@@ -108,7 +109,8 @@ void CMainWindow::OpenImageFile(std::string chosen) {
     std::string file = chosen.empty() ? m_image.Path() : chosen;
     std::string title = m_image.BaseName();
     try {
-        if (!chosen.empty() || RunFileDialog(this, true, FileDialogKind::kImage, file, title))
+        if (!chosen.empty() ||
+            RunFileDialog(this, m_images, true, FileDialogKind::kImage, file, title))
             OpenDisplayedImage(file);
     } catch (const platform::FileException& e) {
         Message(platform::OpeningErrorText(file, e.OsError()), "File Open Error");
@@ -128,7 +130,7 @@ void CMainWindow::OnOpenColor() {
     DrawSelection(Rect{});
     std::string file = m_image.BaseName();
     std::string title;
-    if (!RunFileDialog(this, true, FileDialogKind::kColor, file, title))
+    if (!RunFileDialog(this, m_images, true, FileDialogKind::kColor, file, title))
         return;
     OpenColorFile(file);
 }
@@ -164,7 +166,7 @@ void CMainWindow::OnSaveColorAs() {
     DrawSelection(Rect{});
     std::string file = m_image.BaseName();
     std::string title;
-    if (!RunFileDialog(this, false, FileDialogKind::kColor, file, title))
+    if (!RunFileDialog(this, m_images, false, FileDialogKind::kColor, file, title))
         return;
     if (!WriteColorFile(file, m_colors.colortable))
         Message("Unable to open color file", file);
@@ -176,8 +178,9 @@ void CMainWindow::OnExit() {
     OnClose();
 }
 
-int RunFileDialog(platform::Window* owner, bool open, FileDialogKind kind, std::string& file,
-                  std::string& title, std::vector<std::string>* files) {
+int RunFileDialog(platform::Window* owner, const ImageDirectory& images, bool open,
+                  FileDialogKind kind, std::string& file, std::string& title,
+                  std::vector<std::string>* files) {
     platform::FileDialogParams p;
     if (kind == FileDialogKind::kDescriptions || kind == FileDialogKind::kDescription) {
         p.filters = {{"Description Files (*.DSC)", "*.DSC"}};
@@ -190,7 +193,7 @@ int RunFileDialog(platform::Window* owner, bool open, FileDialogKind kind, std::
         p.defExt = ext;
     }
     p.filterIndex = 1;
-    p.initialDir = theImageDrive + theImageDir;
+    p.initialDir = images.Text();
     p.file = file.substr(0, 255);
     p.allowMultiSelect = open && kind == FileDialogKind::kDescriptions;
     // The cursor's visibility is left as it is (the zoom view hides it only over its window).

@@ -35,6 +35,7 @@ double Ms(Clock::duration d) {
 // The window, noting when each mouse move reaches its handler.
 class BenchWindow : public CMainWindow {
   public:
+    BenchWindow() : CMainWindow(ReadProgramSettings(ComputeUse::window)) {}
     std::deque<Clock::time_point> posted;
     std::vector<double> latencies;
     void OnMouse(platform::MouseEvent event, unsigned flags, int x, int y) override {

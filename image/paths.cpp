@@ -1,7 +1,5 @@
 #include "image/paths.h"
 
-std::string theImageDrive = "C:";
-std::string theImageDir = "\\ZELTO";
 const std::string theMainName = "MAIN";
 const std::string theDefaultName = "DEFAULT";
 const std::string theImageExt = "ZIM";

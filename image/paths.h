@@ -1,11 +1,10 @@
-// The global path strings and the one rule by which every file path is composed.
+// The program's file-name constants, the image directory, and the one rule by which every file
+// path is composed.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-extern std::string theImageDrive;         // "C:", from the settings
-extern std::string theImageDir;           // "\ZELTO", from the settings
 extern const std::string theMainName;     // "MAIN", the default image
 extern const std::string theDefaultName;  // "DEFAULT", the fallback colour file
 extern const std::string theImageExt;     // "ZIM"
@@ -27,6 +26,21 @@ PathParts SplitPath(std::string_view path);
 // '/'), base name, and extension (with a '.' added unless it has one); empty parts are left out.
 std::string MakePath(std::string_view drive, std::string_view dir, std::string_view base,
                      std::string_view ext);
+
+// Where a program keeps its images: a drive and a directory as the settings and the Set Image
+// Path dialog give them. Each program holds its own and hands it to what files images there.
+struct ImageDirectory {
+    std::string drive = "C:";
+    std::string dir = "\\ZELTO";
+
+    // A file in it, composed by MakePath.
+    std::string PathOf(std::string_view base, std::string_view ext) const {
+        return MakePath(drive, dir, base, ext);
+    }
+    // Drive and directory run together, as the Set Image Path dialog shows them.
+    std::string Text() const { return drive + dir; }
+    bool operator==(const ImageDirectory&) const = default;
+};
 
 // True when a name read from a file may become part of a path: 1 to 11 characters, no drive,
 // separator, '.' or control character.

@@ -1,6 +1,5 @@
 #include "image/settings.h"
 
-#include "image/paths.h"
 #include "platform/profile.h"
 
 namespace {
@@ -9,16 +8,18 @@ constexpr const char* kSection = "Zelto";
 constexpr std::size_t kValueBuffer = 256;
 }  // namespace
 
-void ReadImageSettings() {
-    theImageDrive =
+ImageDirectory ReadImageSettings() {
+    ImageDirectory images;
+    images.drive =
         platform::GetPrivateProfileString(kSection, "imagedrv", "C:", kValueBuffer, kIniFile);
-    theImageDir =
+    images.dir =
         platform::GetPrivateProfileString(kSection, "imagedirs", "\\ZELTO", kValueBuffer, kIniFile);
+    return images;
 }
 
-bool WriteImageSettings() {
-    bool ok = platform::WritePrivateProfileString(kSection, "imagedrv", theImageDrive, kIniFile);
-    return platform::WritePrivateProfileString(kSection, "imagedirs", theImageDir, kIniFile) && ok;
+bool WriteImageSettings(const ImageDirectory& images) {
+    bool ok = platform::WritePrivateProfileString(kSection, "imagedrv", images.drive, kIniFile);
+    return platform::WritePrivateProfileString(kSection, "imagedirs", images.dir, kIniFile) && ok;
 }
 
 bool ReadSmoothSetting() {

@@ -4,11 +4,13 @@
 #include <string>
 #include <string_view>
 
-// Reads theImageDrive and theImageDir from section "Zelto" of zelto.ini (defaults "C:" and
-// "\ZELTO", at most 255 characters each). Values are used as they are.
-void ReadImageSettings();
-// Writes both globals back; false when the file cannot be written.
-bool WriteImageSettings();
+#include "image/paths.h"
+
+// The image drive and directory from section "Zelto" of zelto.ini (defaults "C:" and "\ZELTO",
+// at most 255 characters each). Values are used as they are.
+ImageDirectory ReadImageSettings();
+// Writes both back; false when the file cannot be written.
+bool WriteImageSettings(const ImageDirectory& images);
 
 // The Color menu's Smooth Colors item, key "smooth" of the same section: 1 on, anything else off.
 bool ReadSmoothSetting();

@@ -18,7 +18,6 @@
 #include "compute/setup.h"
 #include "compute/smooth.h"
 #include "image/paths.h"
-#include "image/settings.h"
 #include "interchange/description.h"
 #include "interchange/png.h"
 #include "platform/bytes.h"
@@ -27,7 +26,6 @@
 #include "platform/format.h"
 #include "tools/render_progress.h"
 #include "tools/render_rows.h"
-#include "workflow/compute_settings.h"
 #include "workflow/describe.h"
 #include "workflow/export.h"
 #include "workflow/first_run.h"
@@ -150,15 +148,15 @@ std::string InvalidFieldsInFileOrder(const Description& desc, const ComputeSetup
 // that ends is taken up from the engine's report, as the window takes up one in the background.
 class Renderer {
   public:
-    Renderer(const RenderOptions& options, RenderEnv& env,
-             const ComputeSettings& settings = ReadComputeSettings())
+    Renderer(const RenderOptions& options, RenderEnv& env, const ProgramSettings& settings)
         : m_options(options),
           m_env(env),
           m_progress(env.err, env.terminal, options.quiet),
-          m_ahead(options.threads ? options.threads : settings.threads) {
+          m_ahead(options.threads ? options.threads : settings.compute.threads),
+          m_images(settings.images) {
         m_comp.SetComputeAhead(&m_ahead);
         m_comp.SetCheckpointInterval(options.checkpoint ? *options.checkpoint
-                                                        : settings.checkpointSeconds);
+                                                        : settings.compute.checkpointSeconds);
     }
 
     int Run();
@@ -224,7 +222,7 @@ class Renderer {
         m_env.err << text << '\n' << std::flush;
     }
     std::string ImagePath(const std::string& base, const std::string& ext) const {
-        return MakePath(m_drive, m_dir, base, ext);
+        return m_images.PathOf(base, ext);
     }
     // A file as the user knows it: under the --image-dir given, by that directory as typed;
     // elsewhere by its host path. The drive letters are the program's own business.
@@ -251,7 +249,8 @@ class Renderer {
     CComputation m_comp;
     ComputeSetup m_setup;       // kept between set-ups, as the window keeps its own
     Description m_description;  // the last one read
-    std::string m_drive, m_dir;
+    // The settings' image directory, or the --image-dir given.
+    ImageDirectory m_images;
     std::string m_imageHost;  // the --image-dir given, as an absolute host path
     bool m_failed = false;
     // A file that belongs to the result could not be written (a colour file): the run goes on,
@@ -274,9 +273,7 @@ class Renderer {
 bool Renderer::UseImageDirectory() {
     if (m_options.imageDir.empty()) {
         // A fresh account gets the image directory the window's first start would give it.
-        InstallFirstRunImages();  // reads the image settings
-        m_drive = theImageDrive;
-        m_dir = theImageDir;
+        InstallFirstRunImages(m_images);
     } else {
         std::error_code ec;
         const std::filesystem::path host = std::filesystem::absolute(m_options.imageDir, ec);
@@ -290,26 +287,23 @@ bool Renderer::UseImageDirectory() {
             return false;
         }
         // A drive letter of its own keeps every path short, whatever the host directory's length.
-        for (char letter = 'Y'; letter >= 'D'; --letter) {
+        bool lettered = false;
+        for (char letter = 'Y'; letter >= 'D' && !lettered; --letter) {
             if (!platform::DriveRoot(letter)) {
                 platform::SetDriveRoot(letter, host.string());
-                m_drive = std::string(1, letter) + ":";
-                m_dir = "\\";
-                break;
+                m_images = {std::string(1, letter) + ":", "\\"};
+                lettered = true;
             }
         }
-        if (m_drive.empty()) {
+        if (!lettered) {
             const PathParts parts = SplitPath(platform::DosPathOf(host.string()) + "\\");
-            m_drive = parts.drive;
-            m_dir = parts.dir;
+            m_images = {parts.drive, parts.dir};
         }
-        theImageDrive = m_drive;
-        theImageDir = m_dir;
         m_imageHost = host.lexically_normal().string();
         while (m_imageHost.size() > 1 && m_imageHost.back() == '/')
             m_imageHost.pop_back();
     }
-    const std::string dir = MakePath(m_drive, m_dir, "", "");
+    const std::string dir = m_images.PathOf("", "");
     const std::optional<std::string> host = platform::HostPathOf(dir);
     std::error_code ec;
     if (!host || !std::filesystem::is_directory(*host, ec)) {
@@ -362,7 +356,7 @@ void Renderer::ResumeContexts() {
             m_interrupted = true;
             return;
         }
-        CComputation::ResumeResult r = m_comp.Resume(m_drive, m_dir, {}, tried);
+        CComputation::ResumeResult r = m_comp.Resume(m_images.drive, m_images.dir, {}, tried);
         for (const std::string& b : r.busy) {
             if (busy.insert(b).second) {
                 Note(HostOf(b) + ": its image is being computed by another process; left to it");
@@ -405,8 +399,8 @@ void Renderer::ResumeContexts() {
         break;
     }
     // What a computation killed before its first checkpoint left cannot be resumed: named.
-    for (const std::string& m :
-         OrphanMessages(m_drive, m_dir, [this](const std::string& p) { return HostOf(p); })) {
+    for (const std::string& m : OrphanMessages(
+             m_images.drive, m_images.dir, [this](const std::string& p) { return HostOf(p); })) {
         m_progress.ClearLine();
         m_env.err << "zelto-render: " << m << '\n' << std::flush;
         m_failed = true;
@@ -419,7 +413,7 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply, bool 
     ComputeSetup& s = m_setup;
     BeginSetup(s, m_comp.Job());
     std::string mainProblem;
-    const bool haveMain = PrefillFromMain(s, m_drive, m_dir, &mainProblem);
+    const bool haveMain = PrefillFromMain(s, m_images.drive, m_images.dir, &mainProblem);
 
     using Status = DescriptionOutcome::Status;
     const DescriptionChecks checks{.fields = true,
@@ -442,9 +436,9 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply, bool 
             return false;
         }
     }
-    const DescriptionOutcome o = pictureText
-                                     ? ApplyDescriptionText(*pictureText, s, m_drive, m_dir, checks)
-                                     : ApplyDescriptionFile(dosPath, s, m_drive, m_dir, checks);
+    const DescriptionOutcome o =
+        pictureText ? ApplyDescriptionText(*pictureText, s, m_images.drive, m_images.dir, checks)
+                    : ApplyDescriptionFile(dosPath, s, m_images.drive, m_images.dir, checks);
     switch (o.status) {
         case Status::kBusy:
             Fail(hostPath, BusyMessage(o.imagePath));
@@ -543,7 +537,7 @@ void Renderer::RenderDescription(const std::string& hostPath) {
                            std::strerror(m_comp.LastStartError()));
         return;
     }
-    const FrameState state = ProbeFrame(m_drive, m_dir, m_setup, false);
+    const FrameState state = ProbeFrame(m_images.drive, m_images.dir, m_setup, false);
     if (state == FrameState::kOther && !m_options.overwrite) {
         m_comp.ReleaseClaim();
         Fail(HostOf(imagePath), "holds another image (region, depth or size) than " + hostPath +
@@ -570,7 +564,7 @@ void Renderer::RenderDescription(const std::string& hostPath) {
         return;
     }
     using Status = CComputation::ResumeResult::Status;
-    const CComputation::ResumeResult resumed = m_comp.Resume(m_drive, m_dir, name);
+    const CComputation::ResumeResult resumed = m_comp.Resume(m_images.drive, m_images.dir, name);
     switch (resumed.status) {
         case Status::Resumed:
             Note(Format("%s: resuming at row %u of %u", name.c_str(), unsigned{m_comp.Job().row},
@@ -604,7 +598,7 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
     ComputeSetup& s = m_setup;
     // --deep, or the description's MODE DEEP line.
     s.deepBox = m_options.deep || s.deepBox ? 1 : 0;
-    const JobStart start = StartComputation(m_comp, s, m_drive, m_dir);
+    const JobStart start = StartComputation(m_comp, s, m_images.drive, m_images.dir);
     if (const UserMessage m = MessageFor(start.copied); !m.text.empty())
         Note("zelto-render: warning: " + m.text + " " + HostOf(start.copied.path));
     if (!start.started) {
@@ -618,7 +612,7 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
             return;
         }
         std::string why;
-        if (const auto dir = platform::HostPathOf(MakePath(m_drive, m_dir, "", ""));
+        if (const auto dir = platform::HostPathOf(m_images.PathOf("", ""));
             dir && ::access(dir->c_str(), W_OK) != 0)
             why = std::string(": ") + std::strerror(errno);
         else if (start.osError)
@@ -1045,7 +1039,7 @@ void Renderer::ComputeFrame(const ZoomSequence& zoom, unsigned k) {
         // Pictures a stopped run did not get to.
         WriteBmps(name, name, true);
     };
-    const FrameState state = ProbeFrame(m_drive, m_dir, frame);
+    const FrameState state = ProbeFrame(m_images.drive, m_images.dir, frame);
     switch (state) {
         case FrameState::kComplete:
             alreadyComplete();
@@ -1095,7 +1089,8 @@ void Renderer::ComputeFrame(const ZoomSequence& zoom, unsigned k) {
             account();
             return;
         }
-        const CComputation::ResumeResult resumed = m_comp.Resume(m_drive, m_dir, name);
+        const CComputation::ResumeResult resumed =
+            m_comp.Resume(m_images.drive, m_images.dir, name);
         switch (resumed.status) {
             case Status::Resumed:
                 Note(Format("%s: resuming at row %u of %u", name.c_str(),
@@ -1136,7 +1131,7 @@ void Renderer::ComputeFrame(const ZoomSequence& zoom, unsigned k) {
         account();
         return;
     }
-    if (ProbeFrame(m_drive, m_dir, frame, false) == FrameState::kComplete) {
+    if (ProbeFrame(m_images.drive, m_images.dir, frame, false) == FrameState::kComplete) {
         m_comp.Abandon();
         m_failed = failedBefore;
         alreadyComplete();
@@ -1151,7 +1146,7 @@ void Renderer::ComputeFrame(const ZoomSequence& zoom, unsigned k) {
 
 }  // namespace
 
-int RunRender(const RenderOptions& options, RenderEnv& env) {
-    Renderer renderer(options, env);
+int RunRender(const RenderOptions& options, RenderEnv& env, const ProgramSettings& settings) {
+    Renderer renderer(options, env, settings);
     return renderer.Run();
 }

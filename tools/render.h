@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/render_options.h"
+#include "workflow/program_settings.h"
 
 class CComputation;
 
@@ -29,8 +30,8 @@ struct RenderEnv {
     RenderStepHook beforeStep;
 };
 
-// Runs the whole command and returns its exit status.
-int RunRender(const RenderOptions& options, RenderEnv& env);
+// Runs the whole command with the settings the program read, and returns its exit status.
+int RunRender(const RenderOptions& options, RenderEnv& env, const ProgramSettings& settings);
 
 // The program: parses the arguments (without the program name), catches SIGINT and SIGTERM as
 // a stop, and runs on stderr. Returns the exit status.

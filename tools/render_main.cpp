@@ -44,5 +44,6 @@ int RenderMain(const std::vector<std::string>& args, RenderStepHook beforeStep) 
     }
     CatchStopSignals();
     RenderEnv env{std::cerr, isatty(STDERR_FILENO) == 1, &g_stop, std::move(beforeStep)};
-    return RunRender(parsed.options, env);
+    // zelto.ini is read here, once, and handed down.
+    return RunRender(parsed.options, env, ReadProgramSettings(ComputeUse::batch));
 }

@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "image/paths.h"
-#include "image/settings.h"
 #include "platform/dos_path.h"
 #include "platform/program_files.h"
 
@@ -18,9 +17,8 @@ std::string SeedDirectory() {
     return {};
 }
 
-bool InstallFirstRunImages() {
-    ReadImageSettings();
-    const auto host = platform::HostPathOf(MakePath(theImageDrive, theImageDir, "", ""));
+bool InstallFirstRunImages(const ImageDirectory& images) {
+    const auto host = platform::HostPathOf(images.PathOf("", ""));
     const std::string seed = SeedDirectory();
     std::error_code ec;
     if (!host || seed.empty() || fs::exists(*host, ec))

@@ -5,8 +5,10 @@
 
 #include <string>
 
+#include "image/paths.h"
+
 // Where the seed images are: "seed" in the program's data directory (program_files.h).
 std::string SeedDirectory();
-// Reads the image settings (theImageDrive, theImageDir), then does nothing when the image
-// directory exists or no seed is found. Returns true when it made the directory.
-bool InstallFirstRunImages();
+// Does nothing when the image directory exists or no seed is found. Returns true when it made
+// the directory.
+bool InstallFirstRunImages(const ImageDirectory& images);

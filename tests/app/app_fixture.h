@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,8 +82,6 @@ class AppTest : public ::testing::Test {
         platform::SetDisplayKind(platform::DisplayKind::palette);
         platform::ResetSystemPalette();
         std::filesystem::create_directories(tmp.OnC("ZELTO"));
-        theImageDrive = "C:";
-        theImageDir = "\\ZELTO";
     }
     ~AppTest() override {
         win.reset();
@@ -100,9 +99,13 @@ class AppTest : public ::testing::Test {
     }
     std::filesystem::path OnZelto(const std::string& name) { return tmp.OnC("ZELTO/" + name); }
 
-    // Starts the program's window as InitInstance does; the idle calls come from the driver.
+    // Starts the program's window as InitInstance does, with the settings of zelto.ini (and
+    // imageDir for its image directory when set); the idle calls come from the driver.
     void Start(int width = 640, int height = 480) {
-        win = std::make_unique<CMainWindow>();
+        ProgramSettings settings = ReadProgramSettings(ComputeUse::window);
+        if (imageDir)
+            settings.images = *imageDir;
+        win = std::make_unique<CMainWindow>(settings);
         ASSERT_TRUE(win->Display().created);
         platform::Application::Instance()->SetIdleHandler(
             [this](long count) { return win->OnIdle(count); });
@@ -125,6 +128,7 @@ class AppTest : public ::testing::Test {
 
     testing_support::TempDir tmp;
     platform::TestDriver driver;
+    std::optional<ImageDirectory> imageDir;  // in place of zelto.ini's, when set
     std::unique_ptr<CMainWindow> win;
 };
 

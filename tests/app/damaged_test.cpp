@@ -143,8 +143,7 @@ TEST_F(AppTest, JunkSettingsStillStart) {
         ini << "\x01\x02\xFF[Zelto\nimagedrv=C:\x00\x07\n" << std::string(10000, 'Z') << "\n";
         ini << "[Zelto]\nimagedirs=" << std::string(10000, 'Q') << "\n[Compute]\nthreads=junk\n";
     }
-    ReadImageSettings();
-    EXPECT_EQ(theImageDir, std::string(255, 'Q'));
+    EXPECT_EQ(ReadImageSettings().dir, std::string(255, 'Q'));
     Start();
     StartUp();
     EXPECT_TRUE(Messages().back().first.starts_with("Cannot open MAIN.ZIM\nC:QQQQ"))
@@ -152,8 +151,6 @@ TEST_F(AppTest, JunkSettingsStillStart) {
     EXPECT_TRUE(Messages().back().first.ends_with("\\MAIN.ZIM: No such file or directory"))
         << Messages().back().first;
     EXPECT_EQ(Messages().back().second, "Error");
-    theImageDrive = "C:";
-    theImageDir = "\\ZELTO";
 }
 
 TEST_F(AppTest, HostileDescriptionsThroughComputeDescription) {

@@ -33,7 +33,7 @@ TEST_F(AppTest, RefusedDisplaysShowTheirMessagesAndEnd) {
     for (const auto& c : cases) {
         platform::TestDriver d;
         platform::SetDisplayKind(c.kind);
-        CMainWindow w;
+        CMainWindow w(ReadProgramSettings(ComputeUse::window));
         EXPECT_FALSE(w.Display().created);
         std::vector<std::string> texts;
         for (const auto& m : d.Messages()) {
@@ -43,7 +43,7 @@ TEST_F(AppTest, RefusedDisplaysShowTheirMessagesAndEnd) {
         EXPECT_EQ(texts, c.texts);
     }
     platform::SetDisplayKind(platform::DisplayKind::direct);
-    CMainWindow direct;
+    CMainWindow direct(ReadProgramSettings(ComputeUse::window));
     EXPECT_TRUE(direct.Display().created);
     EXPECT_TRUE(direct.Display().nopalette);
     EXPECT_FALSE(direct.Display().palettedev);

@@ -286,8 +286,8 @@ TEST_F(AppTest, SetImagePathOpensMainOfTheNewDirectory) {
                             .SetText(IDC_IMAGEPATH, "D:\\IMAGES\\")
                             .Key(platform::Key::enter));
     ASSERT_TRUE(driver.ChooseMenu(*win, IDM_SETIMAGEPATH));
-    EXPECT_EQ(theImageDrive, "D:");
-    EXPECT_EQ(theImageDir, "\\IMAGES");
+    EXPECT_EQ(win->Images().drive, "D:");
+    EXPECT_EQ(win->Images().dir, "\\IMAGES");
     EXPECT_TRUE(win->DisplayedImage().IsOpen());
     EXPECT_EQ(win->DisplayedImage().Path(), "D:\\IMAGES\\MAIN.ZIM");
     EXPECT_EQ(win->Title(), "MAIN");
@@ -313,7 +313,7 @@ TEST_F(AppTest, SetImagePathOpensMainOfTheNewDirectory) {
     EXPECT_EQ(Messages().back(),
               (std::pair<std::string, std::string>{"The directory D:\\NOWHERE does not exist.",
                                                    "Set Image Path"}));
-    EXPECT_EQ(theImageDir, "\\IMAGES");
+    EXPECT_EQ(win->Images().dir, "\\IMAGES");
     EXPECT_EQ(win->DisplayedImage().Path(), "D:\\IMAGES\\MAIN.ZIM");
     std::ifstream again(tmp.Path() / "config" / "zelto" / "zelto.ini");
     text.assign(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>());
@@ -326,6 +326,4 @@ TEST_F(AppTest, SetImagePathOpensMainOfTheNewDirectory) {
               (std::pair<std::string, std::string>{
                   "Can't Open\nD:\\EMPTY\\MAIN.ZIM: No such file or directory", "Error"}));
     EXPECT_FALSE(win->DisplayedImage().IsOpen());
-    theImageDrive = "C:";
-    theImageDir = "\\ZELTO";
 }

@@ -83,8 +83,6 @@ TEST_F(FollowTest, EveryChangeOfTheShownImageRecomputesTheScrollRanges) {
     EXPECT_FALSE(win->DisplayedImage().IsOpen());
     EXPECT_EQ(Ranges(), none);
     EXPECT_EQ(win->Title(), "Zelto");
-    theImageDrive = "C:";
-    theImageDir = "\\ZELTO";
 }
 
 TEST_F(FollowTest, BarsGoOnceTheImageFitsTheRoomTheyTake) {
@@ -149,12 +147,14 @@ TEST_F(FollowTest, TheWheelScrollsAsTheArrowsDo) {
 
 TEST_F(FollowTest, FileDialogsSayWhenTheImageDirectoryIsGone) {
     OpenMain(64, 48);
-    theImageDir = "\\GONE";
+    // The image directory chosen while it was there, and removed since.
+    std::filesystem::create_directories(tmp.OnC("GONE"));
+    SetImagePath("C:\\GONE");
+    std::filesystem::remove(tmp.OnC("GONE"));
     driver.AnswerFileDialog({false, "", {}});
     ASSERT_TRUE(driver.ChooseMenu(*win, IDM_OPENIMAGE));
     ASSERT_FALSE(driver.FileDialogs().empty());
     EXPECT_EQ(driver.FileDialogs().back().params.initialDir, "C:\\GONE");
     ASSERT_FALSE(driver.Messages().empty());
     EXPECT_EQ(driver.Messages().back().text, "The directory C:\\GONE does not exist.");
-    theImageDir = "\\ZELTO";
 }

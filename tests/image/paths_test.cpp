@@ -25,10 +25,9 @@ TEST(Paths, Composition) {
 }
 
 TEST(Paths, DefaultsComposeTheStartUpImage) {
-    EXPECT_EQ(MakePath(theImageDrive, theImageDir, theMainName, theImageExt),
-              "C:\\ZELTO\\MAIN.ZIM");
-    EXPECT_EQ(MakePath(theImageDrive, theImageDir, theMainName, theColorExt),
-              "C:\\ZELTO\\MAIN.CLR");
+    const ImageDirectory images;
+    EXPECT_EQ(images.PathOf(theMainName, theImageExt), "C:\\ZELTO\\MAIN.ZIM");
+    EXPECT_EQ(images.PathOf(theMainName, theColorExt), "C:\\ZELTO\\MAIN.CLR");
 }
 
 TEST(Paths, SplitKeepsTheDirectorySeparatorAndDropsOnlyTheLastExtension) {
@@ -96,27 +95,19 @@ TEST(Settings, EnteredPathGivesTheDefaultImage) {
 
 TEST(Settings, ReadAndWriteTheImageDirectory) {
     testing_support::TempDir tmp;
-    theImageDrive = "X:";
-    theImageDir = "junk";
-    ReadImageSettings();
-    EXPECT_EQ(theImageDrive, "C:");
-    EXPECT_EQ(theImageDir, "\\ZELTO");
+    ImageDirectory images = ReadImageSettings();
+    EXPECT_EQ(images.drive, "C:");
+    EXPECT_EQ(images.dir, "\\ZELTO");
 
-    theImageDrive = "D:";
-    theImageDir = "\\FRACTALS\\DEEP";
-    ASSERT_TRUE(WriteImageSettings());
-    theImageDrive.clear();
-    theImageDir.clear();
-    ReadImageSettings();
-    EXPECT_EQ(theImageDrive, "D:");
-    EXPECT_EQ(theImageDir, "\\FRACTALS\\DEEP");
+    ASSERT_TRUE(WriteImageSettings({"D:", "\\FRACTALS\\DEEP"}));
+    images = ReadImageSettings();
+    EXPECT_EQ(images.drive, "D:");
+    EXPECT_EQ(images.dir, "\\FRACTALS\\DEEP");
 
     // Values longer than 255 characters are cut as a 256-character buffer holds them.
     std::ofstream(tmp.Path() / "config" / "zelto" / "zelto.ini")
         << "[Zelto]\nimagedrv=E:\nimagedirs=" << std::string(10000, 'A') << "\n";
-    ReadImageSettings();
-    EXPECT_EQ(theImageDrive, "E:");
-    EXPECT_EQ(theImageDir, std::string(255, 'A'));
-    theImageDrive = "C:";
-    theImageDir = "\\ZELTO";
+    images = ReadImageSettings();
+    EXPECT_EQ(images.drive, "E:");
+    EXPECT_EQ(images.dir, std::string(255, 'A'));
 }

@@ -57,7 +57,7 @@ TEST_F(WindowReliability, AFullDiskStopsTheComputationWithItsContextSaved) {
     testing_support::SmallFileSystem small;
     ZELTO_MOUNT_SMALL_FS(small, OnZelto(""), 600);
     const std::string dir = "\\ZELTO\\" + small.Path().filename().string();
-    theImageDir = dir;
+    imageDir = ImageDirectory{"C:", dir};
     PutMain(small.Path());
     fs::copy_file(tmp.Path() / "big.dsc", small.Path() / "BIG.DSC");
     Start();

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "image/paths.h"
 #include "support/small_fs.h"
 #include "support/temp_dir.h"
 #include "workflow/headless_host.h"
@@ -40,6 +42,91 @@ TEST(StartComputation, AStartRefusedForWantOfRoomLeavesNoFileOfItsImage) {
     for (const auto& e : std::filesystem::directory_iterator(fs.Path()))
         left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"SRC.CLR"}) << "the colouring it came from stays";
+}
+
+namespace {
+
+ComputeSetup SmallSetup(const char* depth) {
+    ComputeSetup s;
+    s.newImageName = "SAME";
+    s.initialColoring = "MAIN";
+    s.iterationDepth = depth;
+    s.horizontalSize = "48";
+    s.verticalSize = "40";
+    s.minXCoord = "-2.0";
+    s.maxXCoord = "1.0";
+    s.minYCoord = "-1.25";
+    s.maxYCoord = "1.25";
+    return s;
+}
+
+void RunToEnd(CComputation& comp) {
+    while (!comp.Advance(std::chrono::milliseconds(1)).finished) {
+    }
+}
+
+}  // namespace
+
+TEST(StartComputation, TwoImageDirectoriesInOneProcessEachKeepTheirOwnFiles) {
+    testing_support::TempDir tmp;
+    // Each directory has a MAIN.CLR of its own, which the image of the same name there copies.
+    const ImageDirectory dirs[2] = {{"C:", "\\ONE"}, {"C:", "\\TWO"}};
+    const char* depths[2] = {"50", "90"};
+    for (const char* name : {"ONE", "TWO", "REF0", "REF1"})
+        std::filesystem::create_directories(tmp.OnC(name));
+    for (int k = 0; k < 2; ++k) {
+        std::vector<unsigned char> colors(256, 0);
+        colors[2] = static_cast<unsigned char>(k + 1);  // the first range's style differs
+        testing_support::WriteBytes(tmp.OnC(k == 0 ? "ONE/MAIN.CLR" : "TWO/MAIN.CLR"), colors);
+        testing_support::WriteBytes(tmp.OnC("REF" + std::to_string(k) + "/MAIN.CLR"), colors);
+    }
+    // Each image computed alone, in a directory of its own, for comparison.
+    for (int k = 0; k < 2; ++k) {
+        HeadlessHost host;
+        CComputation comp(host);
+        host.comp = &comp;
+        ASSERT_TRUE(StartComputation(comp, SmallSetup(depths[k]), "C:", "\\REF" + std::to_string(k))
+                        .started);
+        RunToEnd(comp);
+    }
+
+    // Both at once, the first stopped half-way and resumed from its own directory's context
+    // while the second goes on.
+    HeadlessHost hosts[2];
+    CComputation one(hosts[0]), two(hosts[1]);
+    hosts[0].comp = &one;
+    hosts[1].comp = &two;
+    CComputation* comps[2] = {&one, &two};
+    for (int k = 0; k < 2; ++k) {
+        const JobStart start =
+            StartComputation(*comps[k], SmallSetup(depths[k]), dirs[k].drive, dirs[k].dir);
+        ASSERT_TRUE(start.started);
+        EXPECT_EQ(start.imagePath, dirs[k].PathOf("SAME", "ZIM"));
+    }
+    while (one.Job().row < 20) {
+        one.ComputeNextPixel();
+        two.ComputeNextPixel();
+    }
+    one.EndJob();
+    EXPECT_TRUE(std::filesystem::exists(tmp.OnC("ONE/SAME.CTX")));
+    EXPECT_FALSE(std::filesystem::exists(tmp.OnC("TWO/SAME.CTX")));
+    ASSERT_EQ(one.Resume(dirs[0].drive, dirs[0].dir).status,
+              CComputation::ResumeResult::Status::Resumed);
+    RunToEnd(two);
+    RunToEnd(one);
+
+    for (int k = 0; k < 2; ++k) {
+        const std::string own = k == 0 ? "ONE/" : "TWO/";
+        const std::string ref = "REF" + std::to_string(k) + "/";
+        SCOPED_TRACE(own);
+        EXPECT_EQ(testing_support::ReadBytes(tmp.OnC(own + "SAME.ZIM")),
+                  testing_support::ReadBytes(tmp.OnC(ref + "SAME.ZIM")));
+        EXPECT_EQ(testing_support::ReadBytes(tmp.OnC(own + "SAME.CLR")),
+                  testing_support::ReadBytes(tmp.OnC(own + "MAIN.CLR")));
+        EXPECT_FALSE(std::filesystem::exists(tmp.OnC(own + "SAME.CTX")));
+    }
+    EXPECT_NE(testing_support::ReadBytes(tmp.OnC("ONE/SAME.ZIM")),
+              testing_support::ReadBytes(tmp.OnC("TWO/SAME.ZIM")));
 }
 
 TEST(ProgressTitle, NamesTheJobAndWhatIsShown) {
