@@ -368,6 +368,10 @@ std::optional<Description> ReadDescriptionFile(std::string_view dosPath, int* op
     platform::File file;
     if (!file.Open(dosPath, platform::File::modeRead, openError))
         return std::nullopt;
+    return ReadDescription(file);
+}
+
+std::optional<Description> ReadDescription(platform::File& file) {
     DescriptionParser parser;
     std::size_t total = 0;
     bool truncated = false;

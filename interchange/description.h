@@ -16,6 +16,7 @@
 #include "compute/coordinates.h"
 #include "compute/setup.h"
 #include "image/image_file.h"
+#include "platform/file.h"
 
 // A line the reader refuses: what the colour table cannot hold, or a name it cannot use.
 struct DescriptionLineError {
@@ -105,6 +106,9 @@ std::string LinePrefix(const Description& desc, std::string_view keyword);
 // Reads the description file a DOS path names; no value when it cannot be opened or read, with
 // the 32-bit error code in *openError when it cannot be opened.
 std::optional<Description> ReadDescriptionFile(std::string_view dosPath, int* openError = nullptr);
+// The same from a file already open (by a host path, say), read from where it stands; no value
+// when reading fails.
+std::optional<Description> ReadDescription(platform::File& file);
 
 // The IMAGEDESC name is used as a file name, so only a plain base name is accepted: 1 to 11
 // letters, digits, '_' or '-'.

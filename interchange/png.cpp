@@ -195,6 +195,10 @@ std::optional<std::string> ReadPngDescription(std::string_view dosPath) {
     platform::File file;
     if (!file.Open(dosPath, platform::File::modeRead))
         return std::nullopt;
+    return ReadPngDescription(file);
+}
+
+std::optional<std::string> ReadPngDescription(platform::File& file) {
     png_byte signature[8] = {};
     try {
         if (file.Read(signature, sizeof signature) != sizeof signature ||

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "interchange/bmp.h"
+#include "platform/file.h"
 
 enum class PngFormat { kPalette8, kRgb24 };
 
@@ -35,3 +36,5 @@ PngResult WritePng24(std::string_view pngPath, const ImageSource& image, const C
 // chunk (tEXt, zTXt or iTXt) before its pixels: the chunk's whole text, NUL bytes included. No
 // value when the file cannot be read, is no PNG or carries none.
 std::optional<std::string> ReadPngDescription(std::string_view dosPath);
+// The same from a file already open, read from where it stands.
+std::optional<std::string> ReadPngDescription(platform::File& file);

@@ -83,6 +83,20 @@ bool File::Open(std::string_view dosPath, unsigned mode, int* osError) {
             *osError = ENOENT;
         return false;
     }
+    return OpenAt(std::string(dosPath), std::move(*host), mode, osError);
+}
+
+bool File::OpenHost(std::string_view hostPath, unsigned mode, int* osError) {
+    Abort();
+    if (hostPath.empty() || hostPath.find('\0') != std::string_view::npos) {
+        if (osError)
+            *osError = ENOENT;
+        return false;
+    }
+    return OpenAt(std::string(hostPath), std::string(hostPath), mode, osError);
+}
+
+bool File::OpenAt(std::string path, std::string host, unsigned mode, int* osError) {
     int flags = 0;
     switch (mode & 0x3) {
         case modeWrite:
@@ -104,15 +118,15 @@ bool File::Open(std::string_view dosPath, unsigned mode, int* osError) {
         flags |= O_NOFOLLOW;
     int error = 0;
     const int fd =
-        replace ? CreateReplacing(*host, flags, &error) : OpenRegularHostFile(*host, flags, &error);
+        replace ? CreateReplacing(host, flags, &error) : OpenRegularHostFile(host, flags, &error);
     if (fd < 0) {
         if (osError)
             *osError = error;
         return false;
     }
     m_fd = fd;
-    m_dosPath = std::string(dosPath);
-    m_hostPath = std::move(*host);
+    m_dosPath = std::move(path);
+    m_hostPath = std::move(host);
     return true;
 }
 

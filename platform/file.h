@@ -62,6 +62,10 @@ class File {
     // Opens the file a DOS path names (see dos_path.h). Returns false and leaves the object closed
     // on failure; *osError (when given) receives the error code.
     bool Open(std::string_view dosPath, unsigned mode, int* osError = nullptr);
+    // The same for a host path, taken as it is: no drive, no case-insensitive match. For the
+    // files a user names on a command line, which are the host's and not the program's; the
+    // file's path (FilePath, and the path of its exceptions) is then that host path.
+    bool OpenHost(std::string_view hostPath, unsigned mode, int* osError = nullptr);
     // Opens a second descriptor of the file another object has open (sharing its position);
     // false when that one is closed or the system refuses.
     bool OpenDuplicate(const File& other, int* osError = nullptr);
@@ -102,6 +106,7 @@ class File {
     bool LockedElsewhere() const;
 
     bool IsOpen() const { return m_fd >= 0; }
+    // The path the file was opened by (a DOS path, or the host path OpenHost was given).
     const std::string& FilePath() const { return m_dosPath; }
     const std::string& HostFilePath() const { return m_hostPath; }
 
@@ -114,6 +119,7 @@ class File {
     static void Replace(std::string_view fromDosPath, std::string_view toDosPath);
 
   private:
+    bool OpenAt(std::string path, std::string host, unsigned mode, int* osError);
     [[noreturn]] void Fail(int osError) const;
 
     int m_fd = -1;

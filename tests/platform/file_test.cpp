@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/profile.h"
 #include "support/fifo_unblocker.h"
@@ -67,6 +68,44 @@ TEST(File, OnlyRegularFilesOpenAndNothingWaits) {
         }
     }
     ::close(s);
+}
+
+TEST(File, AHostPathOpensAsItIsGivenWhereNoDriveReachesIt) {
+    TempDir t;
+    // No Z: drive: nothing outside C: has a DOS name.
+    std::ofstream(t.Path() / "config" / "zelto" / "zelto.ini") << "[Drives]\nZ=\n";
+    platform::ReloadDrives();
+    const auto dir = t.Path() / "host";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "back\\slash.dsc") << "one";
+    std::ofstream(dir / "Mixed.dsc") << "two";
+    std::ofstream(dir / "MIXED.DSC") << "three";
+    std::filesystem::create_symlink(dir / "Mixed.dsc", dir / "link.dsc");
+    struct Case {
+        const char* name;
+        const char* text;
+    } const cases[] = {{"back\\slash.dsc", "one"}, {"Mixed.dsc", "two"}, {"MIXED.DSC", "three"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string host = (dir / c.name).string();
+        File f;
+        ASSERT_TRUE(f.OpenHost(host, File::modeRead));
+        EXPECT_EQ(f.FilePath(), host);
+        EXPECT_EQ(f.HostFilePath(), host);
+        char buf[8] = {};
+        EXPECT_EQ(std::string(buf, f.Read(buf, sizeof buf)), c.text);
+        EXPECT_FALSE(File().Open(platform::DosPathOf(host), File::modeRead));
+    }
+    // The same refusals as by a DOS path: no write through a link, nothing but a regular file.
+    File f;
+    int error = 0;
+    EXPECT_FALSE(f.OpenHost((dir / "link.dsc").string(), File::modeWrite, &error));
+    EXPECT_EQ(error, ELOOP);
+    EXPECT_FALSE(f.OpenHost(dir.string(), File::modeRead, &error));
+    EXPECT_EQ(error, EISDIR);
+    EXPECT_FALSE(f.OpenHost("", File::modeRead, &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(ReadText(dir / "Mixed.dsc"), "two");
 }
 
 TEST(File, WritesNeverFollowALinkAndReadsMay) {
