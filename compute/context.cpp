@@ -61,12 +61,13 @@ std::string StateContextHostDir(std::string_view drive, std::string_view dir) {
     return platform::XdgStateHome() + "/zelto/contexts" + beside->substr(0, beside->rfind('/'));
 }
 
-// DOS path of an image's context below the state directory; empty when there is none to have.
+// Host path of an image's context below the state directory; empty when there is none to have.
+// The state directory is the host's, reached by no drive of the program's.
 std::string StateContextPath(std::string_view drive, std::string_view dir, std::string_view name) {
     const std::string hostDir = StateContextHostDir(drive, dir);
     if (hostDir.empty() || !IsPlainBaseName(name))
         return {};
-    return platform::DosPathOf(hostDir + "/" + std::string(name) + "." + theContextExt);
+    return hostDir + "/" + std::string(name) + "." + theContextExt;
 }
 
 // The errors of a directory that takes no new file or rename.
@@ -496,10 +497,9 @@ CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::str
          platform::FindFiles(MakePath(drive, dir, pattern, theContextExt)))
         add(SplitPath(found).base, MakePath(drive, dir, SplitPath(found).base, theContextExt));
     if (const std::string stateDir = StateContextHostDir(drive, dir); !stateDir.empty()) {
-        const std::string dosDir = platform::DosPathOf(stateDir);
         for (const std::string& found :
-             platform::FindFiles(dosDir + "\\" + pattern + "." + theContextExt))
-            add(SplitPath(found).base, dosDir + "\\" + found);
+             platform::FindFiles(stateDir + "/" + pattern + "." + theContextExt))
+            add(SplitPath(found).base, stateDir + "/" + found);
     }
     std::string base;
     for (const auto& [key, contextPath] : contexts) {

@@ -265,7 +265,7 @@ class CComputation {
     // checkpoint leaves. DOS paths, in name order.
     static std::vector<std::string> IncompleteImages(std::string_view drive, std::string_view dir);
 
-    // DOS path where an image's context is saved when its own directory takes no new file (below
+    // Host path where an image's context is saved when its own directory takes no new file (below
     // the state directory); empty when there is none to have.
     static std::string StateContextPathOf(std::string_view drive, std::string_view dir,
                                           std::string_view name);

@@ -23,7 +23,7 @@ class CImageFile : public platform::File {
     CImageFile() = default;
     ~CImageFile() override { Close(); }
 
-    // Splits the path (cut to 259 characters) into drive, directory and base name; the image and
+    // Splits the path (as SplitPath does) into drive, directory and base name; the image and
     // colour paths get the extensions ZIM and CLR. Does not close an open file.
     void SetPath(std::string_view path);
 

@@ -7,7 +7,9 @@ const std::string theColorExt = "CLR";
 const std::string theContextExt = "CTX";
 
 PathParts SplitPath(std::string_view path) {
-    path = path.substr(0, 259);
+    // A host path (from '/') is the host's, whatever its length.
+    if (path.empty() || path[0] != '/')
+        path = path.substr(0, 259);
     PathParts parts;
     if (path.size() >= 2 && path[1] == ':') {
         parts.drive = std::string(path.substr(0, 2));
@@ -36,8 +38,9 @@ std::string MakePath(std::string_view drive, std::string_view dir, std::string_v
     }
     if (!dir.empty()) {
         path += dir;
+        // A host directory (no drive, from '/') takes the host's separator.
         if (dir.back() != '\\' && dir.back() != '/')
-            path += '\\';
+            path += drive.empty() && dir.front() == '/' ? '/' : '\\';
     }
     path += base;
     if (!ext.empty()) {

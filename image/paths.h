@@ -18,12 +18,13 @@ struct PathParts {
     std::string ext;  // with its leading ".", or empty
 };
 
-// Splits a path into drive, directory, base name and extension; the text is first cut to 259
-// characters, as a path buffer holds it.
+// Splits a path into drive, directory, base name and extension; the text of a DOS path is first
+// cut to 259 characters, as a path buffer holds it (a host path, from '/', is not cut).
 PathParts SplitPath(std::string_view path);
 
 // Drive (first character and ':'), directory (with a backslash added unless it ends in '\' or
-// '/'), base name, and extension (with a '.' added unless it has one); empty parts are left out.
+// '/'; a '/' for a host directory, one from '/' without a drive), base name, and extension (with
+// a '.' added unless it has one); empty parts are left out.
 std::string MakePath(std::string_view drive, std::string_view dir, std::string_view base,
                      std::string_view ext);
 

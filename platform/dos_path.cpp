@@ -254,12 +254,11 @@ bool ForEachEntry(const std::string& dir, F f) {
     return true;
 }
 
-// The host path of a full DOS name: each existing component matched case-insensitively (an
-// exact match first), the rest as written.
-std::string HostOf(const State& s, const DosName& name) {
-    std::string host = *s.roots[Index(name.drive)];
+// The host path of components below a host directory: each existing component matched
+// case-insensitively (an exact match first), the rest as written.
+std::string MatchBelow(std::string host, const Parts& parts) {
     bool matching = true;
-    for (const std::string& part : name.parts) {
+    for (const std::string& part : parts) {
         std::string exact = Child(host, part);
         if (matching && !Exists(exact)) {
             std::optional<std::string> found;
@@ -276,6 +275,20 @@ std::string HostOf(const State& s, const DosName& name) {
         host = std::move(exact);
     }
     return host;
+}
+
+// The host path of a full DOS name.
+std::string HostOf(const State& s, const DosName& name) {
+    return MatchBelow(*s.roots[Index(name.drive)], name.parts);
+}
+
+// A host path as HostPathOf takes it: below the host's root, split at '/' only.
+std::optional<std::string> HostFormOf(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    Parts parts;
+    Append(parts, path, IsSlash);
+    return MatchBelow("/", parts);
 }
 
 std::string Format(const DosName& name) {
@@ -322,7 +335,13 @@ bool DosMatch(std::string_view pattern, std::string_view name) {
 
 }  // namespace
 
+bool IsHostPath(std::string_view path) {
+    return !path.empty() && path[0] == '/';
+}
+
 std::optional<std::string> HostPathOf(std::string_view dosPath) {
+    if (IsHostPath(dosPath))
+        return HostFormOf(dosPath);
     State& s = TheState();
     std::lock_guard lock(s.mutex);
     Loaded();
@@ -361,7 +380,9 @@ bool SetCurrentDirectory(std::string_view dosPath) {
 }
 
 std::vector<std::string> FindFiles(std::string_view dosPattern) {
-    std::size_t cut = dosPattern.find_last_of("\\/");
+    // A host directory's names may hold a backslash: only '/' ends its directory.
+    std::size_t cut =
+        IsHostPath(dosPattern) ? dosPattern.rfind('/') : dosPattern.find_last_of("\\/");
     std::string_view dir, pattern;
     if (cut != std::string_view::npos) {
         dir = dosPattern.substr(0, cut + 1);
@@ -377,7 +398,12 @@ std::vector<std::string> FindFiles(std::string_view dosPattern) {
         return {};
 
     std::string hostDir;
-    {
+    if (IsHostPath(dir)) {
+        const std::optional<std::string> host = HostFormOf(dir);
+        if (!host)
+            return {};
+        hostDir = *host;
+    } else {
         State& s = TheState();
         std::lock_guard lock(s.mutex);
         auto name = Resolve(Loaded(), dir);

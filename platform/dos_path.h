@@ -7,6 +7,11 @@
 // [Drives] section of zelto.ini may set others ("D=/srv/fractals", "d:=~/fractals"), override
 // them, or take one away with an empty value. Roots there must be absolute ("~/" is the home
 // directory); others are ignored. Names compare case-insensitively in ASCII letters only.
+//
+// A path that begins with '/' is a host path, taken without the drive table: a program that
+// works in the host's own directories (zelto-render) composes its paths under one, and every
+// function here that takes a DOS path takes it too, split at '/' only, its names matched as a
+// DOS path's are.
 #pragma once
 
 #include <optional>
@@ -16,10 +21,13 @@
 
 namespace platform {
 
-// The host path a DOS path names. Every component that exists is matched case-insensitively (an
-// exact match wins); the rest is kept as written, so a new file is created under the name given.
-// No value for an empty path or when the drive has no root. ".." never climbs above the drive's
-// root.
+// True for a host path: one that begins with '/'.
+bool IsHostPath(std::string_view path);
+
+// The host path a DOS path (or a host path) names. Every component that exists is matched
+// case-insensitively (an exact match wins); the rest is kept as written, so a new file is created
+// under the name given. No value for an empty path or when the drive has no root. ".." never climbs
+// above the drive's root.
 std::optional<std::string> HostPathOf(std::string_view dosPath);
 
 // The DOS path of a host path through the drive table (the drive with the longest matching root;

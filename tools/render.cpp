@@ -286,22 +286,10 @@ bool Renderer::UseImageDirectory() {
                                                " or choose another with --image-dir");
             return false;
         }
-        // A drive letter of its own keeps every path short, whatever the host directory's length.
-        bool lettered = false;
-        for (char letter = 'Y'; letter >= 'D' && !lettered; --letter) {
-            if (!platform::DriveRoot(letter)) {
-                platform::SetDriveRoot(letter, host.string());
-                m_images = {std::string(1, letter) + ":", "\\"};
-                lettered = true;
-            }
-        }
-        if (!lettered) {
-            const PathParts parts = SplitPath(platform::DosPathOf(host.string()) + "\\");
-            m_images = {parts.drive, parts.dir};
-        }
         m_imageHost = host.lexically_normal().string();
         while (m_imageHost.size() > 1 && m_imageHost.back() == '/')
             m_imageHost.pop_back();
+        m_images = {"", m_imageHost};
     }
     const std::string dir = m_images.PathOf("", "");
     const std::optional<std::string> host = platform::HostPathOf(dir);
@@ -313,6 +301,9 @@ bool Renderer::UseImageDirectory() {
                   : "the image directory does not exist");
         return false;
     }
+    // From here on every path is the host's: composed under the directory's host path (names
+    // below it still match as the window matches them), and reported as such.
+    m_images = {"", *host};
     return true;
 }
 

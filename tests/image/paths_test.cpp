@@ -18,6 +18,10 @@ TEST(Paths, Composition) {
         {"", "", "MAIN.ZIM", "", "MAIN.ZIM"},
         {"", "X", "MAIN", "ZIM", "X\\MAIN.ZIM"},
         {"C:", "\\", "MAIN", "", "C:\\MAIN"},
+        {"", "/home/u/img", "MAIN", "ZIM", "/home/u/img/MAIN.ZIM"},
+        {"", "/home/u/img/", "MAIN", "ZIM", "/home/u/img/MAIN.ZIM"},
+        {"", "/", "MAIN", "ZIM", "/MAIN.ZIM"},
+        {"C:", "/ZELTO", "MAIN", "ZIM", "C:/ZELTO\\MAIN.ZIM"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MakePath(c.drive, c.dir, c.base, c.ext), c.path);
@@ -37,6 +41,12 @@ TEST(Paths, SplitKeepsTheDirectorySeparatorAndDropsOnlyTheLastExtension) {
     EXPECT_EQ(p.base, "NAME.X");
     EXPECT_EQ(p.ext, ".ZIM");
     EXPECT_EQ(SplitPath(std::string(300, 'A')).base.size(), 259u);
+    // A host path is the host's, whatever its length.
+    const std::string deep = "/" + std::string(300, 'D') + "/";
+    p = SplitPath(deep + "NAME.ZIM");
+    EXPECT_EQ(p.drive, "");
+    EXPECT_EQ(p.dir, deep);
+    EXPECT_EQ(p.base, "NAME");
 }
 
 TEST(Paths, PlainBaseNames) {

@@ -209,4 +209,32 @@ TEST_F(DosPathTest, FindFirstFileTakesTheFirstRegularFileInNameOrder) {
     EXPECT_EQ(FindFirstFile("C:*.ZIM"), "MAIN.ZIM");
 }
 
+TEST_F(DosPathTest, HostPathsNeedNoDriveAndKeepTheirBackslashes) {
+    SetDriveRoot('Z', "");  // no drive reaches the host's directories outside C: and D:
+    WriteFile("host/back\\slash.ctx", "");
+    WriteFile("host/a\\b/IN.CTX", "");
+    struct Case {
+        std::string path;
+        std::string host;
+    } const cases[] = {
+        {At("data/zelto/c/zelto/main.zim"), At("data/zelto/c/ZELTO/MAIN.ZIM")},
+        {At("host/BACK\\SLASH.CTX"), At("host/back\\slash.ctx")},
+        {At("host/a\\b/in.ctx"), At("host/a\\b/IN.CTX")},
+        {At("host/new/file.zim"), At("host/new/file.zim")},
+        {At("host/./new/../back\\slash.ctx"), At("host/back\\slash.ctx")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_TRUE(platform::IsHostPath(c.path));
+        EXPECT_EQ(HostPathOf(c.path), c.host);
+    }
+    EXPECT_EQ(DosPathOf(At("host/back\\slash.ctx")), "");
+    EXPECT_EQ(FindFirstFile(At("host") + "/*.ctx"), "back\\slash.ctx");
+    EXPECT_EQ(FindFirstFile(At("host/a\\b") + "/*.CTX"), "IN.CTX");
+    EXPECT_EQ(HostPathOf(std::string("/a\0b", 4)), std::nullopt);
+    // A DOS path rooted by a backslash is still the current drive's.
+    EXPECT_FALSE(platform::IsHostPath("\\ZELTO\\MAIN.ZIM"));
+    EXPECT_EQ(HostPathOf("\\ZELTO\\MAIN.ZIM"), At("data/zelto/c/ZELTO/MAIN.ZIM"));
+}
+
 }  // namespace
