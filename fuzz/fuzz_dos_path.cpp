@@ -1,6 +1,7 @@
 // DOS paths and the drive table. An input is a zelto.ini (whose [Drives] the table is read from),
 // a NUL byte, then DOS paths one per line. A path that maps must stay below its drive's root
-// whatever ".." it holds, map back to the same DOS name, and a directory made current must be one.
+// whatever ".." it holds, map back to the same DOS name, and a directory made current must be one;
+// a host path (from '/') maps to a host path that maps to itself.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -39,7 +40,11 @@ void MakeTree(const fuzz::Sandbox& box) {
 
 void CheckPath(std::string_view dos, bool rootsPlain) {
     const std::optional<std::string> host = platform::HostPathOf(dos);
-    if (host) {
+    if (platform::IsHostPath(dos)) {
+        // A host path is the host's own: no drive's root bounds it, and it maps to itself.
+        if (host && (host->empty() || (*host)[0] != '/' || platform::HostPathOf(*host) != host))
+            std::abort();
+    } else if (host) {
         const char letter = dos.size() >= 2 && dos[1] == ':' && IsLetter(dos[0])
                                 ? dos[0]
                                 : platform::CurrentDirectory()[0];

@@ -367,9 +367,13 @@ std::string CurrentDirectory() {
 }
 
 bool SetCurrentDirectory(std::string_view dosPath) {
+    // A host directory becomes current by its DOS name, when a drive reaches it.
+    std::optional<std::string> host;
+    if (IsHostPath(dosPath) && !(host = HostFormOf(dosPath)))
+        return false;
     State& s = TheState();
     std::lock_guard lock(s.mutex);
-    auto name = Resolve(Loaded(), dosPath);
+    auto name = host ? DosNameOfHost(Loaded(), *host) : Resolve(Loaded(), dosPath);
     if (!name)
         return false;
     struct stat st {};

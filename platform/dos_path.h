@@ -38,8 +38,9 @@ std::string DosPathOf(std::string_view hostPath);
 // The current directory, a full DOS path such as "C:\ZELTO" (no trailing backslash except for a
 // root, "C:\"). It starts as the DOS form of the process's working directory.
 std::string CurrentDirectory();
-// Makes a DOS directory current (relative names resolve against the old one). False when it does
-// not exist; nothing changes then. The host's working directory is not changed.
+// Makes a DOS directory current (relative names resolve against the old one), or a host
+// directory a drive reaches. False when it does not exist; nothing changes then. The host's
+// working directory is not changed.
 bool SetCurrentDirectory(std::string_view dosPath);
 
 // First-match directory search: the name (no directory) of the first regular file that matches a

@@ -232,6 +232,11 @@ TEST_F(DosPathTest, HostPathsNeedNoDriveAndKeepTheirBackslashes) {
     EXPECT_EQ(FindFirstFile(At("host") + "/*.ctx"), "back\\slash.ctx");
     EXPECT_EQ(FindFirstFile(At("host/a\\b") + "/*.CTX"), "IN.CTX");
     EXPECT_EQ(HostPathOf(std::string("/a\0b", 4)), std::nullopt);
+    // A host directory becomes current by its DOS name, when a drive reaches it.
+    EXPECT_TRUE(SetCurrentDirectory(At("data/zelto/c/zelto")));
+    EXPECT_EQ(CurrentDirectory(), "C:\\ZELTO");
+    EXPECT_FALSE(SetCurrentDirectory(At("host")));
+    EXPECT_EQ(CurrentDirectory(), "C:\\ZELTO");
     // A DOS path rooted by a backslash is still the current drive's.
     EXPECT_FALSE(platform::IsHostPath("\\ZELTO\\MAIN.ZIM"));
     EXPECT_EQ(HostPathOf("\\ZELTO\\MAIN.ZIM"), At("data/zelto/c/ZELTO/MAIN.ZIM"));
