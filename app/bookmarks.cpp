@@ -4,7 +4,6 @@
 #include <cctype>
 #include <filesystem>
 
-#include "platform/dos_path.h"
 #include "platform/xdg.h"
 
 namespace {
@@ -26,7 +25,7 @@ bool IsBookmarkName(std::string_view name) {
 }
 
 std::string BookmarkPath(std::string_view name) {
-    return platform::DosPathOf(BookmarkDirectory() + "/" + std::string(name) + std::string(kExt));
+    return BookmarkDirectory() + "/" + std::string(name) + std::string(kExt);
 }
 
 std::vector<std::string> BookmarkNames() {

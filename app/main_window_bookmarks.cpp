@@ -6,17 +6,12 @@
 #include "app/main_window.h"
 #include "image/paths.h"
 #include "interchange/description.h"
-#include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/message_box.h"
 #include "resources/dialogs.h"
 
 namespace {
-
-std::string Host(const std::string& dosPath) {
-    return platform::HostPathOf(dosPath).value_or(dosPath);
-}
 
 class CAddBookmarkDlg : public platform::Dialog {
   public:
@@ -99,10 +94,10 @@ void CMainWindow::OnAddBookmark() {
     std::error_code ec;
     std::filesystem::create_directories(BookmarkDirectory(), ec);
     if (!WriteDescription(path, m_image, m_colors.colortable)) {
-        Message("Cannot write description file", Host(path));
+        Message("Cannot write description file", path);
         return;
     }
-    SetStatusText("Bookmarked " + name + " in " + Host(path));
+    SetStatusText("Bookmarked " + name + " in " + path);
 }
 
 void CMainWindow::OnBookmarks() {
@@ -130,7 +125,7 @@ void CMainWindow::OnBookmarks() {
             try {
                 platform::File::Remove(BookmarkPath(name));
             } catch (const platform::FileException&) {
-                Message("Cannot remove the bookmark", Host(BookmarkPath(name)));
+                Message("Cannot remove the bookmark", BookmarkPath(name));
                 return;
             }
         }
@@ -142,7 +137,7 @@ void CMainWindow::OpenBookmark(const std::string& name) {
     const std::optional<Description> desc = ReadDescriptionFile(path);
     const std::optional<std::string> image = desc ? DescriptionImageName(*desc) : std::nullopt;
     if (!image) {
-        Message("Cannot read the bookmark", Host(path));
+        Message("Cannot read the bookmark", path);
         return;
     }
     // Its image when it is there, else computed from it as Compute Description does.

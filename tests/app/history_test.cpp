@@ -5,6 +5,7 @@
 #include "app/app_fixture.h"
 #include "app/bookmarks.h"
 #include "app/history.h"
+#include "platform/dos_path.h"
 #include "resources/dialogs.h"
 
 using namespace app_testing;
@@ -198,6 +199,26 @@ TEST_F(HistoryTest, ABookmarkIsADescriptionThatOpensOrComputesItsImage) {
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(driver.Messages().back().caption, "Bookmarks");
     EXPECT_TRUE(BookmarkNames().empty());
+}
+
+TEST_F(HistoryTest, BookmarksNeedNoDriveToReachTheirDirectory) {
+    // No Z: drive: the data directory, outside C:, has no DOS name.
+    std::ofstream(tmp.Path() / "config" / "zelto" / "zelto.ini") << "[Drives]\nZ=\n";
+    platform::ReloadDrives();
+    Start();
+    StartUp();
+    Open("TWO");
+    driver.AnswerDialog(
+        platform::DialogScript().SetText(IDC_BOOKMARKNAME, "Far").Press(platform::kIdOk));
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_ADDBOOKMARK));
+    const auto file = tmp.Path() / "data" / "zelto" / "bookmarks" / "Far.dsc";
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(win->StatusText(), "Bookmarked Far in " + file.string());
+    Open("MAIN");
+    driver.AnswerDialog(
+        platform::DialogScript().Select(IDC_BOOKMARKLIST, 0).Press(platform::kIdOk));
+    ASSERT_TRUE(driver.ChooseMenu(*win, IDM_BOOKMARKS));
+    EXPECT_EQ(win->Title(), "TWO");
 }
 
 }  // namespace
