@@ -58,6 +58,27 @@ std::string Plus(const std::string& base, long k, const char* step) {
 
 // A deep MAIN of width x height shown in a window of cx x cy: its full corners in MAIN.ZXY, its
 // header's their 80-bit rounding.
+// The period-3 minibrot's nucleus on the real axis.
+const char* const kPeriodThreeNucleus =
+    "-1.7548776662466927600495088963585286918946066177727931439892839706460806551280811";
+
+// The set-up's answer that finds it pre-filled with a region about the period-3 minibrot (and
+// cancels); *shown says that it opened.
+platform::DialogScript AboutThePeriodThreeMinibrot(bool* shown) {
+    return platform::DialogScript()
+        .Inspect([shown](platform::Dialog& d) {
+            *shown = true;
+            const std::string nucleus = kPeriodThreeNucleus;
+            EXPECT_TRUE(NotAbove(d.GetItemText(IDC_MINX), nucleus));
+            EXPECT_TRUE(NotAbove(nucleus, d.GetItemText(IDC_MAXX)));
+            EXPECT_TRUE(NotAbove(d.GetItemText(IDC_MINY), "0"));
+            EXPECT_TRUE(NotAbove("0", d.GetItemText(IDC_MAXY)));
+            EXPECT_TRUE(NotAbove("-1.8", d.GetItemText(IDC_MINX)));
+            EXPECT_TRUE(NotAbove(d.GetItemText(IDC_MAXX), "-1.7"));
+        })
+        .Press(platform::kIdCancel);
+}
+
 class DeepMainTest : public ComputeTest {
   protected:
     void OpenDeepMain(unsigned width, unsigned height, int cx, int cy,
@@ -70,15 +91,6 @@ class DeepMainTest : public ComputeTest {
         Put("MAIN.ZXY", {zxy.begin(), zxy.end()});
         OpenMain(width, height, cx, cy, Region{texts[0], texts[1], texts[2], texts[3]});
         ASSERT_EQ(win->Title(), "MAIN (deep)");
-    }
-    // The window scrolled to these positions, in units of 8 pixels, as its bars move: across on
-    // the thumb's release, down as the thumb is dragged.
-    void ScrollTo(int xpos, int ypos) {
-        win->OnScroll(platform::ScrollBarId::horizontal, platform::kThumbPosition, xpos);
-        win->OnScroll(platform::ScrollBarId::vertical, platform::kThumbTrack, ypos);
-        ASSERT_EQ(win->Scroll().xpos, xpos);
-        ASSERT_EQ(win->Scroll().ypos, ypos);
-        driver.ProcessEvents();
     }
 };
 
@@ -111,27 +123,18 @@ TEST_F(DeepMainTest, TheSetUpTakesTheFullCornersOfThePixelsSelectedAtAnyScroll) 
         SCOPED_TRACE(c.what);
         const long w = static_cast<long>(c.width), h = static_cast<long>(c.height);
         const std::string top = Plus(bottom, h, kStep);
-        OpenDeepMain(c.width, c.height, 654, 494,
-                     FullCoordinates{left, bottom, Plus(left, w, kStep), top});
+        ASSERT_NO_FATAL_FAILURE(OpenDeepMain(
+            c.width, c.height, 654, 494, FullCoordinates{left, bottom, Plus(left, w, kStep), top}));
         ASSERT_EQ(win->ClientRect().Width(), c.clientWidth);
         ASSERT_EQ(win->ClientRect().Height(), c.clientHeight);
-        ScrollTo(c.xpos, c.ypos);
+        ASSERT_NO_FATAL_FAILURE(ScrollTo(c.xpos, c.ypos));
         win->DrawSelection(selection);
         ASSERT_EQ(win->Selection().select, selection);
-        std::string minX, maxX, minY, maxY;
-        driver.AnswerDialog(platform::DialogScript()
-                                .Inspect([&](platform::Dialog& d) {
-                                    minX = d.GetItemText(IDC_MINX);
-                                    maxX = d.GetItemText(IDC_MAXX);
-                                    minY = d.GetItemText(IDC_MINY);
-                                    maxY = d.GetItemText(IDC_MAXY);
-                                })
-                                .Press(platform::kIdCancel));
-        driver.PressKey(*win, platform::Key::enter);
-        EXPECT_TRUE(IsPixel(minX, left, c.firstColumn, kStep));
-        EXPECT_TRUE(IsPixel(maxX, left, c.lastColumn, kStep));
-        EXPECT_TRUE(IsPixel(maxY, top, -c.firstRow, kStep));
-        EXPECT_TRUE(IsPixel(minY, top, -c.lastRow, kStep));
+        const SetupCorners got = CornersOnEnter();
+        EXPECT_TRUE(IsPixel(got.minX, left, c.firstColumn, kStep));
+        EXPECT_TRUE(IsPixel(got.maxX, left, c.lastColumn, kStep));
+        EXPECT_TRUE(IsPixel(got.maxY, top, -c.firstRow, kStep));
+        EXPECT_TRUE(IsPixel(got.minY, top, -c.lastRow, kStep));
         win.reset();
     }
 }
@@ -155,26 +158,16 @@ class DeepMinibrotTest : public DeepMainTest, public ::testing::WithParamInterfa
 TEST_P(DeepMinibrotTest, NearestMinibrotLooksAboutThePixelsSelected) {
     const MinibrotCase& c = GetParam();
     const char* kStep = "1e-30";
-    const std::string nucleus =
-        "-1.7548776662466927600495088963585286918946066177727931439892839706460806551280811";
-    OpenDeepMain(1024, 768, 654, 494,
-                 FullCoordinates{Plus(nucleus, -600, kStep), Plus("0", -568, kStep),
-                                 Plus(nucleus, 424, kStep), Plus("0", 200, kStep)});
-    ScrollTo(c.xpos, c.ypos);
+    const std::string nucleus = kPeriodThreeNucleus;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenDeepMain(1024, 768, 654, 494,
+                     FullCoordinates{Plus(nucleus, -600, kStep), Plus("0", -568, kStep),
+                                     Plus(nucleus, 424, kStep), Plus("0", 200, kStep)}));
+    ASSERT_NO_FATAL_FAILURE(ScrollTo(c.xpos, c.ypos));
     win->DrawSelection(c.selection);
     const std::size_t messages = driver.Messages().size();
     bool shown = false;
-    driver.AnswerDialog(platform::DialogScript()
-                            .Inspect([&](platform::Dialog& d) {
-                                shown = true;
-                                EXPECT_TRUE(NotAbove(d.GetItemText(IDC_MINX), nucleus));
-                                EXPECT_TRUE(NotAbove(nucleus, d.GetItemText(IDC_MAXX)));
-                                EXPECT_TRUE(NotAbove(d.GetItemText(IDC_MINY), "0"));
-                                EXPECT_TRUE(NotAbove("0", d.GetItemText(IDC_MAXY)));
-                                EXPECT_TRUE(NotAbove("-1.8", d.GetItemText(IDC_MINX)));
-                                EXPECT_TRUE(NotAbove(d.GetItemText(IDC_MAXX), "-1.7"));
-                            })
-                            .Press(platform::kIdCancel));
+    driver.AnswerDialog(AboutThePeriodThreeMinibrot(&shown));
     ASSERT_TRUE(driver.ChooseMenu(*win, IDM_NEARESTMINIBROT));
     EXPECT_EQ(shown, c.found);
     const std::string said =
@@ -191,19 +184,30 @@ INSTANTIATE_TEST_SUITE_P(
                       MinibrotCase{"AwayFromTheSelection", 30, 0, {512, 192, 528, 208}, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
+namespace {
+
+// The set-up of a 16 x 12 image 1e-20 wide, past what 80-bit numbers tell apart, confirmed.
+platform::DialogScript PastTheEdge(const std::string& name) {
+    platform::DialogScript s;
+    s.SetText(IDC_NEWNAME, name)
+        .SetText(IDC_DEPTH, "300")
+        .SetText(IDC_HSIZE, "16")
+        .SetText(IDC_VSIZE, "12")
+        .SetText(IDC_MINX, "-0.50000000000000000000500")
+        .SetText(IDC_MAXX, "-0.49999999999999999999500")
+        .SetText(IDC_MINY, "0.6020539589222138679220")
+        .SetText(IDC_MAXY, "0.6020539589222138679227")
+        .Check(IDC_BACKGROUND, false)
+        .Press(platform::kIdOk);
+    return s;
+}
+
+}  // namespace
+
 TEST_F(ComputeTest, ADeepImageShowsAsDeepAndGivesItsFullCorners) {
     OpenMain(64, 48);
-    // 1e-20 wide: past what 80-bit numbers tell apart.
     driver.AnswerMessageBox(platform::kIdOk);
-    driver.AnswerDialog(Fill({{IDC_NEWNAME, "DEEP"},
-                              {IDC_DEPTH, "300"},
-                              {IDC_HSIZE, "16"},
-                              {IDC_VSIZE, "12"},
-                              {IDC_MINX, "-0.50000000000000000000500"},
-                              {IDC_MAXX, "-0.49999999999999999999500"},
-                              {IDC_MINY, "0.6020539589222138679220"},
-                              {IDC_MAXY, "0.6020539589222138679227"}},
-                             {{IDC_BACKGROUND, false}}));
+    driver.AnswerDialog(PastTheEdge("DEEP"));
     ASSERT_TRUE(driver.ChooseMenu(*win, IDM_REDO));
     ASSERT_FALSE(driver.Messages().empty());
     EXPECT_NE(driver.Messages().back().text.find("deep mode"), std::string::npos);
@@ -248,19 +252,7 @@ TEST_F(ComputeTest, NearestMinibrotPrefillsTheSetupAboutItsNucleus) {
     OpenMain(64, 48);
     win->DrawSelection(platform::Rect{290, 237, 297, 243});
     bool shown = false;
-    driver.AnswerDialog(platform::DialogScript()
-                            .Inspect([&](platform::Dialog& d) {
-                                shown = true;
-                                // The period-3 minibrot's nucleus on the real axis.
-                                const std::string nucleus = "-1.754877666246692760049508896";
-                                EXPECT_TRUE(NotAbove(d.GetItemText(IDC_MINX), nucleus));
-                                EXPECT_TRUE(NotAbove(nucleus, d.GetItemText(IDC_MAXX)));
-                                EXPECT_TRUE(NotAbove(d.GetItemText(IDC_MINY), "0"));
-                                EXPECT_TRUE(NotAbove("0", d.GetItemText(IDC_MAXY)));
-                                EXPECT_TRUE(NotAbove("-1.8", d.GetItemText(IDC_MINX)));
-                                EXPECT_TRUE(NotAbove(d.GetItemText(IDC_MAXX), "-1.7"));
-                            })
-                            .Press(platform::kIdCancel));
+    driver.AnswerDialog(AboutThePeriodThreeMinibrot(&shown));
     ASSERT_TRUE(driver.ChooseMenu(*win, IDM_NEARESTMINIBROT));
     EXPECT_TRUE(shown) << (driver.Messages().empty() ? "" : driver.Messages().back().text);
 }
@@ -401,15 +393,7 @@ TEST_F(ComputeTest, ADeepComputationStoppedByClosingContinuesAtTheNextStart) {
     OpenMain(64, 48);
     auto compute = [&](const std::string& name) {
         driver.AnswerMessageBox(platform::kIdOk);  // the precision warning
-        driver.AnswerDialog(Fill({{IDC_NEWNAME, name},
-                                  {IDC_DEPTH, "300"},
-                                  {IDC_HSIZE, "16"},
-                                  {IDC_VSIZE, "12"},
-                                  {IDC_MINX, "-0.50000000000000000000500"},
-                                  {IDC_MAXX, "-0.49999999999999999999500"},
-                                  {IDC_MINY, "0.6020539589222138679220"},
-                                  {IDC_MAXY, "0.6020539589222138679227"}},
-                                 {{IDC_BACKGROUND, false}}));
+        driver.AnswerDialog(PastTheEdge(name));
         ASSERT_TRUE(driver.ChooseMenu(*win, IDM_REDO));
     };
     compute("WHOLE");
