@@ -125,6 +125,16 @@ class ComputeTest : public AppTest {
         driver.ProcessEvents();
     }
 
+    // The client area of the size expected, the view scrolled and the selection drawn.
+    void SelectScrolled(int clientWidth, int clientHeight, int xpos, int ypos,
+                        const platform::Rect& selection) {
+        ASSERT_EQ(win->ClientRect().Width(), clientWidth);
+        ASSERT_EQ(win->ClientRect().Height(), clientHeight);
+        ASSERT_NO_FATAL_FAILURE(ScrollTo(xpos, ypos));
+        win->DrawSelection(selection);
+        ASSERT_EQ(win->Selection().select, selection);
+    }
+
     // The corners the set-up offers when Enter opens it (then cancelled).
     struct SetupCorners {
         std::string minX, maxX, minY, maxY;

@@ -125,11 +125,8 @@ TEST_F(DeepMainTest, TheSetUpTakesTheFullCornersOfThePixelsSelectedAtAnyScroll) 
         const std::string top = Plus(bottom, h, kStep);
         ASSERT_NO_FATAL_FAILURE(OpenDeepMain(
             c.width, c.height, 654, 494, FullCoordinates{left, bottom, Plus(left, w, kStep), top}));
-        ASSERT_EQ(win->ClientRect().Width(), c.clientWidth);
-        ASSERT_EQ(win->ClientRect().Height(), c.clientHeight);
-        ASSERT_NO_FATAL_FAILURE(ScrollTo(c.xpos, c.ypos));
-        win->DrawSelection(selection);
-        ASSERT_EQ(win->Selection().select, selection);
+        ASSERT_NO_FATAL_FAILURE(
+            SelectScrolled(c.clientWidth, c.clientHeight, c.xpos, c.ypos, selection));
         const SetupCorners got = CornersOnEnter();
         EXPECT_TRUE(IsPixel(got.minX, left, c.firstColumn, kStep));
         EXPECT_TRUE(IsPixel(got.maxX, left, c.lastColumn, kStep));

@@ -171,11 +171,8 @@ TEST_F(SelectionTest, TheSetUpTakesTheBoundsUnderTheSelectionAtAnyScroll) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         OpenMain(c.width, c.height, 654, 494, c.region);
-        ASSERT_EQ(win->ClientRect().Width(), c.clientWidth);
-        ASSERT_EQ(win->ClientRect().Height(), c.clientHeight);
-        ASSERT_NO_FATAL_FAILURE(ScrollTo(c.xpos, c.ypos));
-        win->DrawSelection(selection);
-        ASSERT_EQ(win->Selection().select, selection);
+        ASSERT_NO_FATAL_FAILURE(
+            SelectScrolled(c.clientWidth, c.clientHeight, c.xpos, c.ypos, selection));
         const SetupCorners got = CornersOnEnter();
         EXPECT_EQ(Real(got.minX), c.minX) << got.minX;
         EXPECT_EQ(Real(got.maxX), c.maxX) << got.maxX;
