@@ -161,12 +161,18 @@ TEST_F(HistoryTest, ClosingKeepsTheWindowsSizeForTheNextStart) {
 // The program's own start, which puts the window where the last session left it.
 class StartTest : public HistoryTest {
   protected:
-    ~StartTest() override { platform::Application::Instance()->SetMainWindow(nullptr); }
+    ~StartTest() override { EndProgram(); }
     CMainWindow& StartProgram() {
         app = std::make_unique<CFractalApp>();
         EXPECT_TRUE(app->InitInstance(*platform::Application::Instance()));
         driver.ProcessEvents();
         return *app->MainWindow();
+    }
+    // The application gone, and with it what it gave the event loop.
+    void EndProgram() {
+        platform::Application::Instance()->SetIdleHandler({});
+        platform::Application::Instance()->SetMainWindow(nullptr);
+        app.reset();
     }
     std::unique_ptr<CFractalApp> app;
 };
@@ -203,7 +209,7 @@ TEST_F(StartTest, TheNextStartRestoresTheLastPlaceAndSize) {
         ASSERT_TRUE(saved);
         EXPECT_EQ((std::vector<int>{saved->x, saved->y, saved->cx, saved->cy}),
                   (std::vector<int>{frame.left, frame.top, client.Width(), client.Height()}));
-        app.reset();
+        EndProgram();
     }
 }
 
@@ -231,7 +237,7 @@ TEST_F(StartTest, WithoutAUsableRecordTheWindowHoldsMain) {
         EXPECT_EQ(w.BareClientRect().Height(), 480);
         const platform::Rect frame = w.WindowRect();
         EXPECT_TRUE(screen.contains(QRect(frame.left, frame.top, frame.Width(), frame.Height())));
-        app.reset();
+        EndProgram();
     }
 }
 
