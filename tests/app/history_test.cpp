@@ -165,7 +165,8 @@ class StartTest : public HistoryTest {
     ~StartTest() override { EndProgram(); }
     CMainWindow& StartProgram() {
         app = std::make_unique<CFractalApp>();
-        EXPECT_TRUE(app->InitInstance(*platform::Application::Instance()));
+        EXPECT_TRUE(app->InitInstance(*platform::Application::Instance(),
+                                      ReadProgramSettings(ComputeUse::window)));
         driver.ProcessEvents();
         return *app->MainWindow();
     }
