@@ -75,16 +75,16 @@ std::string ReadFailure(int openError) {
     return openError ? std::strerror(openError) : "reading it failed";
 }
 
-// True when the file begins as a PNG does, whatever its name.
-bool IsPngFile(const std::string& dosPath) {
+// True when the open file begins as a PNG does, whatever its name; read from its start again
+// after.
+bool IsPngFile(platform::File& file) {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     unsigned char head[8] = {};
     try {
-        platform::File file;
-        if (!file.Open(dosPath, platform::File::modeRead))
-            return false;
-        return file.Read(head, sizeof head) == sizeof head &&
-               std::equal(std::begin(head), std::end(head), std::begin(kSignature));
+        const bool png = file.Read(head, sizeof head) == sizeof head &&
+                         std::equal(std::begin(head), std::end(head), std::begin(kSignature));
+        file.Seek(0, platform::File::begin);
+        return png;
     } catch (const platform::FileException&) {
         return false;
     }
@@ -92,8 +92,8 @@ bool IsPngFile(const std::string& dosPath) {
 
 // Why a file could not be written: a link or special file in its place, which the program
 // refuses itself (the call's code would not say so), or the system's error.
-std::string WriteFailure(const std::string& dosPath, int osError) {
-    if (const auto host = platform::HostPathOf(dosPath)) {
+std::string WriteFailure(const std::string& path, int osError) {
+    if (const auto host = platform::HostPathOf(path)) {
         std::error_code ec;
         const auto st = std::filesystem::symlink_status(*host, ec);
         if (!ec && std::filesystem::is_symlink(st))
@@ -224,10 +224,10 @@ class Renderer {
     std::string ImagePath(const std::string& base, const std::string& ext) const {
         return m_images.PathOf(base, ext);
     }
-    // A file as the user knows it: under the --image-dir given, by that directory as typed;
-    // elsewhere by its host path. The drive letters are the program's own business.
-    std::string HostOf(const std::string& dosPath) const {
-        const std::string host = platform::HostPathOf(dosPath).value_or(dosPath);
+    // A file as the user knows it: its host path with the names as they are on disk, and under
+    // the --image-dir given, by that directory as typed.
+    std::string HostOf(const std::string& path) const {
+        const std::string host = platform::HostPathOf(path).value_or(path);
         if (!m_imageHost.empty() && host.size() > m_imageHost.size() &&
             host.compare(0, m_imageHost.size(), m_imageHost) == 0 &&
             host[m_imageHost.size()] == '/') {
@@ -411,25 +411,34 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply, bool 
                                    .complete = !haveMain,
                                    .apply = apply,
                                    .claimFor = apply ? &m_comp : nullptr};
-    // A picture carries its description in a text chunk: that is what is read, as the window
-    // reads it, never the picture's bytes taken for lines of text.
-    const std::string dosPath = platform::DosPathOf(hostPath);
+    // The file by the path the user gave, as it is. A picture carries its description in a
+    // text chunk: that is what is read, as the window reads it, never the picture's bytes taken
+    // for lines of text.
+    platform::File file;
+    int openError = 0;
+    std::optional<Description> read;
     std::optional<std::string> pictureText;
-    if (IsPngFile(dosPath)) {
-        pictureText = ReadPngDescription(dosPath);
-        if (!pictureText) {
-            Fail(hostPath, "the picture carries no Zelto description to compute");
-            return false;
+    if (file.OpenHost(hostPath, platform::File::modeRead, &openError)) {
+        if (IsPngFile(file)) {
+            pictureText = ReadPngDescription(file);
+            if (!pictureText) {
+                Fail(hostPath, "the picture carries no Zelto description to compute");
+                return false;
+            }
+            if (pictureText->find('\0') != std::string::npos) {
+                Fail(hostPath,
+                     "the picture's description holds a NUL byte: it is no Zelto description");
+                return false;
+            }
+        } else {
+            read = ReadDescription(file);
         }
-        if (pictureText->find('\0') != std::string::npos) {
-            Fail(hostPath,
-                 "the picture's description holds a NUL byte: it is no Zelto description");
-            return false;
-        }
+        file.Abort();
     }
     const DescriptionOutcome o =
         pictureText ? ApplyDescriptionText(*pictureText, s, m_images.drive, m_images.dir, checks)
-                    : ApplyDescriptionFile(dosPath, s, m_images.drive, m_images.dir, checks);
+                    : ApplyReadDescription(std::move(read), openError, s, m_images.drive,
+                                           m_images.dir, checks);
     switch (o.status) {
         case Status::kBusy:
             Fail(hostPath, BusyMessage(o.imagePath));
@@ -603,8 +612,7 @@ void Renderer::ComputeDescription(const std::string& hostPath) {
             return;
         }
         std::string why;
-        if (const auto dir = platform::HostPathOf(m_images.PathOf("", ""));
-            dir && ::access(dir->c_str(), W_OK) != 0)
+        if (::access(m_images.dir.c_str(), W_OK) != 0)
             why = std::string(": ") + std::strerror(errno);
         else if (start.osError)
             why = std::string(": ") + std::strerror(start.osError);

@@ -174,6 +174,16 @@ DescriptionOutcome ApplyDescriptionFile(std::string_view dosPath, ComputeSetup& 
     return ApplyRead(std::move(out), setup, colorDrive, colorDir, checks);
 }
 
+DescriptionOutcome ApplyReadDescription(std::optional<Description> desc, int openError,
+                                        ComputeSetup& setup, std::string_view colorDrive,
+                                        std::string_view colorDir,
+                                        const DescriptionChecks& checks) {
+    DescriptionOutcome out;
+    out.desc = std::move(desc);
+    out.osError = out.desc ? 0 : openError;
+    return ApplyRead(std::move(out), setup, colorDrive, colorDir, checks);
+}
+
 DescriptionOutcome ApplyDescriptionText(std::string_view text, ComputeSetup& setup,
                                         std::string_view colorDrive, std::string_view colorDir,
                                         const DescriptionChecks& checks) {

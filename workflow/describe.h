@@ -72,6 +72,11 @@ struct DescriptionOutcome {
 DescriptionOutcome ApplyDescriptionFile(std::string_view dosPath, ComputeSetup& setup,
                                         std::string_view colorDrive, std::string_view colorDir,
                                         const DescriptionChecks& checks);
+// The same for a description already read (from a file the caller opened): no value when it
+// could not be, with the open's error code in openError.
+DescriptionOutcome ApplyReadDescription(std::optional<Description> desc, int openError,
+                                        ComputeSetup& setup, std::string_view colorDrive,
+                                        std::string_view colorDir, const DescriptionChecks& checks);
 // The same for a description read from memory (a picture's text chunk).
 DescriptionOutcome ApplyDescriptionText(std::string_view text, ComputeSetup& setup,
                                         std::string_view colorDrive, std::string_view colorDir,

@@ -564,6 +564,31 @@ TEST_F(RenderTest, ACompleteImageIsKeptAndAnotherReplacedOnlyWithOverwrite) {
     EXPECT_EQ(HeaderOf(ReadBytes(img / "SMALL.ZIM")).limit, 90);
 }
 
+TEST_F(RenderTest, FilesAreTakenByTheHostPathsGivenWithNoDriveToReachThem) {
+    // No Z: drive: nothing of the work directory has a DOS name.
+    std::ofstream(tmp.Path() / "config" / "zelto" / "zelto.ini") << "[Drives]\nZ=\n";
+    const std::string text =
+        "ULX -2\nULY 1\nLRX 1\nLRY -1\nITER 50\nWIDTH 16\nHEIGHT 8\n"
+        "RANGE 0 30 HIS REDTOGREEN (255,0,0)-(0,0,255)\nIMAGEDESC HOST\n";
+    struct Case {
+        const char* what;
+        std::string description, imageDir;  // below the work directory
+    } const cases[] = {
+        {"plain names", "host.dsc", "img"},
+        {"backslashes in the names", "back\\slash.dsc", "im\\g"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dsc = Dsc(c.description, text);
+        const fs::path img = Dir(c.imageDir);
+        const RunResult r = Render({"--bmp", "--image-dir", img.string(), dsc});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(Files(img), (std::set<std::string>{"HOST.ZIM", "HOST.CLR", "HOST.bmp"}));
+        EXPECT_NE(r.err.find("wrote " + (img / "HOST.bmp").string()), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(":\\"), std::string::npos) << "a DOS path: " << r.err;
+    }
+}
+
 TEST_F(RenderTest, AColourFileThatCannotBeWrittenIsNamedByTheUsersPathEvenQuiet) {
     // A link planted at the colour file's name: never written through, and what it points to
     // is no colour file.
