@@ -34,11 +34,6 @@ static_assert(ContextSize(1) == 20738 && ContextSize(CImageFile::kNarrowWidth) =
 static_assert(ContextSize(1281) == 258 + 16 * 1281);
 constexpr const char* kContextTempExt = "$CT";
 
-// The temporaries of an image's contexts: NAME~XXXXXX.$CT, a name of this process's own.
-std::string TemporaryPattern(const CImageFile& image, const std::string& name) {
-    return MakePath(image.Drive(), image.Directory(), name + "~*", kContextTempExt);
-}
-
 std::string TemporarySuffix() {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static std::mt19937 random{std::random_device{}()};
@@ -243,15 +238,20 @@ void CComputation::DropContextSpace() {
 }
 
 void CComputation::RemoveStaleTemporaries() {
-    // Under the image's lock every temporary of its contexts is one a dead process left.
+    // Under the image's lock every temporary of its contexts (NAME~XXXXXX.$CT) and every new file
+    // meant to replace it (NAME~XXXXXX.$IM) is one a dead process left.
     const std::string name = m_job.header.Name();
     if (!IsPlainBaseName(name))
         return;
-    for (const std::string& found : platform::FindFiles(TemporaryPattern(m_jobimage, name))) {
-        try {
-            platform::File::Remove(MakePath(m_jobimage.Drive(), m_jobimage.Directory(),
-                                            SplitPath(found).base, kContextTempExt));
-        } catch (const platform::FileException&) {
+    for (const char* ext : {kContextTempExt, CImageLock::kReplacementExt}) {
+        const std::string pattern =
+            MakePath(m_jobimage.Drive(), m_jobimage.Directory(), name + "~*", ext);
+        for (const std::string& found : platform::FindFiles(pattern)) {
+            try {
+                platform::File::Remove(MakePath(m_jobimage.Drive(), m_jobimage.Directory(),
+                                                SplitPath(found).base, ext));
+            } catch (const platform::FileException&) {
+            }
         }
     }
 }

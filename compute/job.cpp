@@ -122,30 +122,38 @@ int CComputation::Start(const ComputeJob& job, std::string_view imagePath,
         return 0;
     }
     RemoveStaleTemporaries();
-    // An image there already is replaced by a new file (the lock's own) rather than written
-    // into. Should the header not go in, the new file goes again with the lock.
-    bool ready = ReserveContextSpace(&m_startError);
-    if (ready && !m_lock.Created()) {
-        const CImageLock::Result renewed = m_lock.Renew();
-        if (renewed == CImageLock::Result::kBusy)
-            m_startProblem = StartProblem::kBusy;
-        m_startError = m_lock.OsError();
-        ready = renewed == CImageLock::Result::kLocked;
-    }
     // The corners go beside the image before its header, so that no deep image is ever without
     // them; an earlier image's corners go before this one could be taken for it. Both after the
     // room for the context, so that a full disk changes nothing.
     bool wroteCorners = false;
-    if (ready) {
-        if (deep) {
-            wroteCorners = WriteCoordinatesOf(m_jobimage.Path(), *deep, &m_startError);
-            ready = wroteCorners;
-        } else {
-            ready = RemoveCoordinatesOf(m_jobimage.Path(), &m_startError);
-        }
+    auto corners = [&](int* osError) {
+        if (!deep)
+            return RemoveCoordinatesOf(m_jobimage.Path(), osError);
+        wroteCorners = WriteCoordinatesOf(m_jobimage.Path(), *deep, osError);
+        return wroteCorners;
+    };
+    bool ready = ReserveContextSpace(&m_startError);
+    if (ready && m_lock.Created()) {
+        ready = corners(&m_startError) && m_jobimage.Create(m_job.header, &m_startError);
+    } else if (ready) {
+        // An image there already is replaced by a new file (the lock's own) rather than written
+        // into; it takes the image's place only with its header, so that a start that fails
+        // keeps the image that was there.
+        const ImageHeader::Bytes header = m_job.header.ToBytes();
+        const CImageLock::Result renewed = m_lock.Renew([&](platform::File& file, int* osError) {
+            try {
+                file.Write(header.data(), header.size());
+            } catch (const platform::FileException& e) {
+                *osError = e.OsError();
+                return false;
+            }
+            return corners(osError);
+        });
+        if (renewed == CImageLock::Result::kBusy)
+            m_startProblem = StartProblem::kBusy;
+        m_startError = m_lock.OsError();
+        ready = renewed == CImageLock::Result::kLocked && m_jobimage.OpenForUpdate();
     }
-    if (ready && !m_jobimage.Create(m_job.header, &m_startError))
-        ready = false;
     if (ready && !m_lock.Covers(m_jobimage)) {
         m_startError = EBUSY;
         ready = false;

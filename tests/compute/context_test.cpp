@@ -589,6 +589,27 @@ TEST_F(ContextTest, AFullDiskStopsTheJobWithItsContextSaved) {
     }
 }
 
+// A start over an existing image that finds no room for the new image's header keeps the image
+// that was there, whole, and leaves no file of its own.
+TEST_F(ContextTest, AStartOverAnImageWithoutRoomForItsHeaderKeepsTheImage) {
+    const ComputeJob job = MakeJob(4, 10, 50, "KEEP");
+    const auto old = Uninterrupted(job);
+    testing_support::SmallFileSystem fs;
+    // One page for the image, six for the context the start reserves, none for a new header.
+    ZELTO_MOUNT_SMALL_FS(fs, OnZelto(""), 28);
+    WriteBytes(fs.Path() / "KEEP.ZIM", old);
+    const std::string path = "C:\\ZELTO\\" + fs.Path().filename().string() + "\\KEEP.ZIM";
+    EXPECT_EQ(comp.Start(job, path), 0);
+    EXPECT_EQ(comp.LastStartProblem(), CComputation::StartProblem::kCannotCreate);
+    EXPECT_EQ(comp.LastStartError(), ENOSPC);
+    EXPECT_EQ(ReadBytes(fs.Path() / "KEEP.ZIM"), old);
+    EXPECT_FALSE(CImageLock::IsLocked(path));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(fs.Path()))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"KEEP.ZIM"}) << "no temporary is left";
+}
+
 // Without room for its context a computation does not start, and leaves nothing behind.
 TEST_F(ContextTest, NoRoomForTheContextRefusesTheStart) {
     testing_support::SmallFileSystem fs;
