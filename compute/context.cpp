@@ -150,7 +150,7 @@ EndReport CComputation::EndJob() {
 
 void CComputation::Finish() {
     DropContextSpace();
-    m_lock.Release();
+    m_lock = CImageLock{};
     m_savedRow.reset();
     m_savedPath.clear();
 }
@@ -163,11 +163,8 @@ int CComputation::Continue() {
     m_jobimage.Close();
     m_jobimage.SetPath(
         MakePath(m_jobimage.Drive(), m_jobimage.Directory(), m_job.header.Name(), theImageExt));
-    if (!m_lock.Held() || !EqualsIgnoringCase(m_lock.Path(), m_jobimage.Path())) {
-        const std::string path = m_jobimage.Path();
-        if (m_lock.Acquire(path, false) != CImageLock::Result::kLocked)
-            return 0;
-    }
+    if (!TakeLock(m_jobimage.Path(), {}, false))
+        return 0;
     if (!m_jobimage.OpenForUpdate() || !m_lock.Covers(m_jobimage)) {
         m_jobimage.Close();
         return 0;
@@ -563,7 +560,8 @@ CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::str
     ChooseKernel();
     m_jobimage.SetPath(MakePath(drive, dir, name, theImageExt));
     result.imagePath = m_jobimage.Path();
-    const CImageLock::Result locked = m_lock.Acquire(result.imagePath, false);
+    TakeLock(result.imagePath, {}, false);
+    const CImageLock::Result locked = m_lock.Status();
     if (locked == CImageLock::Result::kBusy) {
         // Taken between the look and now: another computation has just resumed it.
         result.busy.push_back(result.contextPath);

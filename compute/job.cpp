@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "compute/ahead.h"
@@ -93,7 +94,7 @@ bool CComputation::MakeDeepKernel(const FullCoordinates& corners) {
 }
 
 int CComputation::Start(const ComputeJob& job, std::string_view imagePath,
-                        const FullCoordinates* deep) {
+                        const FullCoordinates* deep, CImageLock claim) {
     m_kernel->Stop();
     m_job = job;
     m_job.active = 0;
@@ -112,7 +113,7 @@ int CComputation::Start(const ComputeJob& job, std::string_view imagePath,
     m_cbuff.resize(BlockElements(m_job.width), 0);
     m_jobimage.Close();
     m_jobimage.SetPath(imagePath);
-    if (Claim(m_jobimage.Path()) != CImageLock::Result::kLocked)
+    if (!TakeLock(m_jobimage.Path(), std::move(claim), true))
         return 0;
     m_startProblem = StartProblem::kCannotCreate;
     m_savedRow.reset();
@@ -185,24 +186,31 @@ void CComputation::Abandon() {
     Finish();
 }
 
-CImageLock::Result CComputation::Claim(std::string_view imagePath) {
-    if (m_lock.Held() && EqualsIgnoringCase(m_lock.Path(), imagePath)) {
-        m_startProblem = StartProblem::kNone;
-        return CImageLock::Result::kLocked;
-    }
+bool CComputation::HoldsLockOf(std::string_view imagePath) const {
+    return m_lock.Held() && EqualsIgnoringCase(m_lock.Path(), imagePath);
+}
+
+bool CComputation::TakeLock(std::string_view imagePath, CImageLock claim, bool create) {
     // The running job keeps its own image.
     if (m_job.active) {
         m_startProblem = StartProblem::kCannotCreate;
         m_startError = EBUSY;
-        return CImageLock::Result::kFailed;
+        return false;
     }
-    DropContextSpace();
-    const CImageLock::Result r = m_lock.Acquire(imagePath, true);
+    const bool kept = HoldsLockOf(imagePath);
+    const bool given = claim.Held() && EqualsIgnoringCase(claim.Path(), imagePath);
+    if (!kept || given) {
+        // The room reserved for another image's context goes with that image's lock.
+        DropContextSpace();
+        m_lock = CImageLock{};
+        m_lock = given ? std::move(claim) : CImageLock::Claim(imagePath, create);
+    }
+    const CImageLock::Result r = m_lock.Status();
     m_startProblem = r == CImageLock::Result::kBusy     ? StartProblem::kBusy
                      : r == CImageLock::Result::kLocked ? StartProblem::kNone
                                                         : StartProblem::kCannotCreate;
     m_startError = m_lock.OsError();
-    return r;
+    return r == CImageLock::Result::kLocked;
 }
 
 void CComputation::Run() {

@@ -505,8 +505,9 @@ TEST_F(ContextTest, ContextsOfImagesBeingComputedAreSkipped) {
         ASSERT_TRUE(comp.EndJob().contextWritten);
     }
     FakeHost h;
-    CComputation other(h), fresh(h);
-    ASSERT_EQ(other.Claim("C:\\ZELTO\\BUSY.ZIM"), CImageLock::Result::kLocked);
+    CComputation fresh(h);
+    const CImageLock held = CImageLock::Claim("C:\\ZELTO\\BUSY.ZIM");
+    ASSERT_EQ(held.Status(), CImageLock::Result::kLocked);
     auto r = fresh.Resume("C:", "\\ZELTO");
     ASSERT_EQ(r.status, Status::Resumed);
     EXPECT_EQ(fresh.Job().header.Name(), "FREE");
