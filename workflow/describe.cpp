@@ -1,5 +1,6 @@
 #include "workflow/describe.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
 
@@ -198,6 +199,12 @@ DescriptionOutcome ComputeDescription(CComputation& comp, const LoadedDescriptio
     out.imagePath = MakePath(drive, dir, checked.newImageName, theImageExt);
     DescriptionPlan::Go go = DescriptionPlan::Go::kColourFileOnly;
     if (!plan.colourOnly) {
+        // The running job keeps its own image, and nothing of another is written meanwhile.
+        if (comp.Active()) {
+            out.status = Status::kCannotClaim;
+            out.osError = EBUSY;
+            return out;
+        }
         // Under the image's lock before anything of it is written, so that nothing of an image
         // another process computes is touched; a stopped job of it here holds it already.
         if (!comp.HoldsLockOf(out.imagePath) &&

@@ -81,7 +81,8 @@ struct DescriptionOutcome {
         kInvalidField,   // invalid names the first field that cannot be computed
         kHostRefused,    // plan.adjust said no
         kBusy,           // another computation has the image (imagePath)
-        kCannotClaim,    // the image cannot be made for its lock (imagePath, osError)
+        kCannotClaim,    // the image cannot be made for its lock (imagePath, osError; EBUSY
+                         // while comp runs a job)
         kDeclined,       // plan.claimed said no: nothing written
         kChecked,        // CheckDescription: it can be computed; its fields are in the set-up
         kApplied,        // its colour file written (applied), no job asked for
