@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <random>
@@ -588,6 +589,27 @@ TEST_F(ContextTest, AFullDiskStopsTheJobWithItsContextSaved) {
                   1)
             << "only the image is left";
     }
+}
+
+// What a process killed mid-way leaves of an image's temporaries (a context being written, a new
+// file not yet renamed over the image) goes with the next start of that image; another image's
+// stay theirs. Replacing the image leaves none of its own.
+TEST_F(ContextTest, AStartRemovesTheTemporariesADeadComputationOfItsImageLeft) {
+    Start(MakeJob(4, 10, 50, "OLD"));
+    RunToEnd(comp);
+    comp.CloseImage();
+    const std::vector<std::string> planted = {"OLD~AB12CD.$CT", "OLD~AB12CD.$IM",
+                                              "OTHER~AB12CD.$IM", "OTHER~AB12CD.$CT"};
+    for (const std::string& name : planted)
+        WriteBytes(OnZelto(name), {1, 2, 3});
+    Start(MakeJob(4, 10, 50, "OLD"));
+    RunToEnd(comp);
+    comp.CloseImage();
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(OnZelto("")))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"OLD.ZIM", "OTHER~AB12CD.$CT", "OTHER~AB12CD.$IM"}));
 }
 
 // A start over an existing image that finds no room for the new image's header keeps the image
