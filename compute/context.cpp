@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "compute/ahead.h"
@@ -150,7 +151,10 @@ EndReport CComputation::EndJob() {
 
 void CComputation::Finish() {
     DropContextSpace();
-    m_lock = CImageLock{};
+    {
+        // The job's lock ends with it.
+        const CImageLock ended = std::move(m_lock);
+    }
     m_savedRow.reset();
     m_savedPath.clear();
 }
