@@ -134,12 +134,13 @@ int CComputation::Start(const ComputeJob& job, std::string_view imagePath,
         return wroteCorners;
     };
     bool ready = ReserveContextSpace(&m_startError);
-    if (ready && m_lock.Created()) {
+    if (ready && m_lock.Created() && m_lock.Empty()) {
         ready = corners(&m_startError) && m_jobimage.Create(m_job.header, &m_startError);
     } else if (ready) {
-        // An image there already is replaced by a new file (the lock's own) rather than written
-        // into; it takes the image's place only with its header, so that a start that fails
-        // keeps the image that was there.
+        // An image there already (one a stopped job of this computation left under the lock it
+        // kept, too) is replaced by a new file (the lock's own) rather than written into; it
+        // takes the image's place only with its header, so that a start that fails keeps the
+        // image that was there.
         const ImageHeader::Bytes header = m_job.header.ToBytes();
         const CImageLock::Result renewed = m_lock.Renew([&](platform::File& file, int* osError) {
             try {

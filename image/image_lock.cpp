@@ -150,6 +150,14 @@ CImageLock::Result CImageLock::Renew(const std::function<bool(platform::File&, i
     return Result::kLocked;
 }
 
+bool CImageLock::Empty() const {
+    try {
+        return Held() && m_file.GetLength() == 0;
+    } catch (const platform::FileException&) {
+        return false;
+    }
+}
+
 void CImageLock::Release() {
     if (!m_file.IsOpen())
         return;

@@ -54,6 +54,8 @@ class CImageLock {
     Result Renew(const std::function<bool(platform::File&, int*)>& fill = {});
     // True when the file held was created for this lock (by Acquire or Renew).
     bool Created() const { return Held() && m_created; }
+    // True when the file held has nothing in it yet.
+    bool Empty() const;
     // Gives the lock up. A file created for it and left shorter than an image header (a start
     // that failed) is removed first.
     void Release();

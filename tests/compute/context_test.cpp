@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <random>
@@ -610,6 +611,31 @@ TEST_F(ContextTest, AStartRemovesTheTemporariesADeadComputationOfItsImageLeft) {
         left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"OLD.ZIM", "OTHER~AB12CD.$CT", "OTHER~AB12CD.$IM"}));
+}
+
+// A job stopped without a new context keeps its image's lock, to be taken up again; computing
+// the image anew instead starts over it under that lock.
+TEST_F(ContextTest, AStopWithoutANewContextStillLetsTheImageBeComputedAnew) {
+    const ComputeJob job = MakeJob(4, 40, 50, "AGAIN");
+    const auto expected = Uninterrupted(job);
+    Start(job);
+    RunTo(9, 0);
+    ASSERT_TRUE(comp.Checkpoint().contextWritten);
+    RunTo(20, 0);
+    EndReport stopped;
+    {
+        // Room for the rows so far, none for a context.
+        const testing_support::FileSizeLimit limit(4096);
+        stopped = comp.EndJob();
+    }
+    ASSERT_FALSE(stopped.contextWritten);
+    ASSERT_TRUE(stopped.earlierContext);
+    ASSERT_TRUE(CImageLock::IsLocked("C:\\ZELTO\\AGAIN.ZIM"));
+    ASSERT_EQ(comp.Start(job, "C:\\ZELTO\\AGAIN.ZIM"), 1) << std::strerror(comp.LastStartError());
+    RunToEnd(comp);
+    comp.CloseImage();
+    EXPECT_TRUE(ReadBytes(OnZelto("AGAIN.ZIM")) == expected);
+    EXPECT_FALSE(CImageLock::IsLocked("C:\\ZELTO\\AGAIN.ZIM"));
 }
 
 // A start over an existing image that finds no room for the new image's header keeps the image
