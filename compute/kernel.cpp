@@ -239,7 +239,7 @@ inline bool BlocksTwo(Orbit& a, Orbit& b, std::uint32_t blocks) {
 template <bool kSquare>
 bool RedoBlock(Orbit& o) {
     if (SafelyInside(o.x, o.y)) {
-        o.done += kBlockPasses;  // the other orbit's block, not this one's
+        o.done += kBlockPasses;  // another orbit's block, not this one's
         return false;
     }
     const long double two = 1.0L + 1.0L;
