@@ -51,25 +51,30 @@ void BM_DeepEscaping(benchmark::State& state) {
 BENCHMARK(BM_DeepEscaping<true>)->Name("BM_DeepEscaping/reference");
 BENCHMARK(BM_DeepEscaping<false>)->Name("BM_DeepEscaping/kernel");
 
-// The same points, 16 at a time through the interleaved kernel.
+// The same points, 16 or 64 (a row's chunk) at a time through the interleaved kernel; s/pass is
+// the time of one orbit's pass (times the clock: cycles per orbit-pass).
+template <int kPoints>
 void BM_DeepEscapingInterleaved(benchmark::State& state) {
     const long double cr = -0.743643887037158704752L, ci = 0.131825904205311970493L;
     std::uint64_t passes = 0;
     int i = 0;
-    long double xs[16], ys[16];
-    std::uint16_t counts[16];
+    long double xs[kPoints], ys[kPoints];
+    std::uint16_t counts[kPoints];
     for (auto _ : state) {
-        for (int k = 0; k < 16; ++k, ++i) {
+        for (int k = 0; k < kPoints; ++k, ++i) {
             xs[k] = cr + 1e-14L * (i % 64);
             ys[k] = ci + 1e-14L * (i / 64 % 64);
         }
-        EscapeCounts(xs, ys, 16, 20000, 0, counts);
+        EscapeCounts(xs, ys, kPoints, 20000, 0, counts);
         for (std::uint16_t n : counts)
             passes += n;
     }
     state.counters["passes/s"] = benchmark::Counter(double(passes), benchmark::Counter::kIsRate);
+    state.counters["s/pass"] = benchmark::Counter(
+        double(passes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_DeepEscapingInterleaved)->Name("BM_DeepEscaping/interleaved");
+BENCHMARK(BM_DeepEscapingInterleaved<16>)->Name("BM_DeepEscaping/interleaved");
+BENCHMARK(BM_DeepEscapingInterleaved<64>)->Name("BM_DeepEscaping/interleaved64");
 
 void BM_JobWholeImage(benchmark::State& state) {
     const auto dir = BenchDirectory("zelto-bench");

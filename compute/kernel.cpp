@@ -628,11 +628,11 @@ template <bool kDetect>
 // BlocksThree in x87 assembly. Two orbits' points, ci and both cr fill seven of the eight
 // registers; three orbits' points leave two, so ci and cr are loaded at each use (an 80-bit load
 // that no result waits for) and the stack holds [ya xa yb xb yc xc]. A pass of one orbit is 12
-// instructions, 7 of them arithmetic: a copy of x gives yx, then 2yx + ci on top; exchanged with
-// y, that top becomes y^2 and y^2 - cr; exchanged with x, it becomes x^2, and the subtraction
-// x^2 - (y^2 - cr) pops into x's slot while ny stays in y's. Three chains of about 18 cycles
-// then keep the one arithmetic pipe busy. The same values as Step, bit for bit. The loop reads
-// and writes the orbits in place.
+// instructions, 7 of them arithmetic: over ci, a copy of x gives yx, then 2yx, which ci's slot
+// takes as 2yx + ci; exchanged with y, that top becomes y^2 and y^2 - cr; exchanged with x, it
+// becomes x^2, and the subtraction x^2 - (y^2 - cr) pops into x's slot while ny stays in y's. Three
+// chains of about 18 cycles then keep the one arithmetic pipe busy. The same values as Step, bit
+// for bit. The loop reads and writes the orbits in place.
 static_assert(offsetof(Orbit, x) == 0 && offsetof(Orbit, y) == 16 && offsetof(Orbit, cr) == 32 &&
                   offsetof(Orbit, ci) == 48 && offsetof(Orbit, savedX) == 64 &&
                   offsetof(Orbit, blockX) == 96 && offsetof(Orbit, blockY) == 112,
@@ -643,10 +643,10 @@ static_assert(offsetof(Orbit, x) == 0 && offsetof(Orbit, y) == 16 && offsetof(Or
 // address O. In gas's AT&T syntax "fsubrp %st, %st(1)" sets st(1) to st(1) - st(0) and
 // "fsubp %st, %st(i)" sets st(i) to st(0) - st(i).
 #define ZELTO_T_PASS(L1, L2, O)              \
-    "fld %%st(" L1 ")\n\t"                   \
-    "fmul %%st(" L1 "), %%st\n\t"            \
-    "fadd %%st(0), %%st\n\t"                 \
     "fldt 48(%[" O "])\n\t"                  \
+    "fld %%st(" L2 ")\n\t"                   \
+    "fmul %%st(" L2 "), %%st\n\t"            \
+    "fadd %%st(0), %%st\n\t"                 \
     "faddp %%st, %%st(1)\n\t"                \
     "fxch %%st(" L1 ")\n\t"                  \
     "fmul %%st(0), %%st\n\t"                 \
