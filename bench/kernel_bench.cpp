@@ -76,6 +76,36 @@ void BM_DeepEscapingInterleaved(benchmark::State& state) {
 BENCHMARK(BM_DeepEscapingInterleaved<16>)->Name("BM_DeepEscaping/interleaved");
 BENCHMARK(BM_DeepEscapingInterleaved<64>)->Name("BM_DeepEscaping/interleaved64");
 
+// The block loop on its own: 63 points just right of the cusp, each about 31000 passes before it
+// escapes and all within a few passes of one another, so that lanes stay full and starts, ends
+// and redone blocks are a few in a thousand. s/pass times the clock is the loop's cycles per
+// orbit-pass; the reference loop on the same points beside it.
+template <bool kReference>
+void BM_LongOrbits(benchmark::State& state) {
+    constexpr int kPoints = 63;
+    long double xs[kPoints], ys[kPoints];
+    for (int k = 0; k < kPoints; ++k) {
+        xs[k] = 0.25L + 1e-8L * (1 + k / 1000.0L);
+        ys[k] = 0.0L;
+    }
+    std::uint16_t counts[kPoints];
+    std::uint64_t passes = 0;
+    for (auto _ : state) {
+        if (kReference) {
+            for (int k = 0; k < kPoints; ++k)
+                counts[k] = reference::EscapeCount(xs[k], ys[k], 65535, 0);
+        } else {
+            EscapeCounts(xs, ys, kPoints, 65535, 0, counts);
+        }
+        for (std::uint16_t n : counts)
+            passes += n;
+    }
+    state.counters["s/pass"] = benchmark::Counter(
+        double(passes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LongOrbits<true>)->Name("BM_LongOrbits/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongOrbits<false>)->Name("BM_LongOrbits/interleaved")->Unit(benchmark::kMillisecond);
+
 void BM_JobWholeImage(benchmark::State& state) {
     const auto dir = BenchDirectory("zelto-bench");
     std::filesystem::create_directories(dir);
