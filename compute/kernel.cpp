@@ -781,6 +781,36 @@ inline void RunOne(Orbit& a, std::uint32_t k, bool& outA) {
     outA = out;
 }
 
+// BlocksTwo for an orbit on its own.
+template <bool kDetect>
+inline bool BlocksOne(Orbit& a, std::uint32_t blocks) {
+    long double x = a.x, y = a.y;
+    const long double cr = a.cr, ci = a.ci, sx = a.savedX;
+    bool unsafe = false;
+    std::uint32_t made = 0;
+    for (;;) {
+        a.blockX = x;
+        a.blockY = y;
+        for (std::uint32_t p = 0; p < kBlockPasses; ++p)
+            Step(x, y, cr, ci);
+        if (!SafelyInside(x, y)) {
+            unsafe = true;
+            break;
+        }
+        ++made;
+        if (made == blocks)
+            break;
+        if constexpr (kDetect) {
+            if (__builtin_expect(x == sx, 0))
+                break;
+        }
+    }
+    a.done += made * kBlockPasses;
+    a.x = x;
+    a.y = y;
+    return unsafe;
+}
+
 // Passes an orbit makes on its own before it takes a lane.
 constexpr std::uint32_t kAlonePasses = 16;
 
@@ -935,14 +965,19 @@ void Interleaved(const long double* cr, const long double* ci, std::size_t n, st
                 live[l] = start(o[l]);
         }
     }
-    // The last orbit finishes alone.
+    // The last orbit finishes alone, in blocks too: one chain, but no test a pass.
     for (int l = 0; l < 2; ++l) {
         while (live[l]) {
             bool out;
-            if (o[l].window)
-                RunOne<kSquare, true>(o[l], o[l].event - o[l].done, out);
+            const std::uint32_t k = o[l].event - o[l].done;
+            if (k >= kBlockPasses) {
+                const bool unsafe = o[l].window ? BlocksOne<true>(o[l], k / kBlockPasses)
+                                                : BlocksOne<false>(o[l], k / kBlockPasses);
+                out = unsafe && RedoBlock<kSquare>(o[l]);
+            } else if (o[l].window)
+                RunOne<kSquare, true>(o[l], k, out);
             else
-                RunOne<kSquare, false>(o[l], o[l].event - o[l].done, out);
+                RunOne<kSquare, false>(o[l], k, out);
             live[l] = !Settle(o[l], out, limit, counts, passes);
         }
     }
