@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <random>
 
 #include "compute/job_fixture.h"
 #include "platform/bytes.h"
+#include "platform/dos_path.h"
 #include "support/file_size_limit.h"
 #include "support/small_fs.h"
 
@@ -670,4 +672,27 @@ TEST_F(ContextTest, NoRoomForTheContextRefusesTheStart) {
     EXPECT_EQ(comp.LastStartProblem(), CComputation::StartProblem::kCannotCreate);
     EXPECT_EQ(comp.LastStartError(), ENOSPC);
     EXPECT_FALSE(std::filesystem::exists(fs.Path() / "TIGHT.ZIM"));
+}
+
+// Where a context goes when its image's directory takes no new file: the state directory, named
+// by its host path, so that no drive need reach it.
+TEST(StateContexts, TheStateDirectoryIsNamedByItsHostPathWithoutADrive) {
+    TempDir tmp;
+    std::ofstream(tmp.Path() / "config" / "zelto" / "zelto.ini") << "[Drives]\nZ=\n";
+    platform::ReloadDrives();
+    const std::string hostDir = tmp.OnC("ZELTO").string();
+    const std::string mirror = (tmp.Path() / "state" / "zelto" / "contexts").string() + hostDir;
+    struct Case {
+        const char *drive, *dir, *name;
+        std::string path;
+    } const cases[] = {
+        {"C:", "\\ZELTO", "TOWER", mirror + "/TOWER.CTX"},
+        {"", hostDir.c_str(), "TOWER", mirror + "/TOWER.CTX"},
+        {"C:", "\\ZELTO", "..\\UP", ""},
+        {"Q:", "\\ZELTO", "TOWER", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.drive) + c.dir + " " + c.name);
+        EXPECT_EQ(CComputation::StateContextPathOf(c.drive, c.dir, c.name), c.path);
+    }
 }
