@@ -212,7 +212,8 @@ inline bool BlocksTwo(Orbit& a, Orbit& b, std::uint32_t blocks) {
             Step(xa, ya, cra, cia);
             Step(xb, yb, crb, cib);
         }
-        if (!(SafelyInside(xa, ya) & SafelyInside(xb, yb))) {
+        // Both tests are made, no branch between them.
+        if ((SafelyInside(xa, ya) + SafelyInside(xb, yb)) != 2) {
             unsafe = true;
             break;
         }
@@ -330,7 +331,7 @@ inline bool BlocksThree(Orbit* const* o, std::uint32_t blocks) {
             for (int l = 0; l < 3; ++l)
                 Step(x[l], y[l], cr[l], ci[l]);
         }
-        if (!(SafelyInside(x[0], y[0]) & SafelyInside(x[1], y[1]) & SafelyInside(x[2], y[2]))) {
+        if ((SafelyInside(x[0], y[0]) + SafelyInside(x[1], y[1]) + SafelyInside(x[2], y[2])) != 3) {
             unsafe = true;
             break;
         }
