@@ -1,12 +1,14 @@
 #include "compute/job.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <vector>
 
 #include "compute/ahead.h"
+#include "compute/count_stats.h"
 #include "compute/kernel.h"
 #include "compute/mp_kernel.h"
 #include "image/paths.h"
@@ -240,14 +242,20 @@ StepReport CComputation::TakeReport() {
 
 void CComputation::WriteRows(unsigned firstRow, unsigned rows) {
     const unsigned w = m_job.width;
-    std::vector<std::uint8_t> bytes(std::size_t{2} * w * rows);
-    for (std::size_t i = 0; i < std::size_t{w} * rows; ++i)
-        PutU16(&bytes[2 * i], m_cbuff[i]);
+    const std::size_t n = std::size_t{w} * rows;
     // The view reads the same file and may leave the position anywhere: write at the block's own
     // offset.
     m_jobimage.Seek(static_cast<std::int64_t>(ImageHeader::kSize + std::size_t{2} * w * firstRow),
                     platform::File::begin);
-    m_jobimage.Write(bytes.data(), bytes.size());
+    // The file's counts are little-endian, as the buffer's already are on such a host.
+    if constexpr (std::endian::native == std::endian::little) {
+        m_jobimage.Write(m_cbuff.data(), 2 * n);
+    } else {
+        std::vector<std::uint8_t> bytes(2 * n);
+        for (std::size_t i = 0; i < n; ++i)
+            PutU16(&bytes[2 * i], m_cbuff[i]);
+        m_jobimage.Write(bytes.data(), bytes.size());
+    }
 }
 
 std::uint16_t CComputation::ComputeNextPixel() {
@@ -339,19 +347,15 @@ unsigned CComputation::PlainPixels(unsigned run) {
         m_kernel->RunCounts(j, m_columnX.data(), run, counts);
     }
     // Never the image's first pixel, so the minimum is a plain minimum.
-    std::uint16_t lo = j.header.minCount, hi = j.header.maxCount;
-    std::uint64_t total = 0;
-    for (unsigned k = 0; k < run; ++k) {
-        lo = std::min(lo, counts[k]);
-        hi = std::max(hi, counts[k]);
-        total += counts[k];
-    }
-    j.header.minCount = lo;
-    j.header.maxCount = hi;
-    j.header.totalCount += static_cast<decltype(j.header.totalCount)>(total);
+    CountStats stats{j.header.minCount, j.header.maxCount, 0};
+    AddCountStats(counts, run, stats);
+    j.header.minCount = stats.lo;
+    j.header.maxCount = stats.hi;
+    // The total wraps as the pixels one by one wrap it.
+    j.header.totalCount += static_cast<decltype(j.header.totalCount)>(stats.total);
     j.column = static_cast<std::uint16_t>(j.column + run);
     j.cx = m_columnX[j.column];
-    return static_cast<unsigned>(total) + 16u * run;
+    return static_cast<unsigned>(stats.total) + 16u * run;
 }
 
 StepReport CComputation::Advance(std::chrono::nanoseconds budget) {

@@ -71,9 +71,11 @@ unsigned AheadKernel::RunLength(const ComputeJob& j, unsigned rowEnd) const {
 
 void AheadKernel::RunCounts(const ComputeJob& j, const long double* columnX, unsigned run,
                             std::uint16_t* counts) {
-    if (m_ahead.TakeRun(j.row, j.column, run, counts))
+    if (m_ahead.TakeRun(j.row, j.column, run, counts) ||
+        m_ahead.OwnRun(j, &columnX[j.column], run, counts))
         return;
-    // Pixel by pixel through the look-ahead, which computes what no worker has.
+    // A worker is on the chunk: pixel by pixel through the look-ahead, which takes the worker's
+    // counts once they come and computes those the job cannot wait for.
     ComputeJob at = j;
     for (unsigned k = 0; k < run; ++k) {
         counts[k] = m_ahead.Count(at);
