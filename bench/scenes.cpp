@@ -104,6 +104,8 @@ std::vector<unsigned char> EngineImage(const ComputeJob& job, unsigned threads,
     std::ifstream in(dir / "SCENE.ZIM", std::ios::binary);
     std::vector<unsigned char> bytes(std::filesystem::file_size(dir / "SCENE.ZIM"));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    // Gone before the next run, so that it does not pay for dropping this one's pages.
+    std::filesystem::remove(dir / "SCENE.ZIM");
     return bytes;
 }
 

@@ -81,7 +81,7 @@ class CComputeAhead {
     // a pixel, about 7 ns each): below it, waking them costs more than they save.
     static constexpr std::uint64_t kEngageWork = 16384;
     // Workers waiting for the window to move are woken once it has moved this many rows.
-    static constexpr unsigned kWakeRows = 16;
+    static constexpr unsigned kWakeRows = 64;
     // Whether the workers have joined the running job.
     bool Engaged() const { return m_engaged.load(); }
 
