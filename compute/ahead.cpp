@@ -86,8 +86,8 @@ void CComputeAhead::Stop() {
         return;
     m_engaged.store(false);
     m_endRow.store(0);
+    m_endRow.notify_all();
     std::unique_lock lock(m_mutex);
-    m_resume.notify_all();
     // A worker finishes at most the chunk it is in; nothing it writes after this is read.
     m_idle.wait(lock, [&] { return m_busy.load() == 0; });
 }
@@ -220,11 +220,10 @@ void CComputeAhead::RowDone(unsigned row) {
     m_endRow.store(end);
     // Parked workers are woken for a stretch of rows at a time, never for each row, and not
     // for rows the job copies. One is woken here; each that finds work wakes the next, so the
-    // job's thread makes one wake-up, not one for each worker.
-    if (m_parked.load() > 0 && (end % kWakeRows == 0 || end == m_height) && WorthWaking(end)) {
-        { std::lock_guard lock(m_mutex); }
-        m_resume.notify_one();
-    }
+    // job's thread makes one wake-up, not one for each worker. Without a lock: a worker
+    // about to sleep finds the end moved and does not.
+    if (m_parked.load() > 0 && (end % kWakeRows == 0 || end == m_height) && WorthWaking(end))
+        m_endRow.notify_one();
     if (!m_engaged.load(std::memory_order_relaxed)) {
         if (m_rowWork >= kEngageWork)
             Engage();
@@ -283,12 +282,15 @@ void CComputeAhead::WorkerLoop() {
             if (row >= m_height)
                 break;
             if (row >= m_endRow.load()) {
-                // Parked, not spinning, until the window has moved on or the job stops.
-                std::unique_lock lock(m_mutex);
+                // Parked, not spinning, until the window has moved on or the job stops. The wait
+                // is on the window's end itself, so that neither the job nor a worker waking
+                // the next takes a lock (a lock here queued the job behind a chain of wake-ups).
                 m_parked.fetch_add(1);
-                m_resume.wait(lock, [&] { return row < m_endRow.load() || !m_active.load(); });
+                for (std::uint32_t end = m_endRow.load(); row >= end && m_active.load();
+                     end = m_endRow.load())
+                    m_endRow.wait(end);
                 if (m_parked.fetch_sub(1) > 1 && m_active.load())
-                    m_resume.notify_one();
+                    m_endRow.notify_one();
             }
             if (!m_active.load())
                 break;

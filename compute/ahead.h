@@ -81,7 +81,7 @@ class CComputeAhead {
     // a pixel, about 7 ns each): below it, waking them costs more than they save.
     static constexpr std::uint64_t kEngageWork = 16384;
     // Workers waiting for the window to move are woken once it has moved this many rows.
-    static constexpr unsigned kWakeRows = 64;
+    static constexpr unsigned kWakeRows = 32;
     // Whether the workers have joined the running job.
     bool Engaged() const { return m_engaged.load(); }
 
@@ -129,9 +129,8 @@ class CComputeAhead {
     std::atomic<int> m_parked{0};  // workers waiting for the window to move
     bool m_quit = false;
     std::mutex m_mutex;
-    std::condition_variable m_wake;    // the workers joined a job, or quit
-    std::condition_variable m_resume;  // the window moved, or the job stopped
-    std::condition_variable m_idle;    // the last busy worker left its job
+    std::condition_variable m_wake;  // the workers joined a job, or quit
+    std::condition_variable m_idle;  // the last busy worker left its job
     std::uint64_t m_generation = 0;
     std::vector<std::thread> m_threads;
 };
