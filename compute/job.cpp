@@ -258,6 +258,68 @@ void CComputation::WriteRows(unsigned firstRow, unsigned rows) {
     }
 }
 
+bool CComputation::WritePendingBlocks() {
+    if (m_pending.empty())
+        return true;
+    const unsigned w = m_job.width;
+    const unsigned firstRow = m_pending.front().firstRow;
+    bool written = false;
+    try {
+        m_jobimage.Seek(
+            static_cast<std::int64_t>(ImageHeader::kSize + std::size_t{2} * w * firstRow),
+            platform::File::begin);
+        if constexpr (std::endian::native == std::endian::little) {
+            m_jobimage.Write(m_pendingCounts.data(), 2 * m_pendingCounts.size());
+        } else {
+            std::vector<std::uint8_t> bytes(2 * m_pendingCounts.size());
+            for (std::size_t i = 0; i < m_pendingCounts.size(); ++i)
+                PutU16(&bytes[2 * i], m_pendingCounts[i]);
+            m_jobimage.Write(bytes.data(), bytes.size());
+        }
+        written = true;
+    } catch (const platform::FileException&) {
+        // One by one below, to find the block the job stops at.
+    }
+    std::vector<PendingBlock> pending;
+    pending.swap(m_pending);
+    std::vector<std::uint16_t> counts;
+    counts.swap(m_pendingCounts);
+    std::size_t at = 0;
+    for (PendingBlock& b : pending) {
+        if (b.progress) {
+            m_report.progress.push_back(*b.progress);
+            m_host.Progressed(m_report.progress.back());
+        }
+        const std::size_t n = std::size_t{w} * b.rows;
+        if (!written) {
+            // The block buffer as it was when this block ended, as WriteRows writes it.
+            std::copy(counts.begin() + at, counts.begin() + at + n, m_cbuff.begin());
+            try {
+                WriteRows(b.firstRow, b.rows);
+            } catch (const platform::FileException& e) {
+                m_job = b.before;
+                m_report.writeFailed = true;
+                m_report.writeError = e.OsError();
+                m_report.writePath = e.Path();
+                m_report.end = EndJob();
+                m_host.BlockWriteFailed(e, m_report.end);
+                m_pendingCounts.swap(counts);
+                m_pendingCounts.clear();
+                return false;
+            }
+        }
+        at += n;
+        m_report.blocks.emplace_back(b.firstRow, b.rows);
+        m_host.BlocksWritten(b.firstRow, b.rows);
+    }
+    // The buffers stay for the next blocks.
+    pending.clear();
+    m_pending.swap(pending);
+    counts.clear();
+    m_pendingCounts.swap(counts);
+    return true;
+}
+
 std::uint16_t CComputation::ComputeNextPixel() {
     const ComputeJob& j = m_job;
     // A pixel that completes a block writes it. Should that fail, the job goes back to just
@@ -279,6 +341,11 @@ std::uint16_t CComputation::NextPixel(const ComputeJob* before) {
     else
         count = m_kernel->Count(j);
     m_cbuff[(j.row % 8u) * j.width + j.column] = count;
+    // Within Advance a block is kept back, with its title, unless it is the image's last; that
+    // one, or one outside Advance, goes after those kept back, and so does its title.
+    const bool keep = before && m_keepBlocks && j.row + 1u != j.height;
+    if (before && !keep && !WritePendingBlocks())
+        return count;
 
     const bool first = j.row == 0 && j.column == 0;
     if (count < j.header.minCount || first)
@@ -287,8 +354,13 @@ std::uint16_t CComputation::NextPixel(const ComputeJob* before) {
         j.header.maxCount = count;
     j.header.totalCount += count;
 
-    if (first || (j.row % 8u == 7 && j.column + 1u == j.width))
-        NoteProgress();
+    std::optional<JobProgress> blockProgress;
+    if (first || (j.row % 8u == 7 && j.column + 1u == j.width)) {
+        if (keep && !first)
+            blockProgress = Progress();
+        else
+            NoteProgress();
+    }
 
     j.cx = j.cx + j.stepX;
     ++j.column;
@@ -305,6 +377,16 @@ std::uint16_t CComputation::NextPixel(const ComputeJob* before) {
         // The block of the row just finished: 8 rows, or the image's last few.
         const unsigned firstRow = before->row - before->row % 8u;
         const unsigned rows = j.row - firstRow;
+        if (keep) {
+            m_pending.push_back(PendingBlock{*before, firstRow, rows, std::move(blockProgress)});
+            const std::size_t n = std::size_t{j.width} * rows;
+            m_pendingCounts.insert(m_pendingCounts.end(), m_cbuff.begin(), m_cbuff.begin() + n);
+            // A few hundred kilobytes at a time: the large write's gain, in little memory.
+            constexpr std::size_t kPendingCounts = 96 * 1024;
+            if (m_pendingCounts.size() >= kPendingCounts)
+                WritePendingBlocks();
+            return count;
+        }
         try {
             WriteRows(firstRow, rows);
         } catch (const platform::FileException& e) {
@@ -360,6 +442,19 @@ unsigned CComputation::PlainPixels(unsigned run) {
 
 StepReport CComputation::Advance(std::chrono::nanoseconds budget) {
     const auto deadline = std::chrono::steady_clock::now() + budget;
+    // The blocks this call finishes are written together before it returns; should anything
+    // throw, they are still written before the job is left.
+    struct KeepBlocks {
+        CComputation& c;
+        explicit KeepBlocks(CComputation& comp) : c(comp) { c.m_keepBlocks = true; }
+        ~KeepBlocks() {
+            c.m_keepBlocks = false;
+            try {
+                c.WritePendingBlocks();
+            } catch (...) {
+            }
+        }
+    } keepBlocks(*this);
     unsigned n = 0;
     // The clock is read after a pixel that may have been slow, or after a run of cheap ones, so
     // that cheap pixels do not pay for it.
@@ -382,6 +477,8 @@ StepReport CComputation::Advance(std::chrono::nanoseconds budget) {
                 break;
         }
     }
+    m_keepBlocks = false;
+    WritePendingBlocks();
     if (m_job.active && CheckpointsOn() && std::chrono::steady_clock::now() >= m_nextCheckpoint) {
         EndReport saved = Checkpoint();
         if (!saved.contextWritten) {
