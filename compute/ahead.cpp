@@ -165,6 +165,17 @@ bool CComputeAhead::OwnRun(const ComputeJob& j, const long double* cx, unsigned 
     return true;
 }
 
+unsigned CComputeAhead::RunLength(unsigned row, unsigned column, unsigned rest) {
+    if (m_engaged.load(std::memory_order_relaxed) && m_active.load(std::memory_order_relaxed)) {
+        const std::uint32_t s = State(row, column / kChunk).load(std::memory_order_acquire);
+        if (s == Pack(row, kDone))
+            return rest;
+        if (s == Pack(row, kWorker) || s == Pack(row, kWriting))
+            return 0;
+    }
+    return std::min(rest, kOwnRun - column % kOwnRun);
+}
+
 bool CComputeAhead::Ready(unsigned row, unsigned column) {
     return m_active.load() && State(row, column / kChunk).load() == Pack(row, kDone);
 }

@@ -68,6 +68,12 @@ class CComputeAhead {
     // the job's cy, computed here at once when no worker has or will have them: without
     // workers, or when their chunk is free (it is then the job's). False when a worker holds it.
     bool OwnRun(const ComputeJob& job, const long double* cx, unsigned n, std::uint16_t* counts);
+    // How many of the job's next pixels, from (row, column) to at most `rest` of them within its
+    // chunk, to take at once (claims nothing): all of them when a worker has finished them; none
+    // while a worker is on them (the job then goes pixel by pixel, computing only those it cannot
+    // wait for); otherwise the rest of a run of kOwnRun, which the job computes, so that no
+    // expensive run outlasts its idle budget by more than kOwnRun pixels.
+    unsigned RunLength(unsigned row, unsigned column, unsigned rest);
     // Whether a worker has finished the pixel's count (claims nothing).
     bool Ready(unsigned row, unsigned column);
     // Waits while a worker computes the pixel's count, at most until the deadline: awake for a

@@ -64,9 +64,9 @@ std::uint16_t AheadKernel::Probe(const ComputeJob& j, unsigned, unsigned, long d
 }
 
 unsigned AheadKernel::RunLength(const ComputeJob& j, unsigned rowEnd) const {
-    // The rest of the chunk: what one worker computes and hands over at once.
+    // The rest of the chunk when a worker has handed it over; a short run the job computes.
     const unsigned chunkEnd = (j.column / CComputeAhead::kChunk + 1u) * CComputeAhead::kChunk;
-    return std::min(chunkEnd, rowEnd) - j.column;
+    return m_ahead.RunLength(j.row, j.column, std::min(chunkEnd, rowEnd) - j.column);
 }
 
 void AheadKernel::RunCounts(const ComputeJob& j, const long double* columnX, unsigned run,

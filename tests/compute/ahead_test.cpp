@@ -229,6 +229,29 @@ TEST_F(AheadTest, ContextsAfterRunsOfPixelsAreThoseOfTheOnePixelJob) {
     }
 }
 
+TEST_F(AheadTest, TheJobComputesShortRunsWithinItsBudget) {
+    // Every pixel inside the cardioid at depth 5000: its count is the limit, so each one counts
+    // as more work than an idle call does between two looks at the clock. With no workers the
+    // job computes every count itself, and a call past its deadline computes one short run, not
+    // the rest of a chunk.
+    CComputeAhead ahead(1);
+    FakeHost host;
+    CComputation comp(host);
+    host.comp = &comp;
+    comp.SetComputeAhead(&ahead);
+    const ComputeJob job =
+        MakeJob(CComputeAhead::kChunk + 100, 3, 5000, "SHORT", Region{-0.5L, -0.2L, 0.0L, 0.2L});
+    ASSERT_EQ(comp.Start(job, "C:\\ZELTO\\SHORT.ZIM"), 1);
+    unsigned calls = 0;
+    while (comp.Job().active) {
+        const StepReport step = comp.Advance(std::chrono::nanoseconds(0));
+        EXPECT_GE(step.pixels, 1u);
+        EXPECT_LE(step.pixels, CComputeAhead::kOwnRun) << "call " << calls;
+        ++calls;
+    }
+    EXPECT_EQ(host.completions, 1);
+}
+
 TEST_F(AheadTest, LookAheadSlidesWithTheJob) {
     // The job computes a first row worth sharing (inside the cardioid, every pixel at the limit)
     // and leaves it: the workers join and fill the window, and while the job stands still they
