@@ -23,6 +23,7 @@
 #include "platform/gui/frame_window.h"
 #include "platform/gui/palette.h"
 #include "workflow/compute_settings.h"
+#include "workflow/describe.h"
 
 enum View : std::uint16_t { VIEW_IMAGE = 1, VIEW_DATA = 2, VIEW_ZOOM = 4 };
 
@@ -344,9 +345,10 @@ class CMainWindow : public platform::FrameWindow {
     void OnDscToClr();
     // The file of the command line, used once (main_window_open.cpp).
     void OpenStartFile();
-    // Reads, checks and applies the request's description (its colour file included); false
-    // ends the set-up as a cancelled dialog does. Colour-only: the sizes are not checked.
-    bool ApplyDescription(const SetupRequest& request);
+    // Computes the request's description (read into loaded) as the set-up m_setup is pre-filled:
+    // checked, its image claimed, its colour file written and its job started, with the
+    // messages of what went wrong. Colour-only: the colour file alone, the sizes not checked.
+    void ComputeDescriptionRequest(const SetupRequest& request, const LoadedDescription& loaded);
     // Where a new image and its colour file go: beside the displayed image.
     std::string NewImagePath(std::string_view base, std::string_view ext) const;
     // The name of the image a set-up computes.
@@ -355,10 +357,12 @@ class CMainWindow : public platform::FrameWindow {
     // colour file too, unless the new image keeps it); false: leave them.
     bool ConfirmReplacing(const std::string& name, bool keepsColors);
     // The same for the image a description names.
-    bool ConfirmReplacingFor(const std::string& descPath);
+    bool ConfirmReplacingFor(const LoadedDescription& loaded);
     // Starts a confirmed set-up; parent: the image it was selected from (empty: none).
     void StartSetUp(const ComputeSetup& s, const std::string& parent, const std::string& drive,
                     const std::string& dir);
+    // Shows what a start did: the new job's image, or why it did not start.
+    void ShowStart(const JobStart& start, const std::string& parent);
     // The first zoom planned while another computed, once none does.
     void StartPlanned();
     // A message shown while no set-up may start: a computation runs.

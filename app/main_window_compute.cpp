@@ -271,12 +271,11 @@ bool CMainWindow::ConfirmReplacing(const std::string& name, bool keepsColors) {
                                 "Confirm", platform::MbButtons::yesNo) == platform::kIdYes;
 }
 
-bool CMainWindow::ConfirmReplacingFor(const std::string& descPath) {
+bool CMainWindow::ConfirmReplacingFor(const LoadedDescription& loaded) {
     // One that cannot be read or names no safe image is refused afterwards, with its message.
-    const std::optional<Description> desc = ReadDescriptionFile(descPath);
-    if (!desc)
+    if (!loaded)
         return true;
-    const std::optional<std::string> name = DescriptionImageName(*desc);
+    const std::optional<std::string> name = DescriptionImageName(*loaded.desc);
     return !name || ConfirmReplacing(*name, false);
 }
 
@@ -288,50 +287,55 @@ bool CMainWindow::RefuseWhileComputing() {
     return true;
 }
 
-bool CMainWindow::ApplyDescription(const SetupRequest& request) {
+void CMainWindow::ComputeDescriptionRequest(const SetupRequest& request,
+                                            const LoadedDescription& loaded) {
     using Status = DescriptionOutcome::Status;
-    const bool colourOnly = request.kind == SetupRequest::Kind::kColourOnly;
     const std::string& path = request.descPath;
     const PathParts dir = SplitPath(NewImagePath("", ""));
-    const DescriptionChecks checks{.fields = !colourOnly,
-                                   .claimFor = colourOnly ? nullptr : &m_comp};
+    DescriptionPlan plan;
+    plan.colourOnly = request.kind == SetupRequest::Kind::kColourOnly;
     const DescriptionOutcome o =
-        request.descText
-            ? ApplyDescriptionText(*request.descText, m_setup, dir.drive, dir.dir, checks)
-            : ApplyDescriptionFile(path, m_setup, dir.drive, dir.dir, checks);
+        ComputeDescription(m_comp, loaded, m_setup, dir.drive, dir.dir, plan);
     switch (o.status) {
         case Status::kRefused: {
             std::string why;
             for (const DescriptionLineError& e : o.lineErrors)
                 why += (why.empty() ? "" : "\n") + LineErrorText(e);
             Message(why, path);
-            return false;
+            return;
         }
         case Status::kBusy:
             Message(BusyImageMessage(o.imagePath), "Compute");
-            return false;
+            return;
         case Status::kCannotClaim:
             Message(FileMessage("Cannot create image", o.imagePath, o.osError), "File error");
-            return false;
+            return;
         case Status::kCannotRead:
             // A name typed on the command line may not be there, and is named; from the menu,
             // as a cancelled dialog, without a message.
             if (request.named && o.osError != 0)
                 Message(platform::OpeningErrorText(path, o.osError), "File Open Error");
-            return false;
+            return;
         case Status::kUnsafeName:
-            Message(LinePrefix(*o.desc, "IMAGEDESC") + DescriptionProblem(SetupField::name), path);
-            return false;
+            Message(LinePrefix(*loaded.desc, "IMAGEDESC") + DescriptionProblem(SetupField::name),
+                    path);
+            return;
         case Status::kInvalidField:
             // The values must make an image before its colour file is written.
-            Message(LinePrefix(*o.desc, InfoOf(o.invalid).keyword) + DescriptionProblem(o.invalid),
-                    path);
-            return false;
+            Message(
+                LinePrefix(*loaded.desc, InfoOf(o.invalid).keyword) + DescriptionProblem(o.invalid),
+                path);
+            return;
+        case Status::kStarted:
+            ShowStart(o.start, std::string());
+            return;
         case Status::kMissingFields:  // not asked for: the displayed image gives them
+        case Status::kHostRefused:    // nor these: the window adjusts nothing and declines nothing
+        case Status::kDeclined:
+        case Status::kChecked:
         case Status::kApplied:
-            break;
+            return;
     }
-    return static_cast<bool>(o.applied);
 }
 
 int CMainWindow::SetUpComputation(const SetupRequest& request) {
@@ -390,13 +394,15 @@ int CMainWindow::SetUpComputation(const SetupRequest& request) {
         s.deepBox = DeepByRequest(m_image) ? 1 : 0;
 
     const platform::VisibleCursor cursor;
-    bool confirmed;
-    const bool fromDialog = !request.FromDescription();
+    bool confirmed = false;
     if (request.FromDescription()) {
         const bool colourOnly = request.kind == Kind::kColourOnly;
+        const LoadedDescription loaded =
+            request.descText ? LoadDescriptionText(*request.descText, request.descPath)
+                             : LoadDescriptionFile(request.descPath);
         // Asked before the description writes the image's colour file.
-        confirmed =
-            (colourOnly || ConfirmReplacingFor(request.descPath)) && ApplyDescription(request);
+        if (colourOnly || ConfirmReplacingFor(loaded))
+            ComputeDescriptionRequest(request, loaded);
         if (colourOnly)
             return 0;
     } else {
@@ -412,16 +418,15 @@ int CMainWindow::SetUpComputation(const SetupRequest& request) {
                  !ConfirmReplacing(JobName(s), EqualsIgnoringCase(s.initialColoring, JobName(s))));
     }
 
-    if (confirmed && fromDialog && m_job.active) {
+    if (confirmed && m_job.active) {
         // Planned while another computes: it starts when that one is done.
         const PathParts where = SplitPath(NewImagePath("", ""));
         m_planned.push_back({s, m_image.Path(), where.drive, where.dir});
         SetStatusText(JobName(s) + " starts when " + m_job.header.Name() + " is finished");
     } else if (confirmed) {
         const PathParts where = SplitPath(NewImagePath("", ""));
-        StartSetUp(s, fromDialog ? m_image.Path() : std::string(), where.drive, where.dir);
+        StartSetUp(s, m_image.Path(), where.drive, where.dir);
     }
-    m_comp.ReleaseClaim();
     UpdateMenus();
     DrawMenuBar();
     return m_job.active;
@@ -429,7 +434,10 @@ int CMainWindow::SetUpComputation(const SetupRequest& request) {
 
 void CMainWindow::StartSetUp(const ComputeSetup& s, const std::string& parent,
                              const std::string& drive, const std::string& dir) {
-    const JobStart start = StartComputation(m_comp, s, drive, dir);
+    ShowStart(StartComputation(m_comp, s, drive, dir), parent);
+}
+
+void CMainWindow::ShowStart(const JobStart& start, const std::string& parent) {
     if (const UserMessage m = MessageFor(start.copied); !m.text.empty())
         Message(m.text, m.caption);
     if (start.started) {
@@ -461,7 +469,6 @@ void CMainWindow::StartPlanned() {
     m_planned.erase(m_planned.begin());
     SetStatusText({});
     StartSetUp(next.setup, next.parent, next.drive, next.dir);
-    m_comp.ReleaseClaim();
 }
 
 void CMainWindow::OnEnterKey() {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "compute/ahead.h"
@@ -33,11 +34,6 @@ namespace {
 static_assert(ContextSize(1) == 20738 && ContextSize(CImageFile::kNarrowWidth) == 20738);
 static_assert(ContextSize(1281) == 258 + 16 * 1281);
 constexpr const char* kContextTempExt = "$CT";
-
-// The temporaries of an image's contexts: NAME~XXXXXX.$CT, a name of this process's own.
-std::string TemporaryPattern(const CImageFile& image, const std::string& name) {
-    return MakePath(image.Drive(), image.Directory(), name + "~*", kContextTempExt);
-}
 
 std::string TemporarySuffix() {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -155,7 +151,10 @@ EndReport CComputation::EndJob() {
 
 void CComputation::Finish() {
     DropContextSpace();
-    m_lock.Release();
+    {
+        // The job's lock ends with it.
+        const CImageLock ended = std::move(m_lock);
+    }
     m_savedRow.reset();
     m_savedPath.clear();
 }
@@ -168,11 +167,8 @@ int CComputation::Continue() {
     m_jobimage.Close();
     m_jobimage.SetPath(
         MakePath(m_jobimage.Drive(), m_jobimage.Directory(), m_job.header.Name(), theImageExt));
-    if (!m_lock.Held() || !EqualsIgnoringCase(m_lock.Path(), m_jobimage.Path())) {
-        const std::string path = m_jobimage.Path();
-        if (m_lock.Acquire(path, false) != CImageLock::Result::kLocked)
-            return 0;
-    }
+    if (!TakeLock(m_jobimage.Path(), {}, false))
+        return 0;
     if (!m_jobimage.OpenForUpdate() || !m_lock.Covers(m_jobimage)) {
         m_jobimage.Close();
         return 0;
@@ -243,15 +239,20 @@ void CComputation::DropContextSpace() {
 }
 
 void CComputation::RemoveStaleTemporaries() {
-    // Under the image's lock every temporary of its contexts is one a dead process left.
+    // Under the image's lock every temporary of its contexts (NAME~XXXXXX.$CT) and every new file
+    // meant to replace it (NAME~XXXXXX.$IM) is one a dead process left.
     const std::string name = m_job.header.Name();
     if (!IsPlainBaseName(name))
         return;
-    for (const std::string& found : platform::FindFiles(TemporaryPattern(m_jobimage, name))) {
-        try {
-            platform::File::Remove(MakePath(m_jobimage.Drive(), m_jobimage.Directory(),
-                                            SplitPath(found).base, kContextTempExt));
-        } catch (const platform::FileException&) {
+    for (const char* ext : {kContextTempExt, CImageLock::kReplacementExt}) {
+        const std::string pattern =
+            MakePath(m_jobimage.Drive(), m_jobimage.Directory(), name + "~*", ext);
+        for (const std::string& found : platform::FindFiles(pattern)) {
+            try {
+                platform::File::Remove(MakePath(m_jobimage.Drive(), m_jobimage.Directory(),
+                                                SplitPath(found).base, ext));
+            } catch (const platform::FileException&) {
+            }
         }
     }
 }
@@ -563,7 +564,8 @@ CComputation::ResumeResult CComputation::Resume(std::string_view drive, std::str
     ChooseKernel();
     m_jobimage.SetPath(MakePath(drive, dir, name, theImageExt));
     result.imagePath = m_jobimage.Path();
-    const CImageLock::Result locked = m_lock.Acquire(result.imagePath, false);
+    TakeLock(result.imagePath, {}, false);
+    const CImageLock::Result locked = m_lock.Status();
     if (locked == CImageLock::Result::kBusy) {
         // Taken between the look and now: another computation has just resumed it.
         result.busy.push_back(result.contextPath);

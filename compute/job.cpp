@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "compute/ahead.h"
@@ -95,7 +96,7 @@ bool CComputation::MakeDeepKernel(const FullCoordinates& corners) {
 }
 
 int CComputation::Start(const ComputeJob& job, std::string_view imagePath,
-                        const FullCoordinates* deep) {
+                        const FullCoordinates* deep, CImageLock claim) {
     m_kernel->Stop();
     m_job = job;
     m_job.active = 0;
@@ -114,7 +115,7 @@ int CComputation::Start(const ComputeJob& job, std::string_view imagePath,
     m_cbuff.resize(BlockElements(m_job.width), 0);
     m_jobimage.Close();
     m_jobimage.SetPath(imagePath);
-    if (Claim(m_jobimage.Path()) != CImageLock::Result::kLocked)
+    if (!TakeLock(m_jobimage.Path(), std::move(claim), true))
         return 0;
     m_startProblem = StartProblem::kCannotCreate;
     m_savedRow.reset();
@@ -124,30 +125,39 @@ int CComputation::Start(const ComputeJob& job, std::string_view imagePath,
         return 0;
     }
     RemoveStaleTemporaries();
-    // An image there already is replaced by a new file (the lock's own) rather than written
-    // into. Should the header not go in, the new file goes again with the lock.
-    bool ready = ReserveContextSpace(&m_startError);
-    if (ready && !m_lock.Created()) {
-        const CImageLock::Result renewed = m_lock.Renew();
-        if (renewed == CImageLock::Result::kBusy)
-            m_startProblem = StartProblem::kBusy;
-        m_startError = m_lock.OsError();
-        ready = renewed == CImageLock::Result::kLocked;
-    }
     // The corners go beside the image before its header, so that no deep image is ever without
     // them; an earlier image's corners go before this one could be taken for it. Both after the
     // room for the context, so that a full disk changes nothing.
     bool wroteCorners = false;
-    if (ready) {
-        if (deep) {
-            wroteCorners = WriteCoordinatesOf(m_jobimage.Path(), *deep, &m_startError);
-            ready = wroteCorners;
-        } else {
-            ready = RemoveCoordinatesOf(m_jobimage.Path(), &m_startError);
-        }
+    auto corners = [&](int* osError) {
+        if (!deep)
+            return RemoveCoordinatesOf(m_jobimage.Path(), osError);
+        wroteCorners = WriteCoordinatesOf(m_jobimage.Path(), *deep, osError);
+        return wroteCorners;
+    };
+    bool ready = ReserveContextSpace(&m_startError);
+    if (ready && m_lock.Created() && m_lock.Empty()) {
+        ready = corners(&m_startError) && m_jobimage.Create(m_job.header, &m_startError);
+    } else if (ready) {
+        // An image there already (one a stopped job of this computation left under the lock it
+        // kept, too) is replaced by a new file (the lock's own) rather than written into; it
+        // takes the image's place only with its header, so that a start that fails keeps the
+        // image that was there.
+        const ImageHeader::Bytes header = m_job.header.ToBytes();
+        const CImageLock::Result renewed = m_lock.Renew([&](platform::File& file, int* osError) {
+            try {
+                file.Write(header.data(), header.size());
+            } catch (const platform::FileException& e) {
+                *osError = e.OsError();
+                return false;
+            }
+            return corners(osError);
+        });
+        if (renewed == CImageLock::Result::kBusy)
+            m_startProblem = StartProblem::kBusy;
+        m_startError = m_lock.OsError();
+        ready = renewed == CImageLock::Result::kLocked && m_jobimage.OpenForUpdate();
     }
-    if (ready && !m_jobimage.Create(m_job.header, &m_startError))
-        ready = false;
     if (ready && !m_lock.Covers(m_jobimage)) {
         m_startError = EBUSY;
         ready = false;
@@ -179,24 +189,31 @@ void CComputation::Abandon() {
     Finish();
 }
 
-CImageLock::Result CComputation::Claim(std::string_view imagePath) {
-    if (m_lock.Held() && EqualsIgnoringCase(m_lock.Path(), imagePath)) {
-        m_startProblem = StartProblem::kNone;
-        return CImageLock::Result::kLocked;
-    }
+bool CComputation::HoldsLockOf(std::string_view imagePath) const {
+    return m_lock.Held() && EqualsIgnoringCase(m_lock.Path(), imagePath);
+}
+
+bool CComputation::TakeLock(std::string_view imagePath, CImageLock claim, bool create) {
     // The running job keeps its own image.
     if (m_job.active) {
         m_startProblem = StartProblem::kCannotCreate;
         m_startError = EBUSY;
-        return CImageLock::Result::kFailed;
+        return false;
     }
-    DropContextSpace();
-    const CImageLock::Result r = m_lock.Acquire(imagePath, true);
+    const bool kept = HoldsLockOf(imagePath);
+    const bool given = claim.Held() && EqualsIgnoringCase(claim.Path(), imagePath);
+    if (!kept || given) {
+        // The room reserved for another image's context goes with that image's lock.
+        DropContextSpace();
+        m_lock = CImageLock{};
+        m_lock = given ? std::move(claim) : CImageLock::Claim(imagePath, create);
+    }
+    const CImageLock::Result r = m_lock.Status();
     m_startProblem = r == CImageLock::Result::kBusy     ? StartProblem::kBusy
                      : r == CImageLock::Result::kLocked ? StartProblem::kNone
                                                         : StartProblem::kCannotCreate;
     m_startError = m_lock.OsError();
-    return r;
+    return r == CImageLock::Result::kLocked;
 }
 
 void CComputation::Run() {

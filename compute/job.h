@@ -155,25 +155,20 @@ class CComputation {
     // a second one would have to be closed, and the file stays the job's to open and close.
     CImageFile& ImageToRead() { return m_jobimage; }
 
-    // Takes the lock of the image at imagePath for a computation about to start, before any file
-    // of the image is written; Start takes it itself when it was not claimed. kBusy: another
-    // computation (of this process or another) has the image.
-    CImageLock::Result Claim(std::string_view imagePath);
-    // Gives up a claim that no job followed (a set-up refused after it); nothing while a job runs.
-    void ReleaseClaim() {
-        if (!m_job.active)
-            Finish();
-    }
-
     // Takes the record (which must have its start values), creates the image file at imagePath
-    // with its header and starts the job. From here the job holds the image's lock and the room
-    // to save its context, so that it can always stop safely. 0 when it cannot start (see
-    // LastStartProblem); the job stays idle then.
+    // with its header and starts the job. From here the job owns the image's lock and the room
+    // to save its context, so that it can always stop safely; the lock goes when the job ends.
+    // 0 when it cannot start (see LastStartProblem); the job stays idle then, without the lock.
+    // claim: the image's lock as the host took it before writing anything of the image
+    // (CImageLock::Claim); without one on imagePath, Start takes it itself.
     // With deep, the image is computed in deep mode from those corners (the job's bounds are
     // their rounding), which go into its coordinates file; without, any coordinates file of an
     // earlier image of that name is removed.
     int Start(const ComputeJob& job, std::string_view imagePath,
-              const FullCoordinates* deep = nullptr);
+              const FullCoordinates* deep = nullptr, CImageLock claim = {});
+    // True when the computation holds the lock of that image: its job runs, or stopped without
+    // a new context and may be taken up again (EndJob).
+    bool HoldsLockOf(std::string_view imagePath) const;
     enum class StartProblem {
         kNone,
         kBusy,          // another computation has the image
@@ -289,6 +284,10 @@ class CComputation {
     bool ReserveContextSpace(int* osError);
     void DropContextSpace();
     void RemoveStaleTemporaries();
+    // The job's lock of imagePath from here: the claim given when it is that image's, the one
+    // a stopped job of that image kept, or a new one (with create, of a new empty file). Sets
+    // the start problem; false when the image is not the job's.
+    bool TakeLock(std::string_view imagePath, CImageLock claim, bool create);
     // The computation is over: its lock and reserved room go.
     void Finish();
     void WriteRows(unsigned firstRow, unsigned rows);
@@ -341,7 +340,7 @@ class CComputation {
     std::vector<long double> m_columnX;
     std::chrono::milliseconds m_checkpointEvery{std::chrono::seconds(60)};
     std::chrono::steady_clock::time_point m_nextCheckpoint;
-    CImageLock m_lock;
+    CImageLock m_lock;                   // the image's, from the start until the job ends
     platform::File m_spare;              // the reserved temporary of the next context
     std::optional<unsigned> m_savedRow;  // row of the context this computation has on the disk
     std::string m_savedPath;             // that context, when it is below the state directory

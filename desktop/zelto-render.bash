@@ -8,18 +8,21 @@ _zelto_render() {
             COMPREPLY=($(compgen -d -- "$cur"))
             return
             ;;
-        --threads | --checkpoint | --zoom-frames | --frame-prefix | --shard | --verify)
+        --threads | --checkpoint | --zoom-frames | --frame-prefix | --shard | --rows | --join | \
+            --supersample | --verify)
             return
             ;;
     esac
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--image-dir --bmp --bmp24 --png --png24 --resume --overwrite --threads
-            --checkpoint --zoom-frames --frame-prefix --shard --deep --verify --quiet --help
-            --version' -- "$cur"))
+        COMPREPLY=($(compgen -W '--image-dir --bmp --bmp24 --png --png24 --png16 --supersample
+            --rows --join --smooth --resume --overwrite --threads --checkpoint --zoom-frames
+            --frame-prefix --shard --deep --verify --quiet --help --version' -- "$cur"))
         return
     fi
-    # Description files, whatever the case of their extension, and directories to reach them.
+    # Description files and the pictures that carry one, whatever the case of their extension,
+    # and directories to reach them.
     local IFS=$'\n'
-    COMPREPLY=($(compgen -d -- "$cur") $(compgen -f -X '!*.[dD][sS][cC]' -- "$cur"))
+    COMPREPLY=($(compgen -d -- "$cur") $(compgen -f -X '!*.[dD][sS][cC]' -- "$cur")
+        $(compgen -f -X '!*.[pP][nN][gG]' -- "$cur"))
 }
 complete -o filenames -F _zelto_render zelto-render

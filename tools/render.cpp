@@ -181,15 +181,36 @@ class Renderer {
     bool Stopping() const { return m_env.stop && m_env.stop->load(); }
     bool UseImageDirectory();
     void ResumeContexts();
-    // Reads a description into m_setup, pre-filled from MAIN and checked, and keeps it in
-    // m_description; applying it also writes its colour file. False after a message when it
-    // cannot be computed.
-    // notes: say what was dropped and warn; off for a first look before the real one.
-    bool PrepareDescription(const std::string& hostPath, bool apply, bool notes = true);
+    // The description a host path names, read once: a picture's text chunk, or the file. None
+    // after a message.
+    std::optional<LoadedDescription> LoadDescription(const std::string& hostPath);
+    // Pre-fills m_setup from MAIN, and the plan that goes with it: every value given when there
+    // is no MAIN to take them from (mainProblem: why it cannot give them), and --supersample's
+    // samples (refusal: why the image cannot hold them).
+    DescriptionPlan PlanDescription(std::string& mainProblem, std::string& refusal);
+    // When what was dropped from a description is told: with the first look at it, or only once
+    // it passed the checks (a first look is what refuses it), or never.
+    enum class Notes { kNone, kWithChecks, kWhenPassed };
+    // The messages of a description step, in the order the step met them; false when it was
+    // refused (or declined: the caller says why).
+    bool TellDescription(const std::string& hostPath, const LoadedDescription& loaded,
+                         const DescriptionOutcome& o, Notes notes, const std::string& mainProblem,
+                         const std::string& refusal);
+    // Checks a description against m_setup, pre-filled from MAIN, and puts its values into it,
+    // writing nothing. False after a message when it cannot be computed.
+    bool PrepareDescription(const std::string& hostPath, const LoadedDescription& loaded);
+    // The image's state looked at under its lock: computed, only its colour file written, or
+    // left alone.
+    using ClaimedLook = std::function<DescriptionPlan::Go(ComputeSetup&)>;
+    // The description step: checked, its image claimed (claim, when held already), looked at,
+    // its colour file written, and its job started and run to its end; messages for what went
+    // wrong.
+    DescriptionOutcome ComputeDescription(const std::string& hostPath,
+                                          const LoadedDescription& loaded,
+                                          const ClaimedLook& look = {}, CImageLock claim = {});
     // A description named on the command line: computed, continued from the context a stopped
     // run left, or kept when its image is already complete.
     void RenderDescription(const std::string& hostPath);
-    void ComputeDescription(const std::string& hostPath);
     void RunZoom();
     void ComputeFrame(const ZoomSequence& zoom, unsigned k);
     Outcome RunJob();
@@ -249,8 +270,7 @@ class Renderer {
     Progress m_progress;
     CComputeAhead m_ahead;  // before the computation, which stops it when it goes
     CComputation m_comp;
-    ComputeSetup m_setup;       // kept between set-ups, as the window keeps its own
-    Description m_description;  // the last one read
+    ComputeSetup m_setup;  // kept between set-ups, as the window keeps its own
     std::string m_drive, m_dir;
     std::string m_imageHost;  // the --image-dir given, as an absolute host path
     bool m_failed = false;
@@ -413,38 +433,57 @@ void Renderer::ResumeContexts() {
     }
 }
 
-bool Renderer::PrepareDescription(const std::string& hostPath, bool apply, bool notes) {
-    // Pre-fill as from the displayed image, which is MAIN here; coordinates as Redo takes them,
-    // since there is no selection to take them from.
-    ComputeSetup& s = m_setup;
-    BeginSetup(s, m_comp.Job());
-    std::string mainProblem;
-    const bool haveMain = PrefillFromMain(s, m_drive, m_dir, &mainProblem);
-
-    using Status = DescriptionOutcome::Status;
-    const DescriptionChecks checks{.fields = true,
-                                   .complete = !haveMain,
-                                   .apply = apply,
-                                   .claimFor = apply ? &m_comp : nullptr};
+std::optional<LoadedDescription> Renderer::LoadDescription(const std::string& hostPath) {
     // A picture carries its description in a text chunk: that is what is read, as the window
     // reads it, never the picture's bytes taken for lines of text.
     const std::string dosPath = platform::DosPathOf(hostPath);
-    std::optional<std::string> pictureText;
-    if (IsPngFile(dosPath)) {
-        pictureText = ReadPngDescription(dosPath);
-        if (!pictureText) {
-            Fail(hostPath, "the picture carries no Zelto description to compute");
-            return false;
-        }
-        if (pictureText->find('\0') != std::string::npos) {
-            Fail(hostPath,
-                 "the picture's description holds a NUL byte: it is no Zelto description");
-            return false;
-        }
+    if (!IsPngFile(dosPath))
+        return LoadDescriptionFile(dosPath);
+    const std::optional<std::string> text = ReadPngDescription(dosPath);
+    if (!text) {
+        Fail(hostPath, "the picture carries no Zelto description to compute");
+        return std::nullopt;
     }
-    const DescriptionOutcome o = pictureText
-                                     ? ApplyDescriptionText(*pictureText, s, m_drive, m_dir, checks)
-                                     : ApplyDescriptionFile(dosPath, s, m_drive, m_dir, checks);
+    if (text->find('\0') != std::string::npos) {
+        Fail(hostPath, "the picture's description holds a NUL byte: it is no Zelto description");
+        return std::nullopt;
+    }
+    return LoadDescriptionText(*text, dosPath);
+}
+
+DescriptionPlan Renderer::PlanDescription(std::string& mainProblem, std::string& refusal) {
+    // Pre-fill as from the displayed image, which is MAIN here; coordinates as Redo takes them,
+    // since there is no selection to take them from.
+    BeginSetup(m_setup, m_comp.Job());
+    const bool haveMain = PrefillFromMain(m_setup, m_drive, m_dir, &mainProblem);
+    DescriptionPlan plan;
+    plan.complete = !haveMain;
+    // Anti-aliased: the image is the samples, n times as wide and high over the same region.
+    plan.adjust = [this, &refusal](ComputeSetup& s) {
+        const unsigned n = m_options.supersample;
+        if (n <= 1)
+            return true;
+        const unsigned long w = std::strtoul(s.horizontalSize.c_str(), nullptr, 10) * n;
+        const unsigned long h = std::strtoul(s.verticalSize.c_str(), nullptr, 10) * n;
+        if (w > CImageFile::kMaxWidth || h > CImageFile::kMaxHeight) {
+            refusal = Format(
+                "WIDTH %s and HEIGHT %s with --supersample %u make %lu x %lu "
+                "samples; an image holds at most %u x %u",
+                s.horizontalSize.c_str(), s.verticalSize.c_str(), n, w, h, CImageFile::kMaxWidth,
+                CImageFile::kMaxHeight);
+            return false;
+        }
+        s.horizontalSize = std::to_string(w);
+        s.verticalSize = std::to_string(h);
+        return true;
+    };
+    return plan;
+}
+
+bool Renderer::TellDescription(const std::string& hostPath, const LoadedDescription& loaded,
+                               const DescriptionOutcome& o, Notes notes,
+                               const std::string& mainProblem, const std::string& refusal) {
+    using Status = DescriptionOutcome::Status;
     switch (o.status) {
         case Status::kBusy:
             Fail(hostPath, BusyMessage(o.imagePath));
@@ -461,8 +500,8 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply, bool 
                 Fail(hostPath, LineErrorText(e) + (e.line > 0 ? "; nothing is written" : ""));
             return false;
         case Status::kUnsafeName:
-            Fail(hostPath, LinePrefix(*o.desc, "IMAGEDESC") + "IMAGEDESC name \"" +
-                               Printable(o.desc->name.value_or("")) +
+            Fail(hostPath, LinePrefix(*loaded.desc, "IMAGEDESC") + "IMAGEDESC name \"" +
+                               Printable(loaded.desc->name.value_or("")) +
                                "\" is not a plain base name (1 to 11 letters, digits, '_' or '-')");
             return false;
         case Status::kMissingFields: {
@@ -477,42 +516,39 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply, bool 
                                           " cannot give them: " + mainProblem));
             return false;
         }
+        case Status::kDeclined:  // the host says why
+            return false;
         case Status::kInvalidField:
+        case Status::kHostRefused:
+        case Status::kChecked:
         case Status::kApplied:
+        case Status::kStarted:
             break;
     }
-    const Description& desc = *o.desc;
-    if (notes && (desc.droppedRanges || desc.droppedBands || desc.truncated)) {
+    const Description& desc = *loaded.desc;
+    if ((notes == Notes::kWithChecks || (notes == Notes::kWhenPassed && o.Passed())) &&
+        (desc.droppedRanges || desc.droppedBands || desc.truncated)) {
         Note(Format("%s: ignored %d RANGE and %d BAND lines past the colour table's slots%s",
                     hostPath.c_str(), desc.droppedRanges, desc.droppedBands,
                     desc.truncated ? ", and the text past 1 MiB" : ""));
     }
     // The values must make an image: the same checks as the window's set-up.
     if (o.status == Status::kInvalidField) {
-        Fail(hostPath, InvalidFieldsInFileOrder(desc, s));
+        Fail(hostPath, InvalidFieldsInFileOrder(desc, m_setup));
         return false;
     }
-    // Anti-aliased: the image is the samples, n times as wide and high over the same region.
-    if (const unsigned n = m_options.supersample; n > 1) {
-        const unsigned long w = std::strtoul(s.horizontalSize.c_str(), nullptr, 10) * n;
-        const unsigned long h = std::strtoul(s.verticalSize.c_str(), nullptr, 10) * n;
-        if (w > CImageFile::kMaxWidth || h > CImageFile::kMaxHeight) {
-            Fail(hostPath, Format("WIDTH %s and HEIGHT %s with --supersample %u make %lu x %lu "
-                                  "samples; an image holds at most %u x %u",
-                                  s.horizontalSize.c_str(), s.verticalSize.c_str(), n, w, h,
-                                  CImageFile::kMaxWidth, CImageFile::kMaxHeight));
-            return false;
-        }
-        s.horizontalSize = std::to_string(w);
-        s.verticalSize = std::to_string(h);
+    if (o.status == Status::kHostRefused) {
+        Fail(hostPath, refusal);
+        return false;
     }
-    if (notes && apply && (desc.nranges == 0 || desc.nbands == 0)) {
+    const bool applied = o.status == Status::kApplied || o.status == Status::kStarted;
+    if (notes != Notes::kNone && applied && (desc.nranges == 0 || desc.nbands == 0)) {
         Note("zelto-render: warning: " + hostPath + " has no " +
              (desc.nranges == 0 ? "RANGE" : "BAND") +
              " lines: the image is computed, but its colour table colours every pixel black");
     }
-    m_colorWritten = apply && o.applied.colorWritten;
-    if (apply && !o.applied.colorWritten) {
+    m_colorWritten = applied && o.applied.colorWritten;
+    if (applied && !o.applied.colorWritten) {
         // Not a note -q hides: without it the image takes other colours than the description's.
         m_progress.ClearLine();
         m_env.err << "zelto-render: " << HostOf(o.applied.colorPath)
@@ -522,45 +558,95 @@ bool Renderer::PrepareDescription(const std::string& hostPath, bool apply, bool 
                   << std::flush;
         m_incomplete = true;
     }
-    m_description = desc;
     return true;
 }
 
+bool Renderer::PrepareDescription(const std::string& hostPath, const LoadedDescription& loaded) {
+    std::string mainProblem, refusal;
+    const DescriptionPlan plan = PlanDescription(mainProblem, refusal);
+    const DescriptionOutcome o = CheckDescription(loaded, m_setup, plan);
+    return TellDescription(hostPath, loaded, o, Notes::kWithChecks, mainProblem, refusal);
+}
+
+DescriptionOutcome Renderer::ComputeDescription(const std::string& hostPath,
+                                                const LoadedDescription& loaded,
+                                                const ClaimedLook& look, CImageLock claim) {
+    using Go = DescriptionPlan::Go;
+    std::string mainProblem, refusal;
+    DescriptionPlan plan = PlanDescription(mainProblem, refusal);
+    plan.claimed = [&](ComputeSetup& s) {
+        const Go go = look ? look(s) : Go::kCompute;
+        // --deep, or the description's MODE DEEP line.
+        if (go == Go::kCompute)
+            s.deepBox = m_options.deep || s.deepBox ? 1 : 0;
+        return go;
+    };
+    const DescriptionOutcome o =
+        ::ComputeDescription(m_comp, loaded, m_setup, m_drive, m_dir, plan, std::move(claim));
+    if (!TellDescription(hostPath, loaded, o, Notes::kWhenPassed, mainProblem, refusal) ||
+        o.status != DescriptionOutcome::Status::kStarted)
+        return o;
+    const ComputeSetup& s = m_setup;
+    const JobStart& start = o.start;
+    if (const UserMessage m = MessageFor(start.copied); !m.text.empty())
+        Note("zelto-render: warning: " + m.text + " " + HostOf(start.copied.path));
+    if (!start.started) {
+        if (start.busy) {
+            Fail(hostPath, BusyMessage(start.imagePath));
+            return o;
+        }
+        if (!start.deepProblem.empty()) {
+            Fail(hostPath, "deep mode cannot compute this region: " + start.deepProblem);
+            return o;
+        }
+        std::string why;
+        if (const auto dir = platform::HostPathOf(MakePath(m_drive, m_dir, "", ""));
+            dir && ::access(dir->c_str(), W_OK) != 0)
+            why = std::string(": ") + std::strerror(errno);
+        else if (start.osError)
+            why = std::string(": ") + std::strerror(start.osError);
+        Fail(hostPath, "Cannot create image " + HostOf(start.imagePath) + why);
+        // Without its image the colour file the description wrote for it is of no use.
+        if (m_colorWritten && !platform::File::Exists(start.imagePath)) {
+            try {
+                platform::File::Remove(ImagePath(s.newImageName, theColorExt));
+            } catch (const platform::FileException&) {
+            }
+        }
+        return o;
+    }
+    Finish(m_comp.Job().header.Name(), RunJob());
+    return o;
+}
+
 void Renderer::RenderDescription(const std::string& hostPath) {
-    // A first look, nothing written: the name, and what the image directory holds under it.
-    if (!PrepareDescription(hostPath, false, false))
+    using Go = DescriptionPlan::Go;
+    const std::optional<LoadedDescription> loaded = LoadDescription(hostPath);
+    if (!loaded)
+        return;
+    // What the image directory holds under the name, looked at under the image's lock, so that
+    // no other process changes it between the look and the use.
+    FrameState state = FrameState::kToCompute;
+    const auto look = [&](ComputeSetup& s) {
+        state = ProbeFrame(m_drive, m_dir, s, false);
+        if (state == FrameState::kOther && !m_options.overwrite)
+            return Go::kDecline;
+        // Kept, with the colour file as the description gives it, since its colours may have
+        // changed.
+        if (state == FrameState::kComplete || state == FrameState::kStopped)
+            return Go::kColourFileOnly;
+        return Go::kCompute;
+    };
+    const DescriptionOutcome o = ComputeDescription(hostPath, *loaded, look);
+    if (o.status == DescriptionOutcome::Status::kDeclined) {
+        Fail(HostOf(o.imagePath), "holds another image (region, depth or size) than " + hostPath +
+                                      " describes; it is kept: give --overwrite to replace it, "
+                                      "or give the description another IMAGEDESC name");
+        return;
+    }
+    if (o.status != DescriptionOutcome::Status::kApplied)
         return;
     const std::string name = m_setup.newImageName;
-    const std::string imagePath = ImagePath(name, theImageExt);
-    // Under the image's lock, so that no other process changes it between the look and the use.
-    const CImageLock::Result claimed = m_comp.Claim(imagePath);
-    if (claimed == CImageLock::Result::kBusy) {
-        Fail(hostPath, BusyMessage(imagePath));
-        return;
-    }
-    if (claimed != CImageLock::Result::kLocked) {
-        Fail(hostPath, "Cannot create image " + HostOf(imagePath) + ": " +
-                           std::strerror(m_comp.LastStartError()));
-        return;
-    }
-    const FrameState state = ProbeFrame(m_drive, m_dir, m_setup, false);
-    if (state == FrameState::kOther && !m_options.overwrite) {
-        m_comp.ReleaseClaim();
-        Fail(HostOf(imagePath), "holds another image (region, depth or size) than " + hostPath +
-                                    " describes; it is kept: give --overwrite to replace it, "
-                                    "or give the description another IMAGEDESC name");
-        return;
-    }
-    if (state != FrameState::kComplete && state != FrameState::kStopped) {
-        ComputeDescription(hostPath);
-        return;
-    }
-    // The colour file as the description gives it, since its colours may have changed.
-    if (!PrepareDescription(hostPath, true)) {
-        m_comp.ReleaseClaim();
-        return;
-    }
-    m_comp.ReleaseClaim();
     if (state == FrameState::kComplete) {
         // Pictures asked for, coloured as the description now says; none twice in one run.
         if (m_computedHere.insert(name).second) {
@@ -582,7 +668,7 @@ void Renderer::RenderDescription(const std::string& hostPath) {
             return;
         case Status::NoContext:
             if (!resumed.busy.empty()) {
-                Fail(hostPath, BusyMessage(imagePath));
+                Fail(hostPath, BusyMessage(o.imagePath));
                 return;
             }
             break;
@@ -593,47 +679,7 @@ void Renderer::RenderDescription(const std::string& hostPath) {
         case Status::ImageMissing:
             break;
     }
-    ComputeDescription(hostPath);
-}
-
-void Renderer::ComputeDescription(const std::string& hostPath) {
-    if (!PrepareDescription(hostPath, true)) {
-        m_comp.ReleaseClaim();
-        return;
-    }
-    ComputeSetup& s = m_setup;
-    // --deep, or the description's MODE DEEP line.
-    s.deepBox = m_options.deep || s.deepBox ? 1 : 0;
-    const JobStart start = StartComputation(m_comp, s, m_drive, m_dir);
-    if (const UserMessage m = MessageFor(start.copied); !m.text.empty())
-        Note("zelto-render: warning: " + m.text + " " + HostOf(start.copied.path));
-    if (!start.started) {
-        m_comp.ReleaseClaim();
-        if (start.busy) {
-            Fail(hostPath, BusyMessage(start.imagePath));
-            return;
-        }
-        if (!start.deepProblem.empty()) {
-            Fail(hostPath, "deep mode cannot compute this region: " + start.deepProblem);
-            return;
-        }
-        std::string why;
-        if (const auto dir = platform::HostPathOf(MakePath(m_drive, m_dir, "", ""));
-            dir && ::access(dir->c_str(), W_OK) != 0)
-            why = std::string(": ") + std::strerror(errno);
-        else if (start.osError)
-            why = std::string(": ") + std::strerror(start.osError);
-        Fail(hostPath, "Cannot create image " + HostOf(start.imagePath) + why);
-        // Without its image the colour file the description wrote for it is of no use.
-        if (m_colorWritten && !platform::File::Exists(start.imagePath)) {
-            try {
-                platform::File::Remove(ImagePath(s.newImageName, theColorExt));
-            } catch (const platform::FileException&) {
-            }
-        }
-        return;
-    }
-    Finish(m_comp.Job().header.Name(), RunJob());
+    ComputeDescription(hostPath, *loaded);
 }
 
 Renderer::Outcome Renderer::RunJob() {
@@ -792,7 +838,8 @@ std::optional<ComputeJob> Renderer::BandJob(const std::string& hostPath) {
 
 void Renderer::RenderBand(const std::string& hostPath) {
     // Nothing of the image itself is written, so that every band can run at once.
-    if (!PrepareDescription(hostPath, false))
+    const std::optional<LoadedDescription> loaded = LoadDescription(hostPath);
+    if (!loaded || !PrepareDescription(hostPath, *loaded))
         return;
     const std::optional<ComputeJob> job = BandJob(hostPath);
     if (!job)
@@ -833,7 +880,8 @@ void Renderer::RenderBand(const std::string& hostPath) {
 }
 
 void Renderer::JoinBandsOf(const std::string& hostPath) {
-    if (!PrepareDescription(hostPath, false))
+    const std::optional<LoadedDescription> loaded = LoadDescription(hostPath);
+    if (!loaded || !PrepareDescription(hostPath, *loaded))
         return;
     const std::optional<ComputeJob> job = BandJob(hostPath);
     if (!job)
@@ -849,11 +897,10 @@ void Renderer::JoinBandsOf(const std::string& hostPath) {
         return;
     }
     // The colour file as computing the description writes it.
-    if (!PrepareDescription(hostPath, true)) {
-        m_comp.ReleaseClaim();
+    if (!ComputeDescription(hostPath, *loaded, [](ComputeSetup&) {
+             return DescriptionPlan::Go::kColourFileOnly;
+         }).Passed())
         return;
-    }
-    m_comp.ReleaseClaim();
     Note(Format("%s: joined %u bands into %s", name.c_str(), n, image.c_str()));
     WriteBmps(name, name);
 }
@@ -962,11 +1009,12 @@ void Renderer::RunZoom() {
     // The two ends as computing them would set them up, but nothing written for them.
     std::optional<ComputeSetup> from, to;
     Description fromDesc;
-    if (PrepareDescription(fromPath, false)) {
+    if (const auto loaded = LoadDescription(fromPath);
+        loaded && PrepareDescription(fromPath, *loaded)) {
         from = m_setup;
-        fromDesc = m_description;
+        fromDesc = *loaded->desc;
     }
-    if (PrepareDescription(toPath, false))
+    if (const auto loaded = LoadDescription(toPath); loaded && PrepareDescription(toPath, *loaded))
         to = m_setup;
     if (!from || !to)
         return;
@@ -1125,27 +1173,32 @@ void Renderer::ComputeFrame(const ZoomSequence& zoom, unsigned k) {
     }
     // The lock before anything of the frame is written, so that two processes never meet in it;
     // then a second look, since another may have completed it since the first.
-    const CImageLock::Result claimed = m_comp.Claim(imagePath);
-    if (claimed == CImageLock::Result::kBusy) {
+    CImageLock claim = CImageLock::Claim(imagePath);
+    if (claim.Status() == CImageLock::Result::kBusy) {
         m_failed = failedBefore;
         leftToOther();
         return;
     }
-    if (claimed != CImageLock::Result::kLocked) {
-        Fail(image, Format("cannot lock the image: %s", std::strerror(m_comp.LastStartError())));
+    if (!claim.Held()) {
+        Fail(image, Format("cannot lock the image: %s", std::strerror(claim.OsError())));
         account();
         return;
     }
     if (ProbeFrame(m_drive, m_dir, frame, false) == FrameState::kComplete) {
+        claim = CImageLock{};
         m_comp.Abandon();
         m_failed = failedBefore;
         alreadyComplete();
         return;
     }
-    if (writeDescription())
-        ComputeDescription(HostOf(dscPath));
-    else
+    if (writeDescription()) {
+        const std::string dsc = HostOf(dscPath);
+        if (const std::optional<LoadedDescription> loaded = LoadDescription(dsc))
+            ComputeDescription(dsc, *loaded, {}, std::move(claim));
+    } else {
+        claim = CImageLock{};
         m_comp.Abandon();
+    }
     account();
 }
 

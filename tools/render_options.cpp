@@ -198,10 +198,14 @@ ParsedArgs ParseRenderArgs(const std::vector<std::string>& args) {
 }
 
 std::string RenderUsage() {
-    return "Usage: zelto-render [options] FILE.DSC...\n"
+    return "Usage: zelto-render [options] FILE.DSC|PICTURE.png...\n"
+           "       zelto-render [options] --resume [FILE.DSC|PICTURE.png...]\n"
            "       zelto-render [options] --zoom-frames N FROM.DSC TO.DSC\n"
+           "       zelto-render [options] --rows I/N FILE.DSC\n"
+           "       zelto-render [options] --join N FILE.DSC\n"
            "Computes the images of description files, one after another, as Compute\n"
-           "Description does, into the image directory: NAME.ZIM and NAME.CLR.\n"
+           "Description does, into the image directory: NAME.ZIM and NAME.CLR. A PNG that\n"
+           "Zelto wrote stands for the description it carries.\n"
            "\n"
            "Options:\n"
            "  --image-dir DIR  the image directory, a host directory (default: the image\n"

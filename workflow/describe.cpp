@@ -1,5 +1,6 @@
 #include "workflow/describe.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
 
@@ -101,20 +102,42 @@ std::vector<DescriptionLineError> RegionErrors(const Description& desc, const Co
     return errors;
 }
 
+LoadedDescription LoadDescriptionFile(std::string_view dosPath) {
+    LoadedDescription loaded;
+    loaded.origin = std::string(dosPath);
+    if (!dosPath.empty())
+        loaded.desc = ReadDescriptionFile(dosPath, &loaded.osError);
+    if (loaded.desc)
+        loaded.lineErrors = DescriptionRefusal(*loaded.desc);
+    return loaded;
+}
+
+LoadedDescription LoadDescriptionText(std::string_view text, std::string_view origin) {
+    LoadedDescription loaded;
+    loaded.origin = std::string(origin);
+    loaded.desc = ParseDescriptionText(text);
+    loaded.lineErrors = DescriptionRefusal(*loaded.desc);
+    return loaded;
+}
+
 namespace {
 
-DescriptionOutcome ApplyRead(DescriptionOutcome out, ComputeSetup& setup,
-                             std::string_view colorDrive, std::string_view colorDir,
-                             const DescriptionChecks& checks) {
-    using Status = DescriptionOutcome::Status;
-    if (!out.desc) {
+using Status = DescriptionOutcome::Status;
+
+// The checks of a description against the pre-filled set-up; once it passes, checked is the
+// set-up with its fields, named after it, as the host adjusted it.
+DescriptionOutcome Check(const LoadedDescription& loaded, const ComputeSetup& setup,
+                         const DescriptionPlan& plan, ComputeSetup& checked) {
+    DescriptionOutcome out;
+    if (!loaded.desc) {
         out.status = Status::kCannotRead;
+        out.osError = loaded.osError;
         return out;
     }
-    const Description& desc = *out.desc;
-    out.lineErrors = DescriptionRefusal(desc);
-    if (!out.lineErrors.empty()) {
+    const Description& desc = *loaded.desc;
+    if (!loaded.lineErrors.empty()) {
         out.status = Status::kRefused;
+        out.lineErrors = loaded.lineErrors;
         return out;
     }
     const std::optional<std::string> name = DescriptionImageName(desc);
@@ -122,62 +145,93 @@ DescriptionOutcome ApplyRead(DescriptionOutcome out, ComputeSetup& setup,
         out.status = Status::kUnsafeName;
         return out;
     }
-    if (checks.complete) {
+    if (plan.complete) {
         out.missing = desc.MissingValueKeywords();
         if (!out.missing.empty()) {
             out.status = Status::kMissingFields;
             return out;
         }
     }
-    if (checks.fields) {
-        ComputeSetup check = setup;
-        ApplyDescriptionFields(desc, check);
-        check.newImageName = *name;
-        if (const auto bad = FirstInvalidField(check)) {
+    checked = setup;
+    ApplyDescriptionFields(desc, checked);
+    checked.newImageName = *name;
+    if (!plan.colourOnly) {
+        if (const auto bad = FirstInvalidField(checked)) {
             out.status = Status::kInvalidField;
             out.invalid = *bad;
             return out;
         }
-        out.lineErrors = RegionErrors(desc, check);
+        out.lineErrors = RegionErrors(desc, checked);
         if (!out.lineErrors.empty()) {
             out.status = Status::kRefused;
             return out;
         }
     }
-    if (!checks.apply) {
-        ApplyDescriptionFields(desc, setup);
-        setup.newImageName = *name;
-        setup.initialColoring = *name;
+    checked.initialColoring = *name;
+    if (!plan.colourOnly && plan.adjust && !plan.adjust(checked)) {
+        out.status = Status::kHostRefused;
         return out;
     }
-    if (checks.claimFor) {
-        out.imagePath = MakePath(colorDrive, colorDir, *name, theImageExt);
-        const CImageLock::Result r = checks.claimFor->Claim(out.imagePath);
-        if (r != CImageLock::Result::kLocked) {
-            out.status = r == CImageLock::Result::kBusy ? Status::kBusy : Status::kCannotClaim;
-            out.osError = checks.claimFor->LastStartError();
-            return out;
-        }
-    }
-    out.applied = ApplyDescription(desc, setup, colorDrive, colorDir);
+    out.status = Status::kChecked;
     return out;
 }
 
 }  // namespace
 
-DescriptionOutcome ApplyDescriptionFile(std::string_view dosPath, ComputeSetup& setup,
-                                        std::string_view colorDrive, std::string_view colorDir,
-                                        const DescriptionChecks& checks) {
-    DescriptionOutcome out;
-    if (!dosPath.empty())
-        out.desc = ReadDescriptionFile(dosPath, &out.osError);
-    return ApplyRead(std::move(out), setup, colorDrive, colorDir, checks);
+DescriptionOutcome CheckDescription(const LoadedDescription& loaded, ComputeSetup& setup,
+                                    const DescriptionPlan& plan) {
+    ComputeSetup checked;
+    DescriptionOutcome out = Check(loaded, setup, plan, checked);
+    if (out.Passed())
+        setup = std::move(checked);
+    return out;
 }
 
-DescriptionOutcome ApplyDescriptionText(std::string_view text, ComputeSetup& setup,
-                                        std::string_view colorDrive, std::string_view colorDir,
-                                        const DescriptionChecks& checks) {
-    DescriptionOutcome out;
-    out.desc = ParseDescriptionText(text);
-    return ApplyRead(std::move(out), setup, colorDrive, colorDir, checks);
+DescriptionOutcome ComputeDescription(CComputation& comp, const LoadedDescription& loaded,
+                                      ComputeSetup& setup, std::string_view drive,
+                                      std::string_view dir, const DescriptionPlan& plan,
+                                      CImageLock claim) {
+    ComputeSetup checked;
+    DescriptionOutcome out = Check(loaded, setup, plan, checked);
+    if (!out.Passed())
+        return out;
+    const Description& desc = *loaded.desc;
+    out.imagePath = MakePath(drive, dir, checked.newImageName, theImageExt);
+    DescriptionPlan::Go go = DescriptionPlan::Go::kColourFileOnly;
+    if (!plan.colourOnly) {
+        // The running job keeps its own image, and nothing of another is written meanwhile.
+        if (comp.Active()) {
+            out.status = Status::kCannotClaim;
+            out.osError = EBUSY;
+            return out;
+        }
+        // Under the image's lock before anything of it is written, so that nothing of an image
+        // another process computes is touched; a stopped job of it here holds it already.
+        if (!comp.HoldsLockOf(out.imagePath) &&
+            (!claim.Held() || !EqualsIgnoringCase(claim.Path(), out.imagePath)))
+            claim = CImageLock::Claim(out.imagePath);
+        if (!claim.Held() && !comp.HoldsLockOf(out.imagePath)) {
+            out.status =
+                claim.Status() == CImageLock::Result::kBusy ? Status::kBusy : Status::kCannotClaim;
+            out.osError = claim.OsError();
+            return out;
+        }
+        go = plan.claimed ? plan.claimed(checked) : DescriptionPlan::Go::kCompute;
+        if (go == DescriptionPlan::Go::kDecline) {
+            out.status = Status::kDeclined;
+            return out;
+        }
+    }
+    // The colour file as the description gives it; the set-up takes the description's values
+    // as checked, the host's adjustments with them.
+    ComputeSetup scratch = setup;
+    out.applied = ApplyDescription(desc, scratch, drive, dir);
+    setup = std::move(checked);
+    if (go != DescriptionPlan::Go::kCompute) {
+        out.status = Status::kApplied;
+        return out;
+    }
+    out.status = Status::kStarted;
+    out.start = StartComputation(comp, setup, drive, dir, std::move(claim));
+    return out;
 }

@@ -1,19 +1,30 @@
 #include "workflow/start_job.h"
 
+#include <cerrno>
+#include <utility>
+
 #include "compute/mp_kernel.h"
 #include "image/paths.h"
 #include "platform/dos_path.h"
 
 JobStart StartComputation(CComputation& comp, const ComputeSetup& setup, std::string_view drive,
-                          std::string_view dir) {
+                          std::string_view dir, CImageLock claim) {
     JobStart result;
     ComputeJob j = comp.Job();
     ConvertSetup(setup, j);
     const std::string name = j.header.Name();
     result.imagePath = MakePath(drive, dir, name, theImageExt);
-    if (comp.Claim(result.imagePath) != CImageLock::Result::kLocked) {
-        result.busy = comp.LastStartProblem() == CComputation::StartProblem::kBusy;
-        result.osError = comp.LastStartError();
+    if (comp.Active()) {
+        result.osError = EBUSY;
+        return result;
+    }
+    // A stopped job of this image may still hold its lock: Start takes that one up.
+    if ((!claim.Held() || !EqualsIgnoringCase(claim.Path(), result.imagePath)) &&
+        !comp.HoldsLockOf(result.imagePath))
+        claim = CImageLock::Claim(result.imagePath);
+    if (!claim.Held() && !comp.HoldsLockOf(result.imagePath)) {
+        result.busy = claim.Status() == CImageLock::Result::kBusy;
+        result.osError = claim.OsError();
         return result;
     }
     result.copied = CopyColorFile(setup.initialColoring,
@@ -23,7 +34,8 @@ JobStart StartComputation(CComputation& comp, const ComputeSetup& setup, std::st
     SetStartValues(j);
     const std::optional<FullCoordinates> deep = DeepCornersFor(setup, j);
     result.deep = deep.has_value();
-    result.started = comp.Start(j, result.imagePath, deep ? &*deep : nullptr) != 0;
+    result.started =
+        comp.Start(j, result.imagePath, deep ? &*deep : nullptr, std::move(claim)) != 0;
     if (!result.started && comp.LastStartProblem() == CComputation::StartProblem::kDeep)
         result.deepProblem = comp.LastDeepProblem();
     result.busy = !result.started && comp.LastStartProblem() == CComputation::StartProblem::kBusy;

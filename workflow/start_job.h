@@ -26,9 +26,10 @@ struct JobStart {
 // new image, fits the region to the image's aspect, sets the start values and creates the image
 // in drive and dir. Nothing is written when another computation has the image. A region whose
 // pixels 80-bit numbers cannot tell apart, or a set-up that asks for it, is computed in deep
-// mode from the full texts of its corners.
+// mode from the full texts of its corners. claim: the image's lock when the host holds it
+// already; the started job takes it over, and a start refused lets it go.
 JobStart StartComputation(CComputation& comp, const ComputeSetup& setup, std::string_view drive,
-                          std::string_view dir);
+                          std::string_view dir, CImageLock claim = {});
 
 // Ends a computation nobody watches, as the window ends one in the background: the final header,
 // and the image of a completed job closed (a stopped one leaves its context file).

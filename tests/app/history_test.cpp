@@ -1,7 +1,11 @@
 // Back and Forward through the images shown, across sessions, the window's place, and
 // bookmarks.
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 #include <fstream>
 
+#include "app/app.h"
 #include "app/app_fixture.h"
 #include "app/bookmarks.h"
 #include "app/history.h"
@@ -152,6 +156,89 @@ TEST_F(HistoryTest, ClosingKeepsTheWindowsSizeForTheNextStart) {
     ASSERT_TRUE(place);
     EXPECT_EQ(place->cx, 700);
     EXPECT_EQ(place->cy, 500);
+}
+
+// The program's own start, which puts the window where the last session left it.
+class StartTest : public HistoryTest {
+  protected:
+    ~StartTest() override { EndProgram(); }
+    CMainWindow& StartProgram() {
+        app = std::make_unique<CFractalApp>();
+        EXPECT_TRUE(app->InitInstance(*platform::Application::Instance()));
+        driver.ProcessEvents();
+        return *app->MainWindow();
+    }
+    // The application gone, and with it what it gave the event loop.
+    void EndProgram() {
+        platform::Application::Instance()->SetIdleHandler({});
+        platform::Application::Instance()->SetMainWindow(nullptr);
+        app.reset();
+    }
+    std::unique_ptr<CFractalApp> app;
+};
+
+// The next start gives the client area the size it had and puts the window where it was, moved
+// onto the screen where that lay off it; closing it again records the place it has, so that the
+// window does not creep or grow from session to session.
+TEST_F(StartTest, TheNextStartRestoresTheLastPlaceAndSize) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* what;
+        WindowPlace last;
+    } cases[] = {
+        {"on the screen", {30, 40, 500, 300}},
+        {"another size", {0, 10, 320, 240}},
+        {"off to the right and above", {screen.right() + 200, -120, 400, 260}},
+        {"off to the left and below", {-900, screen.bottom() + 50, 400, 260}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteWindowPlace(WindowPlaceFile(), c.last));
+        CMainWindow& w = StartProgram();
+        const platform::Rect frame = w.WindowRect();
+        const platform::Rect client = w.BareClientRect();
+        EXPECT_EQ(client.Width(), c.last.cx);
+        EXPECT_EQ(client.Height(), c.last.cy);
+        EXPECT_EQ(frame.left,
+                  std::clamp(c.last.x, screen.left(), screen.right() + 1 - frame.Width()));
+        EXPECT_EQ(frame.top,
+                  std::clamp(c.last.y, screen.top(), screen.bottom() + 1 - frame.Height()));
+
+        driver.Close(w);
+        const std::optional<WindowPlace> saved = ReadWindowPlace(WindowPlaceFile());
+        ASSERT_TRUE(saved);
+        EXPECT_EQ((std::vector<int>{saved->x, saved->y, saved->cx, saved->cy}),
+                  (std::vector<int>{frame.left, frame.top, client.Width(), client.Height()}));
+        EndProgram();
+    }
+}
+
+// Without a record of the last place, or with one that is damaged, the window makes room for
+// MAIN's 640 x 480 on the screen.
+TEST_F(StartTest, WithoutAUsableRecordTheWindowHoldsMain) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* what;
+        const char* record;  // none: no file
+    } cases[] = {
+        {"no record", nullptr},
+        {"an empty record", ""},
+        {"no size", "30 40\n"},
+        {"a size no screen has", "30 40 0 300\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(std::filesystem::path(WindowPlaceFile()).parent_path());
+        std::filesystem::remove(WindowPlaceFile());
+        if (c.record)
+            std::ofstream(WindowPlaceFile()) << c.record;
+        CMainWindow& w = StartProgram();
+        EXPECT_EQ(w.BareClientRect().Width(), 640);
+        EXPECT_EQ(w.BareClientRect().Height(), 480);
+        const platform::Rect frame = w.WindowRect();
+        EXPECT_TRUE(screen.contains(QRect(frame.left, frame.top, frame.Width(), frame.Height())));
+        EndProgram();
+    }
 }
 
 TEST_F(HistoryTest, ABookmarkIsADescriptionThatOpensOrComputesItsImage) {

@@ -96,39 +96,46 @@ void Kill(pid_t pid, int sig) {
     waitpid(pid, &status, 0);
 }
 
-}  // namespace
-
-TEST_F(AppTest, KilledAfterACheckpointTheNextStartResumesFromIt) {
-    Put("MAIN.ZIM", ImageFile(
-                        16, 16, 50, [](unsigned, unsigned) { return 1; }, 16, "MAIN"));
-    Put("MAIN.CLR", ColorFile());
-    Put("DEEP.CLR", ColorFile());  // else the colour message would wait for an answer
-    {
-        std::ofstream ini(tmp.Path() / "config" / "zelto" / "zelto.ini");
-        ini << "[Compute]\ncheckpoint=1\nthreads=1\n";
-    }
-    // A computation of a few seconds on one thread, stopped at row 3, for the program to resume at
-    // start-up.
+// MAIN, and DEEP stopped at row 3 with its context for the program to resume at start-up (a
+// computation of a few seconds on one thread); zelto.ini with one thread and a checkpoint every
+// `checkpoint` seconds. *whole, when given, gets DEEP as an uninterrupted run computes it.
+void PutStoppedDeep(const testing_support::TempDir& tmp, int checkpoint,
+                    std::vector<unsigned char>* whole = nullptr) {
+    const std::filesystem::path images = tmp.OnC("ZELTO");
+    WriteBytes(images / "MAIN.ZIM",
+               ImageFile(
+                   16, 16, 50, [](unsigned, unsigned) { return 1; }, 16, "MAIN"));
+    WriteBytes(images / "MAIN.CLR", ColorFile());
+    // DEEP's colours, else the colour message would wait for an answer.
+    WriteBytes(images / "DEEP.CLR", ColorFile());
+    std::ofstream(tmp.Path() / "config" / "zelto" / "zelto.ini")
+        << "[Compute]\ncheckpoint=" << checkpoint << "\nthreads=1\n";
     const ComputeJob job =
         MakeJob(480, 480, 20000, "DEEP",
                 Region{-0.743643887037159L - 1e-12L, 0.131825904205312L - 1e-12L,
                        -0.743643887037159L + 1e-12L, 0.131825904205312L + 1e-12L});
-    std::vector<unsigned char> expected;
-    {
-        FakeHost h;
-        CComputation c(h);
-        h.comp = &c;
-        CComputeAhead ahead(8);
-        c.SetComputeAhead(&ahead);
+    FakeHost h;
+    CComputation c(h);
+    h.comp = &c;
+    CComputeAhead ahead(8);
+    c.SetComputeAhead(&ahead);
+    if (whole) {
         ASSERT_EQ(c.Start(job, "C:\\ZELTO\\DEEP.ZIM"), 1);
         while (c.Job().active)
             c.Advance(std::chrono::milliseconds(50));
-        expected = ReadBytes(OnZelto("DEEP.ZIM"));
-        ASSERT_EQ(c.Start(job, "C:\\ZELTO\\DEEP.ZIM"), 1);
-        while (c.Job().row != 3)
-            c.ComputeNextPixel();
-        ASSERT_TRUE(c.EndJob().contextWritten);
+        *whole = ReadBytes(images / "DEEP.ZIM");
     }
+    ASSERT_EQ(c.Start(job, "C:\\ZELTO\\DEEP.ZIM"), 1);
+    while (c.Job().row != 3)
+        c.ComputeNextPixel();
+    ASSERT_TRUE(c.EndJob().contextWritten);
+}
+
+}  // namespace
+
+TEST_F(AppTest, KilledAfterACheckpointTheNextStartResumesFromIt) {
+    std::vector<unsigned char> expected;
+    ASSERT_NO_FATAL_FAILURE(PutStoppedDeep(tmp, 1, &expected));
     auto savedRow = [&] {
         const auto ctx = ReadBytes(OnZelto("DEEP.CTX"));
         return ctx.size() == 20738 ? ComputeJob::FromBytes(ctx.data()).row : 0;
@@ -156,29 +163,8 @@ TEST_F(AppTest, KilledAfterACheckpointTheNextStartResumesFromIt) {
 TEST_F(AppTest, StoppedBySignalTheWindowSavesItsComputation) {
     for (const int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(sig == SIGINT ? "SIGINT" : "SIGTERM");
-        Put("MAIN.ZIM", ImageFile(
-                            16, 16, 50, [](unsigned, unsigned) { return 1; }, 16, "MAIN"));
-        Put("MAIN.CLR", ColorFile());
-        Put("DEEP.CLR", ColorFile());
-        {
-            // No checkpoint of its own during the test: what is saved, the signal saved.
-            std::ofstream ini(tmp.Path() / "config" / "zelto" / "zelto.ini");
-            ini << "[Compute]\ncheckpoint=3600\nthreads=1\n";
-        }
-        // A computation of a few seconds stopped at row 3, which the program resumes at start.
-        const ComputeJob job =
-            MakeJob(480, 480, 20000, "DEEP",
-                    Region{-0.743643887037159L - 1e-12L, 0.131825904205312L - 1e-12L,
-                           -0.743643887037159L + 1e-12L, 0.131825904205312L + 1e-12L});
-        {
-            FakeHost h;
-            CComputation c(h);
-            h.comp = &c;
-            ASSERT_EQ(c.Start(job, "C:\\ZELTO\\DEEP.ZIM"), 1);
-            while (c.Job().row != 3)
-                c.ComputeNextPixel();
-            ASSERT_TRUE(c.EndJob().contextWritten);
-        }
+        // No checkpoint of its own during the test: what is saved, the signal saved.
+        ASSERT_NO_FATAL_FAILURE(PutStoppedDeep(tmp, 3600));
         const auto rowBytes = 2u * 480u;
         int err = -1;
         const pid_t pid = StartProgram(tmp, {"QT_QPA_PLATFORM=offscreen"}, &err);

@@ -6,28 +6,9 @@
 # manager or X tool is there to run it.
 set -u
 zelto=$1
-. "$(dirname "$0")/../../scripts/x-session.sh"
-x_session_require 77 Xvfb openbox xdotool xprop xwininfo
-
-work=$(mktemp -d)
-# Temporaries of the programs run here stay in the test's own folder.
-mkdir "$work/tmp"
-export TMPDIR=$work/tmp
-cleanup() {
-    x_session_stop
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "$*"; [ -f "$work/zelto.log" ] && cat "$work/zelto.log"; exit 1; }
-
-x_session_start "$work" 1280x1024x24 wm || { echo "skipped"; exit 77; }
+. "$(dirname "$0")/xvfb_session.sh"
 
 x_session_zelto "$work" "$zelto"
-
-active() { xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//'; }
-viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-same() { [ "$(printf '%d' "$1")" = "$(printf '%d' "$2")" ]; }
 
 main=$(x_session_window MAIN)
 [ -n "$main" ] || fail "no window titled MAIN"
@@ -50,11 +31,5 @@ xdotool key --window "$dialog" Escape 2>/dev/null
 x_session_wait '! viewable "$dialog"' || fail "Esc did not close the dialog"
 x_session_wait 'same "$(active)" "$main"' || fail "the main window did not get the focus back"
 
-# The close button's request, as the window manager sends it.
-xdotool key --window "$main" alt+F4 2>/dev/null
-i=0
-while kill -0 "$x_session_zelto_pid" 2>/dev/null; do
-    i=$((i + 1)); [ $i -gt 100 ] && fail "closing the main window did not end the program"
-    sleep 0.1
-done
+close_ends_program "$main"
 echo "the main window and its dialog mapped, took the focus and closed"

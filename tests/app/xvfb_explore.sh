@@ -7,30 +7,16 @@
 set -u
 zelto=$1
 shots=${2:-}
-. "$(dirname "$0")/../../scripts/x-session.sh"
-x_session_require 77 Xvfb openbox xdotool xprop xwininfo
-
-work=$(mktemp -d)
-cleanup() {
-    x_session_stop
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "$*"; [ -f "$work/zelto.log" ] && cat "$work/zelto.log"; exit 1; }
+. "$(dirname "$0")/xvfb_session.sh"
 shot() {
     [ -n "$shots" ] || return 0
     command -v import >/dev/null 2>&1 && import -window root "$shots/$1.png" 2>/dev/null
 }
 
-x_session_start "$work" 1280x1024x24 wm || { echo "skipped"; exit 77; }
 [ -z "$shots" ] || mkdir -p "$shots"
 
 x_session_zelto "$work" "$zelto"
 
-active() { xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//'; }
-viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-same() { [ "$(printf '%d' "$1")" = "$(printf '%d' "$2")" ]; }
 title() { xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/.* = "\(.*\)"$/\1/p'; }
 # The visible window titled $1 within ten seconds, without blocking for ever as --sync does.
 window_now() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
@@ -83,10 +69,5 @@ x_session_wait '[ "$(title "$main")" = MAIN ]' || fail "Alt+Left did not return 
 sleep 0.3
 shot 5-back
 
-xdotool key --window "$main" alt+F4 2>/dev/null
-i=0
-while kill -0 "$x_session_zelto_pid" 2>/dev/null; do
-    i=$((i + 1)); [ $i -gt 100 ] && fail "closing the main window did not end the program"
-    sleep 0.1
-done
+close_ends_program "$main"
 echo "a drag selected, Enter opened the set-up, the zoom was shown, Alt+Left went back"

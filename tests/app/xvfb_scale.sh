@@ -5,19 +5,8 @@
 # X tool is there to run it.
 set -u
 zelto=$1
-. "$(dirname "$0")/../../scripts/x-session.sh"
-x_session_require 77 Xvfb openbox xdotool xprop xwininfo
+. "$(dirname "$0")/xvfb_session.sh"
 
-work=$(mktemp -d)
-cleanup() {
-    x_session_stop
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "$*"; [ -f "$work/zelto.log" ] && cat "$work/zelto.log"; exit 1; }
-
-x_session_start "$work" 1280x1024x24 wm || { echo "skipped"; exit 77; }
 QT_SCALE_FACTOR=2 x_session_zelto "$work" "$zelto"
 
 main=

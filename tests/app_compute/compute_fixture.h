@@ -115,6 +115,44 @@ class ComputeTest : public AppTest {
         return s;
     }
 
+    // The view scrolled to these positions, in units of 8 pixels, as its bars move: across on
+    // the thumb's release, down as the thumb is dragged.
+    void ScrollTo(int xpos, int ypos) {
+        win->OnScroll(platform::ScrollBarId::horizontal, platform::kThumbPosition, xpos);
+        win->OnScroll(platform::ScrollBarId::vertical, platform::kThumbTrack, ypos);
+        ASSERT_EQ(win->Scroll().xpos, xpos);
+        ASSERT_EQ(win->Scroll().ypos, ypos);
+        driver.ProcessEvents();
+    }
+
+    // The client area of the size expected, the view scrolled and the selection drawn.
+    void SelectScrolled(int clientWidth, int clientHeight, int xpos, int ypos,
+                        const platform::Rect& selection) {
+        ASSERT_EQ(win->ClientRect().Width(), clientWidth);
+        ASSERT_EQ(win->ClientRect().Height(), clientHeight);
+        ASSERT_NO_FATAL_FAILURE(ScrollTo(xpos, ypos));
+        win->DrawSelection(selection);
+        ASSERT_EQ(win->Selection().select, selection);
+    }
+
+    // The corners the set-up offers when Enter opens it (then cancelled).
+    struct SetupCorners {
+        std::string minX, maxX, minY, maxY;
+    };
+    SetupCorners CornersOnEnter() {
+        SetupCorners c;
+        driver.AnswerDialog(platform::DialogScript()
+                                .Inspect([&](platform::Dialog& d) {
+                                    c.minX = d.GetItemText(IDC_MINX);
+                                    c.maxX = d.GetItemText(IDC_MAXX);
+                                    c.minY = d.GetItemText(IDC_MINY);
+                                    c.maxY = d.GetItemText(IDC_MAXY);
+                                })
+                                .Press(platform::kIdCancel));
+        driver.PressKey(*win, platform::Key::enter);
+        return c;
+    }
+
     bool Exists(const std::string& name) { return std::filesystem::exists(OnZelto(name)); }
 
     std::vector<std::string> Files() {

@@ -171,31 +171,13 @@ TEST_F(SelectionTest, TheSetUpTakesTheBoundsUnderTheSelectionAtAnyScroll) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         OpenMain(c.width, c.height, 654, 494, c.region);
-        ASSERT_EQ(win->ClientRect().Width(), c.clientWidth);
-        ASSERT_EQ(win->ClientRect().Height(), c.clientHeight);
-        // The bars move as the view's design has it: across on the thumb's release, down as
-        // the thumb is dragged.
-        win->OnScroll(platform::ScrollBarId::horizontal, platform::kThumbPosition, c.xpos);
-        win->OnScroll(platform::ScrollBarId::vertical, platform::kThumbTrack, c.ypos);
-        ASSERT_EQ(win->Scroll().xpos, c.xpos);
-        ASSERT_EQ(win->Scroll().ypos, c.ypos);
-        driver.ProcessEvents();
-        win->DrawSelection(selection);
-        ASSERT_EQ(win->Selection().select, selection);
-        std::string minX, maxX, minY, maxY;
-        driver.AnswerDialog(platform::DialogScript()
-                                .Inspect([&](platform::Dialog& d) {
-                                    minX = d.GetItemText(IDC_MINX);
-                                    maxX = d.GetItemText(IDC_MAXX);
-                                    minY = d.GetItemText(IDC_MINY);
-                                    maxY = d.GetItemText(IDC_MAXY);
-                                })
-                                .Press(platform::kIdCancel));
-        driver.PressKey(*win, platform::Key::enter);
-        EXPECT_EQ(Real(minX), c.minX) << minX;
-        EXPECT_EQ(Real(maxX), c.maxX) << maxX;
-        EXPECT_EQ(Real(minY), c.minY) << minY;
-        EXPECT_EQ(Real(maxY), c.maxY) << maxY;
+        ASSERT_NO_FATAL_FAILURE(
+            SelectScrolled(c.clientWidth, c.clientHeight, c.xpos, c.ypos, selection));
+        const SetupCorners got = CornersOnEnter();
+        EXPECT_EQ(Real(got.minX), c.minX) << got.minX;
+        EXPECT_EQ(Real(got.maxX), c.maxX) << got.maxX;
+        EXPECT_EQ(Real(got.minY), c.minY) << got.minY;
+        EXPECT_EQ(Real(got.maxY), c.maxY) << got.maxY;
         win.reset();
     }
 }

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -575,8 +577,9 @@ TEST_F(ContextTest, ContextsOfImagesBeingComputedAreSkipped) {
         ASSERT_TRUE(comp.EndJob().contextWritten);
     }
     FakeHost h;
-    CComputation other(h), fresh(h);
-    ASSERT_EQ(other.Claim("C:\\ZELTO\\BUSY.ZIM"), CImageLock::Result::kLocked);
+    CComputation fresh(h);
+    const CImageLock held = CImageLock::Claim("C:\\ZELTO\\BUSY.ZIM");
+    ASSERT_EQ(held.Status(), CImageLock::Result::kLocked);
     auto r = fresh.Resume("C:", "\\ZELTO");
     ASSERT_EQ(r.status, Status::Resumed);
     EXPECT_EQ(fresh.Job().header.Name(), "FREE");
@@ -657,6 +660,73 @@ TEST_F(ContextTest, AFullDiskStopsTheJobWithItsContextSaved) {
                   1)
             << "only the image is left";
     }
+}
+
+// What a process killed mid-way leaves of an image's temporaries (a context being written, a new
+// file not yet renamed over the image) goes with the next start of that image; another image's
+// stay theirs. Replacing the image leaves none of its own.
+TEST_F(ContextTest, AStartRemovesTheTemporariesADeadComputationOfItsImageLeft) {
+    Start(MakeJob(4, 10, 50, "OLD"));
+    RunToEnd(comp);
+    comp.CloseImage();
+    const std::vector<std::string> planted = {"OLD~AB12CD.$CT", "OLD~AB12CD.$IM",
+                                              "OTHER~AB12CD.$IM", "OTHER~AB12CD.$CT"};
+    for (const std::string& name : planted)
+        WriteBytes(OnZelto(name), {1, 2, 3});
+    Start(MakeJob(4, 10, 50, "OLD"));
+    RunToEnd(comp);
+    comp.CloseImage();
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(OnZelto("")))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"OLD.ZIM", "OTHER~AB12CD.$CT", "OTHER~AB12CD.$IM"}));
+}
+
+// A job stopped without a new context keeps its image's lock, to be taken up again; computing
+// the image anew instead starts over it under that lock.
+TEST_F(ContextTest, AStopWithoutANewContextStillLetsTheImageBeComputedAnew) {
+    const ComputeJob job = MakeJob(4, 40, 50, "AGAIN");
+    const auto expected = Uninterrupted(job);
+    Start(job);
+    RunTo(9, 0);
+    ASSERT_TRUE(comp.Checkpoint().contextWritten);
+    RunTo(20, 0);
+    EndReport stopped;
+    {
+        // Room for the rows so far, none for a context.
+        const testing_support::FileSizeLimit limit(4096);
+        stopped = comp.EndJob();
+    }
+    ASSERT_FALSE(stopped.contextWritten);
+    ASSERT_TRUE(stopped.earlierContext);
+    ASSERT_TRUE(CImageLock::IsLocked("C:\\ZELTO\\AGAIN.ZIM"));
+    ASSERT_EQ(comp.Start(job, "C:\\ZELTO\\AGAIN.ZIM"), 1) << std::strerror(comp.LastStartError());
+    RunToEnd(comp);
+    comp.CloseImage();
+    EXPECT_TRUE(ReadBytes(OnZelto("AGAIN.ZIM")) == expected);
+    EXPECT_FALSE(CImageLock::IsLocked("C:\\ZELTO\\AGAIN.ZIM"));
+}
+
+// A start over an existing image that finds no room for the new image's header keeps the image
+// that was there, whole, and leaves no file of its own.
+TEST_F(ContextTest, AStartOverAnImageWithoutRoomForItsHeaderKeepsTheImage) {
+    const ComputeJob job = MakeJob(4, 10, 50, "KEEP");
+    const auto old = Uninterrupted(job);
+    testing_support::SmallFileSystem fs;
+    // One page for the image, six for the context the start reserves, none for a new header.
+    ZELTO_MOUNT_SMALL_FS(fs, OnZelto(""), 28);
+    WriteBytes(fs.Path() / "KEEP.ZIM", old);
+    const std::string path = "C:\\ZELTO\\" + fs.Path().filename().string() + "\\KEEP.ZIM";
+    EXPECT_EQ(comp.Start(job, path), 0);
+    EXPECT_EQ(comp.LastStartProblem(), CComputation::StartProblem::kCannotCreate);
+    EXPECT_EQ(comp.LastStartError(), ENOSPC);
+    EXPECT_EQ(ReadBytes(fs.Path() / "KEEP.ZIM"), old);
+    EXPECT_FALSE(CImageLock::IsLocked(path));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(fs.Path()))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"KEEP.ZIM"}) << "no temporary is left";
 }
 
 // Without room for its context a computation does not start, and leaves nothing behind.

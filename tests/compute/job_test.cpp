@@ -235,8 +235,7 @@ TEST_F(JobTest, AdvanceReportsWhatHappenedToAComputationNobodyWatches) {
     EXPECT_TRUE(ends[0].headerWritten);
     // Ended by the engine: the image is free for the next job; its file is left open for the host.
     EXPECT_TRUE(quiet.Image().IsOpen());
-    CComputation next;
-    EXPECT_EQ(next.Claim("C:\\ZELTO\\QUIET.ZIM"), CImageLock::Result::kLocked);
+    EXPECT_EQ(CImageLock::Claim("C:\\ZELTO\\QUIET.ZIM").Status(), CImageLock::Result::kLocked);
     EXPECT_TRUE(quiet.TakeReport().Empty());
     auto ref = ReferenceCounts(job);
     auto bytes = ImageBytes("QUIET");

@@ -78,12 +78,22 @@ for page in zelto zelto-render; do
     warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
     [[ -z $warnings ]] || fail "man $page: $warnings"
 done
-# Every option of the help is in the page.
 help=$("$prefix/bin/zelto-render" --help)
 page=$(MANWIDTH=200 man -l "$prefix/share/man/man1/zelto-render.1.gz" 2>/dev/null)
+# Every option of the help is in the page, the README's table and the shell completion.
+# The words the completion offers for a dash.
+completion=$(sed -n "/compgen -W '/,/'/p" "$prefix/share/bash-completion/completions/zelto-render")
+readme=$prefix/share/doc/zelto/README.md
 for opt in $(grep -oE -- '--[a-z0-9-]+' <<<"$help" | sort -u); do
     grep -q -- "$opt" <<<"$page" || fail "zelto-render(1) lacks $opt"
+    grep -q -- "^| .*\`$opt[ \`]" "$readme" || fail "the README's table of options lacks $opt"
+    grep -qw -- "$opt" <<<"$completion" || fail "the completion lacks $opt"
 done
+# The help's ways of calling the program are the page's, word for word.
+synopsis=$(sed -n '/^SYNOPSIS/,/^[A-Z]/s/^ *//p' <<<"$page")
+while read -r usage; do
+    grep -qxF -- "$usage" <<<"$synopsis" || fail "zelto-render(1)'s synopsis lacks: $usage"
+done < <(sed -n 's/^\(Usage:\)\? *\(zelto-render \)/\2/p' <<<"$help")
 
 # Each option is one item of OPTIONS: a second item for one option is text that can disagree.
 for name in zelto zelto-render; do

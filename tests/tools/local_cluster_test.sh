@@ -7,11 +7,8 @@
 #   local_cluster_test.sh REPOSITORY
 set -euo pipefail
 repo=$1
-work=$(mktemp -d -t zelto-local-cluster-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/tmp"
-export TMPDIR=$work/tmp
-cd "$work"
+. "$(dirname "$0")/slurm_test_lib.sh"
+slurm_test_folder local-cluster
 cat >job.sh <<'SH'
 #!/bin/bash
 #SBATCH --cpus-per-task=6

@@ -45,6 +45,19 @@ struct ReliabilityTest : testing_support::RenderFixture {
         EXPECT_EQ(Render({"--quiet", "--image-dir", ref.string(), dsc}).exitCode, 0);
         return ReadBytes(ref / (name + ".ZIM"));
     }
+    // --resume in the image directory fails and names each of these images as one it cannot
+    // continue.
+    void ExpectOrphans(const fs::path& img, const std::vector<std::string>& names) {
+        const RunResult r = Render({"--resume", "--image-dir", img.string()});
+        EXPECT_EQ(r.exitCode, 1);
+        for (const std::string& name : names) {
+            EXPECT_TRUE(Has(r.err, (img / name).string() +
+                                       ": incomplete, and no context to continue it: compute its "
+                                       "description again"))
+                << name << '\n'
+                << r.err;
+        }
+    }
 };
 
 }  // namespace
@@ -191,12 +204,7 @@ TEST_F(ReliabilityTest, AKillBeforeAnyCheckpointLeavesANamedOrphan) {
     child.Signal(SIGKILL);
     child.Wait();
     ASSERT_FALSE(fs::exists(img / "LOST.CTX"));
-    const RunResult r = Render({"--resume", "--image-dir", img.string()});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(Has(r.err, (img / "LOST.ZIM").string() +
-                               ": incomplete, and no context to continue it: compute its "
-                               "description again"))
-        << r.err;
+    ExpectOrphans(img, {"LOST.ZIM"});
 }
 
 TEST_F(ReliabilityTest, TheFirstCheckpointComesWithinSeconds) {
@@ -249,12 +257,7 @@ TEST_F(ReliabilityTest, AKillBeforeTheHeaderLeavesANamedOrphan) {
     EXPECT_EQ(child.Wait().exitCode, -1) << "killed by a signal";
     ASSERT_TRUE(fs::exists(img / "EARLY.ZIM"));
     ASSERT_EQ(fs::file_size(img / "EARLY.ZIM"), 0u);
-    const RunResult r = Render({"--resume", "--image-dir", img.string()});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(Has(r.err, (img / "EARLY.ZIM").string() +
-                               ": incomplete, and no context to continue it: compute its "
-                               "description again"))
-        << r.err;
+    ExpectOrphans(img, {"EARLY.ZIM"});
 }
 
 TEST_F(ReliabilityTest, ImagesShorterThanAHeaderAreNamedAsIncomplete) {
@@ -262,15 +265,7 @@ TEST_F(ReliabilityTest, ImagesShorterThanAHeaderAreNamedAsIncomplete) {
     const fs::path img = Dir("img");
     testing_support::WriteBytes(img / "EMPTY.ZIM", {});
     testing_support::WriteBytes(img / "CUT.ZIM", std::vector<unsigned char>(100, 0));
-    const RunResult r = Render({"--resume", "--image-dir", img.string()});
-    EXPECT_EQ(r.exitCode, 1);
-    for (const char* name : {"EMPTY.ZIM", "CUT.ZIM"}) {
-        EXPECT_TRUE(Has(r.err, (img / name).string() +
-                                   ": incomplete, and no context to continue it: compute its "
-                                   "description again"))
-            << name << '\n'
-            << r.err;
-    }
+    ExpectOrphans(img, {"EMPTY.ZIM", "CUT.ZIM"});
     // Named by the directory as the user gave it, not by where it lies on the host.
     const RunResult relative = Child({"-c", "cd \"$0\" && exec \"$1\" --resume --image-dir img",
                                       img.parent_path().string(), ZELTO_RENDER_BIN},

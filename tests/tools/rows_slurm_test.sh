@@ -10,11 +10,8 @@ render=$1
 repo=$2
 tasks=4
 
-work=$(mktemp -d -t zelto-rows-slurm-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/tmp"
-export TMPDIR=$work/tmp
-cd "$work"
+. "$(dirname "$0")/slurm_test_lib.sh"
+slurm_test_folder rows-slurm
 cat >huge.dsc <<'DSC'
 ULX -0.75
 ULY 0.11
@@ -27,27 +24,11 @@ RANGE 0 100 HIS REDTOGREEN (255,0,0)-(0,0,255)
 BAND 0 399 1 0 (0) CONCATENATE
 IMAGEDESC HUGE
 DSC
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 
 mkdir one shared
 "$render" --quiet --png24 --image-dir one huge.dsc
 
-status=0
-ZELTO_RENDER=$render "$repo/scripts/slurm/local-cluster.sh" --cpus $tasks -- \
-    sbatch --quiet --wait --array=0-$((tasks - 1)) --cpus-per-task=1 \
-    --output="$work/task-%a.out" "$repo/scripts/slurm/rows.sbatch" \
-    "$work/shared" "$work/huge.dsc" || status=$?
-if ((status == 77)); then
-    exit 77
-fi
-for out in "$work"/task-*.out; do
-    echo "--- ${out##*/}"
-    cat "$out"
-done
-if ((status != 0)); then
-    echo "FAIL: sbatch --wait exited with $status"
-    exit 1
-fi
+slurm_array $tasks rows.sbatch "$work/shared" "$work/huge.dsc"
 
 fail=0
 for t in $(seq 0 $((tasks - 1))); do

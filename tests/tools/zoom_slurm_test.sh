@@ -17,12 +17,8 @@ paused=${3:-}
 frames=12
 tasks=4
 
-work=$(mktemp -d -t zelto-zoom-slurm-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-# Temporaries of the programs run here stay in the test's own folder.
-mkdir "$work/tmp"
-export TMPDIR=$work/tmp
-cd "$work"
+. "$(dirname "$0")/slurm_test_lib.sh"
+slurm_test_folder zoom-slurm
 cat >from.dsc <<'EOF'
 ULX -2.000000000000000000000
 ULY 1.125000000000000000000
@@ -45,44 +41,17 @@ WIDTH 64
 HEIGHT 48
 IMAGEDESC DEEP
 EOF
-# The program writes nothing outside the image directory, whoever's account runs it.
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 
 mkdir one shared
 "$render" --quiet --image-dir one --zoom-frames $frames from.dsc to.dsc
 
-# The array's tasks share the node's CPUs, one each, so that they run at once.
-status=0
-ZELTO_RENDER=$render "$repo/scripts/slurm/local-cluster.sh" --cpus $tasks -- \
-    sbatch --quiet --wait --array=0-$((tasks - 1)) --cpus-per-task=1 \
-    --output="$work/task-%a.out" "$repo/scripts/slurm/zoom.sbatch" \
-    "$work/shared" $frames "$work/from.dsc" "$work/to.dsc" || status=$?
-if ((status == 77)); then
-    exit 77
-fi
-for out in "$work"/task-*.out; do
-    echo "--- ${out##*/}"
-    cat "$out"
-done
-if ((status != 0)); then
-    echo "FAIL: sbatch --wait exited with $status"
-    exit 1
-fi
+slurm_array $tasks zoom.sbatch "$work/shared" $frames "$work/from.dsc" "$work/to.dsc"
 
 fail=0
 for t in $(seq 0 $((tasks - 1))); do
     grep -q "shard $t/$tasks" "$work/task-$t.out" || { echo "FAIL: task $t did not take shard $t/$tasks"; fail=1; }
 done
-one=$(cd one && ls | sort)
-shared=$(cd shared && ls | sort)
-if [[ $one != "$shared" ]]; then
-    echo "FAIL: the array left other files than one run:"
-    diff <(echo "$one") <(echo "$shared") || true
-    fail=1
-fi
-for f in $one; do
-    cmp -s "one/$f" "shared/$f" || { echo "FAIL: $f differs from one run's"; fail=1; }
-done
+same_files one shared "the array" || fail=1
 ((fail == 0)) && echo "The array of $tasks tasks wrote the $frames frames byte for byte as one run."
 if ((fail != 0)) || [[ -z $paused ]]; then
     exit $fail
@@ -170,11 +139,7 @@ status=0
 "$repo/scripts/slurm/local-cluster.sh" --cpus $tasks -- \
     bash deep-phase.sh "$work" $tasks $deep_frames "$render" "$repo" || status=$?
 ((status == 77)) && exit 77
-for out in "$work"/held-*.out "$work"/again-*.out; do
-    [[ -e $out ]] || continue
-    echo "--- ${out##*/}"
-    cat "$out"
-done
+show_outputs "$work"/held-*.out "$work"/again-*.out
 if ((status != 0)); then
     echo "FAIL: the deep zoom's array ended with $status"
     exit 1
@@ -190,15 +155,6 @@ for t in $(seq 0 $((tasks - 1))); do
     grep -qx "$name.CTX" stopped || { echo "FAIL: $name was not stopped with its context"; fail=1; }
     grep -q "$name: resuming at row 8" again-*.out || { echo "FAIL: $name did not resume at row 8"; fail=1; }
 done
-one=$(cd deep-one && ls | sort)
-shared=$(cd deep-shared && ls | sort)
-if [[ $one != "$shared" ]]; then
-    echo "FAIL: the deep array left other files than one run:"
-    diff <(echo "$one") <(echo "$shared") || true
-    fail=1
-fi
-for f in $one; do
-    cmp -s "deep-one/$f" "deep-shared/$f" || { echo "FAIL: deep $f differs from one run's"; fail=1; }
-done
+same_files deep-one deep-shared "the deep array" || fail=1
 ((fail == 0)) && echo "The deep zoom's array, cancelled and submitted again, wrote the $deep_frames frames byte for byte as one run."
 exit $fail
