@@ -51,25 +51,60 @@ void BM_DeepEscaping(benchmark::State& state) {
 BENCHMARK(BM_DeepEscaping<true>)->Name("BM_DeepEscaping/reference");
 BENCHMARK(BM_DeepEscaping<false>)->Name("BM_DeepEscaping/kernel");
 
-// The same points, 16 at a time through the interleaved kernel.
+// The same points, 16 or 64 (a row's chunk) at a time through the interleaved kernel; s/pass is
+// the time of one orbit's pass (times the clock: cycles per orbit-pass).
+template <int kPoints>
 void BM_DeepEscapingInterleaved(benchmark::State& state) {
     const long double cr = -0.743643887037158704752L, ci = 0.131825904205311970493L;
     std::uint64_t passes = 0;
     int i = 0;
-    long double xs[16], ys[16];
-    std::uint16_t counts[16];
+    long double xs[kPoints], ys[kPoints];
+    std::uint16_t counts[kPoints];
     for (auto _ : state) {
-        for (int k = 0; k < 16; ++k, ++i) {
+        for (int k = 0; k < kPoints; ++k, ++i) {
             xs[k] = cr + 1e-14L * (i % 64);
             ys[k] = ci + 1e-14L * (i / 64 % 64);
         }
-        EscapeCounts(xs, ys, 16, 20000, 0, counts);
+        EscapeCounts(xs, ys, kPoints, 20000, 0, counts);
         for (std::uint16_t n : counts)
             passes += n;
     }
     state.counters["passes/s"] = benchmark::Counter(double(passes), benchmark::Counter::kIsRate);
+    state.counters["s/pass"] = benchmark::Counter(
+        double(passes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_DeepEscapingInterleaved)->Name("BM_DeepEscaping/interleaved");
+BENCHMARK(BM_DeepEscapingInterleaved<16>)->Name("BM_DeepEscaping/interleaved");
+BENCHMARK(BM_DeepEscapingInterleaved<64>)->Name("BM_DeepEscaping/interleaved64");
+
+// The block loop on its own: 63 points just right of the cusp, each about 31000 passes before it
+// escapes and all within a few passes of one another, so that lanes stay full and starts, ends
+// and redone blocks are a few in a thousand. s/pass times the clock is the loop's cycles per
+// orbit-pass; the reference loop on the same points beside it.
+template <bool kReference>
+void BM_LongOrbits(benchmark::State& state) {
+    constexpr int kPoints = 63;
+    long double xs[kPoints], ys[kPoints];
+    for (int k = 0; k < kPoints; ++k) {
+        xs[k] = 0.25L + 1e-8L * (1 + k / 1000.0L);
+        ys[k] = 0.0L;
+    }
+    std::uint16_t counts[kPoints];
+    std::uint64_t passes = 0;
+    for (auto _ : state) {
+        if (kReference) {
+            for (int k = 0; k < kPoints; ++k)
+                counts[k] = reference::EscapeCount(xs[k], ys[k], 65535, 0);
+        } else {
+            EscapeCounts(xs, ys, kPoints, 65535, 0, counts);
+        }
+        for (std::uint16_t n : counts)
+            passes += n;
+    }
+    state.counters["s/pass"] = benchmark::Counter(
+        double(passes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LongOrbits<true>)->Name("BM_LongOrbits/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongOrbits<false>)->Name("BM_LongOrbits/interleaved")->Unit(benchmark::kMillisecond);
 
 void BM_JobWholeImage(benchmark::State& state) {
     const auto dir = BenchDirectory("zelto-bench");

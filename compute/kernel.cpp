@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 
 #ifndef ZELTO_X87_ASM
 #define ZELTO_X87_ASM 0
@@ -238,7 +239,7 @@ inline bool BlocksTwo(Orbit& a, Orbit& b, std::uint32_t blocks) {
 template <bool kSquare>
 bool RedoBlock(Orbit& o) {
     if (SafelyInside(o.x, o.y)) {
-        o.done += kBlockPasses;  // the other orbit's block, not this one's
+        o.done += kBlockPasses;  // another orbit's block, not this one's
         return false;
     }
     const long double two = 1.0L + 1.0L;
@@ -256,6 +257,97 @@ bool RedoBlock(Orbit& o) {
     o.x = x;
     o.y = y;
     return false;
+}
+
+// RunTwo for three orbits (any rows): up to k passes side by side, stopping when any tested point
+// is outside; the orbits found inside keep the pass they made.
+template <bool kSquare, bool kDetect>
+[[gnu::always_inline]] inline void RunThree(Orbit* const* o, std::uint32_t k, bool* out) {
+    const long double two = 1.0L + 1.0L;
+    const long double four = two + two;
+    long double x[3], y[3], cr[3], ci[3], sx[3], nx[3], ny[3];
+    for (int l = 0; l < 3; ++l) {
+        x[l] = o[l]->x;
+        y[l] = o[l]->y;
+        cr[l] = o[l]->cr;
+        ci[l] = o[l]->ci;
+        sx[l] = o[l]->savedX;
+    }
+    bool oa[3];
+    bool stopped;
+    std::uint32_t i = 0;
+    for (;;) {
+        stopped = false;
+        for (int l = 0; l < 3; ++l) {
+            oa[l] = Pass<kSquare>(x[l], y[l], cr[l], ci[l], four, nx[l], ny[l]);
+            stopped |= oa[l];
+        }
+        if (stopped)
+            break;
+        for (int l = 0; l < 3; ++l) {
+            x[l] = nx[l];
+            y[l] = ny[l];
+        }
+        if (++i == k)
+            break;
+        if constexpr (kDetect) {
+            if (__builtin_expect((x[0] == sx[0]) | (x[1] == sx[1]) | (x[2] == sx[2]), 0))
+                break;
+        }
+    }
+    for (int l = 0; l < 3; ++l) {
+        o[l]->done += i;
+        if (stopped && !oa[l]) {
+            x[l] = nx[l];
+            y[l] = ny[l];
+            ++o[l]->done;
+        }
+        o[l]->x = x[l];
+        o[l]->y = y[l];
+        out[l] = oa[l];
+    }
+}
+
+// BlocksTwo for three orbits (any rows).
+template <bool kDetect>
+inline bool BlocksThree(Orbit* const* o, std::uint32_t blocks) {
+    long double x[3], y[3], cr[3], ci[3], sx[3];
+    for (int l = 0; l < 3; ++l) {
+        x[l] = o[l]->x;
+        y[l] = o[l]->y;
+        cr[l] = o[l]->cr;
+        ci[l] = o[l]->ci;
+        sx[l] = o[l]->savedX;
+    }
+    bool unsafe = false;
+    std::uint32_t made = 0;
+    for (;;) {
+        for (int l = 0; l < 3; ++l) {
+            o[l]->blockX = x[l];
+            o[l]->blockY = y[l];
+        }
+        for (std::uint32_t p = 0; p < kBlockPasses; ++p) {
+            for (int l = 0; l < 3; ++l)
+                Step(x[l], y[l], cr[l], ci[l]);
+        }
+        if (!(SafelyInside(x[0], y[0]) & SafelyInside(x[1], y[1]) & SafelyInside(x[2], y[2]))) {
+            unsafe = true;
+            break;
+        }
+        ++made;
+        if (made == blocks)
+            break;
+        if constexpr (kDetect) {
+            if (__builtin_expect((x[0] == sx[0]) | (x[1] == sx[1]) | (x[2] == sx[2]), 0))
+                break;
+        }
+    }
+    for (int l = 0; l < 3; ++l) {
+        o[l]->done += made * kBlockPasses;
+        o[l]->x = x[l];
+        o[l]->y = y[l];
+    }
+    return unsafe;
 }
 
 #if ZELTO_X87_ASM
@@ -533,8 +625,117 @@ template <bool kDetect>
     b.blockY = m.byb;
     return which == 1;
 }
+// BlocksThree in x87 assembly. Two orbits' points, ci and both cr fill seven of the eight
+// registers; three orbits' points leave two, so ci and cr are loaded at each use (an 80-bit load
+// that no result waits for) and the stack holds [ya xa yb xb yc xc]. A pass of one orbit is 12
+// instructions, 7 of them arithmetic: over ci, a copy of x gives yx, then 2yx, which ci's slot
+// takes as 2yx + ci; exchanged with y, that top becomes y^2 and y^2 - cr; exchanged with x, it
+// becomes x^2, and the subtraction x^2 - (y^2 - cr) pops into x's slot while ny stays in y's. Three
+// chains of about 18 cycles then keep the one arithmetic pipe busy. The same values as Step, bit
+// for bit. The loop reads and writes the orbits in place.
+static_assert(offsetof(Orbit, x) == 0 && offsetof(Orbit, y) == 16 && offsetof(Orbit, cr) == 32 &&
+                  offsetof(Orbit, ci) == 48 && offsetof(Orbit, savedX) == 64 &&
+                  offsetof(Orbit, blockX) == 96 && offsetof(Orbit, blockY) == 112,
+              "the assembly's offsets");
+
+// clang-format off
+// One orbit's pass, its y at st(L) and x at st(L1) (L1 = L + 1, L2 = L + 2), the orbit at
+// address O. In gas's AT&T syntax "fsubrp %st, %st(1)" sets st(1) to st(1) - st(0) and
+// "fsubp %st, %st(i)" sets st(i) to st(0) - st(i).
+#define ZELTO_T_PASS(L1, L2, O)              \
+    "fldt 48(%[" O "])\n\t"                  \
+    "fld %%st(" L2 ")\n\t"                   \
+    "fmul %%st(" L2 "), %%st\n\t"            \
+    "fadd %%st(0), %%st\n\t"                 \
+    "faddp %%st, %%st(1)\n\t"                \
+    "fxch %%st(" L1 ")\n\t"                  \
+    "fmul %%st(0), %%st\n\t"                 \
+    "fldt 32(%[" O "])\n\t"                  \
+    "fsubrp %%st, %%st(1)\n\t"               \
+    "fxch %%st(" L2 ")\n\t"                  \
+    "fmul %%st(0), %%st\n\t"                 \
+    "fsubp %%st, %%st(" L2 ")\n\t"
+#define ZELTO_T_TRIPLE ZELTO_T_PASS("1", "2", "a") ZELTO_T_PASS("3", "4", "b") ZELTO_T_PASS("5", "6", "c")
+#define ZELTO_T_FOUR ZELTO_T_TRIPLE ZELTO_T_TRIPLE ZELTO_T_TRIPLE ZELTO_T_TRIPLE
+#define ZELTO_T_BLOCK ZELTO_T_FOUR ZELTO_T_FOUR ZELTO_T_FOUR ZELTO_T_FOUR
+// The block's start, y at st(L) and x at st(L1), into blockY and blockX.
+#define ZELTO_T_SAVE1(L, L1, O)              \
+    "fld %%st(" L ")\n\t"                    \
+    "fstpt 112(%[" O "])\n\t"                \
+    "fld %%st(" L1 ")\n\t"                   \
+    "fstpt 96(%[" O "])\n\t"
+#define ZELTO_T_SAVE ZELTO_T_SAVE1("0", "1", "a") ZELTO_T_SAVE1("2", "3", "b") ZELTO_T_SAVE1("4", "5", "c")
+// y^2 + x^2 of the orbit at st(L), st(L + 1), rounded to float, against the margin (0x407c0000
+// is 3.9375f): out to 8 unless it is at most the margin. As unsigned integers the bits of
+// non-negative floats are in their order and every NaN's lie above an infinity's, so a NaN sum
+// (of either sign) is out too.
+#define ZELTO_T_MARGIN(L, L2)                \
+    "fld %%st(" L ")\n\t"                    \
+    "fmul %%st(0), %%st\n\t"                 \
+    "fld %%st(" L2 ")\n\t"                   \
+    "fmul %%st(0), %%st\n\t"                 \
+    "faddp %%st, %%st(1)\n\t"                \
+    "fstps (%[s])\n\t"                       \
+    "cmpl $0x407c0000, (%[s])\n\t"           \
+    "ja 8f\n\t"
+// An x equal to its saved value ends the run (an unordered compare sets ZF and PF).
+#define ZELTO_T_DETECT1(X1, O, NEXT)         \
+    "fldt 64(%[" O "])\n\t"                  \
+    "fucomip %%st(" X1 "), %%st\n\t"         \
+    "jne " NEXT "f\n\t"                      \
+    "jnp 9f\n"                               \
+    NEXT ":\n\t"
+#define ZELTO_T_DETECT                                                                       \
+    ZELTO_T_DETECT1("2", "a", "1") ZELTO_T_DETECT1("4", "b", "2") ZELTO_T_DETECT1("6", "c", "4")
+#define ZELTO_T_ASM(DETECT)                                                                  \
+    asm("fldt 0(%[c])\n\t"                                                                  \
+        "fldt 16(%[c])\n\t"                                                                 \
+        "fldt 0(%[b])\n\t"                                                                  \
+        "fldt 16(%[b])\n\t"                                                                 \
+        "fldt 0(%[a])\n\t"                                                                  \
+        "fldt 16(%[a])\n"                                                                   \
+        "0:\n\t" ZELTO_T_SAVE ZELTO_T_BLOCK                                                   \
+        ZELTO_T_MARGIN("0", "2") ZELTO_T_MARGIN("2", "4") ZELTO_T_MARGIN("4", "6")          \
+        "decl %[k]\n\t"                                                                     \
+        "jz 9f\n\t" DETECT "jmp 0b\n"                                                       \
+        "8:\n\t"                                                                            \
+        "movb $1, %b[w]\n\t"                                                                \
+        "jmp 3f\n"                                                                          \
+        "9:\n\t"                                                                            \
+        "movb $0, %b[w]\n"                                                                  \
+        "3:\n\t"                                                                            \
+        "fstpt 16(%[a])\n\t"                                                                \
+        "fstpt 0(%[a])\n\t"                                                                 \
+        "fstpt 16(%[b])\n\t"                                                                \
+        "fstpt 0(%[b])\n\t"                                                                 \
+        "fstpt 16(%[c])\n\t"                                                                \
+        "fstpt 0(%[c])\n\t"                                                                 \
+        : [k] "+r"(left), [w] "=&q"(which)                                                 \
+        : [a] "r"(o[0]), [b] "r"(o[1]), [c] "r"(o[2]), [s] "r"(&sum)                       \
+        : "memory", "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)",      \
+          "st(7)")
+// clang-format on
+
+template <bool kDetect>
+[[gnu::always_inline]] inline bool BlocksThreeAsm(Orbit* const* o, std::uint32_t blocks) {
+    std::uint32_t left = blocks;
+    unsigned char which;
+    float sum;
+    if constexpr (kDetect)
+        ZELTO_T_ASM(ZELTO_T_DETECT);
+    else
+        ZELTO_T_ASM("");
+    const std::uint32_t made = blocks - left;
+    for (int l = 0; l < 3; ++l)
+        o[l]->done += made * kBlockPasses;
+    return which == 1;
+}
 constexpr bool kHaveAsm = true;
 #else
+template <bool kDetect>
+inline bool BlocksThreeAsm(Orbit* const* o, std::uint32_t blocks) {
+    return BlocksThree<kDetect>(o, blocks);
+}
 template <bool kSquare, bool kDetect>
 inline void RunTwoAsm(Orbit& a, Orbit& b, std::uint32_t k, bool& outA, bool& outB) {
     RunTwo<kSquare, kDetect>(a, b, k, outA, outB);
@@ -580,8 +781,38 @@ inline void RunOne(Orbit& a, std::uint32_t k, bool& outA) {
     outA = out;
 }
 
+// BlocksTwo for an orbit on its own.
+template <bool kDetect>
+inline bool BlocksOne(Orbit& a, std::uint32_t blocks) {
+    long double x = a.x, y = a.y;
+    const long double cr = a.cr, ci = a.ci, sx = a.savedX;
+    bool unsafe = false;
+    std::uint32_t made = 0;
+    for (;;) {
+        a.blockX = x;
+        a.blockY = y;
+        for (std::uint32_t p = 0; p < kBlockPasses; ++p)
+            Step(x, y, cr, ci);
+        if (!SafelyInside(x, y)) {
+            unsafe = true;
+            break;
+        }
+        ++made;
+        if (made == blocks)
+            break;
+        if constexpr (kDetect) {
+            if (__builtin_expect(x == sx, 0))
+                break;
+        }
+    }
+    a.done += made * kBlockPasses;
+    a.x = x;
+    a.y = y;
+    return unsafe;
+}
+
 // Passes an orbit makes on its own before it takes a lane.
-constexpr std::uint32_t kAlonePasses = 8;
+constexpr std::uint32_t kAlonePasses = 16;
 
 // Starts the orbit of pixel `pixel`.
 void Begin(Orbit& o, long double cr, long double ci, std::uint32_t total, std::size_t pixel) {
@@ -623,7 +854,7 @@ void Interleaved(const long double* cr, const long double* ci, std::size_t n, st
     if (n == 0)
         return;
     std::uint64_t passes = 0;
-    Orbit o[2];
+    Orbit o[3];
     std::size_t next = 0;
     // Starts the next pixel's orbit that does not end within its first few passes: those are
     // cheaper alone than through a lane's set-up. False when no pixel is left.
@@ -665,9 +896,47 @@ void Interleaved(const long double* cr, const long double* ci, std::size_t n, st
         }
         return false;
     };
-    bool live[2];
+    // Three orbits while every lane has one; then the two left, then the last alone.
+    bool live[3];
     live[0] = start(o[0]);
     live[1] = live[0] && start(o[1]);
+    live[2] = live[1] && start(o[2]);
+    Orbit* const three[3] = {&o[0], &o[1], &o[2]};
+    while (live[0] && live[1] && live[2]) {
+        const std::uint32_t k =
+            std::min({o[0].event - o[0].done, o[1].event - o[1].done, o[2].event - o[2].done});
+        const bool detect = o[0].window | o[1].window | o[2].window;
+        bool out[3];
+        if (k >= kBlockPasses) {
+            const std::uint32_t blocks = k / kBlockPasses;
+            bool unsafe;
+            if (detect)
+                unsafe =
+                    kAsm ? BlocksThreeAsm<true>(three, blocks) : BlocksThree<true>(three, blocks);
+            else
+                unsafe =
+                    kAsm ? BlocksThreeAsm<false>(three, blocks) : BlocksThree<false>(three, blocks);
+            for (int l = 0; l < 3; ++l)
+                out[l] = unsafe && RedoBlock<kSquare>(o[l]);
+        } else if (detect)
+            RunThree<kSquare, true>(three, k, out);
+        else
+            RunThree<kSquare, false>(three, k, out);
+        for (int l = 0; l < 3; ++l) {
+            if (Settle(o[l], out[l], limit, counts, passes))
+                live[l] = start(o[l]);
+        }
+    }
+    // No pixel is left to start: the orbits still running move to the first lanes.
+    if (!live[0] || !live[1]) {
+        int to = 0;
+        for (int l = 0; l < 3; ++l) {
+            if (live[l])
+                o[to++] = o[l];
+        }
+        for (int l = 0; l < 3; ++l)
+            live[l] = l < to;
+    }
     while (live[0] && live[1]) {
         const std::uint32_t k = std::min(o[0].event - o[0].done, o[1].event - o[1].done);
         bool out[2];
@@ -696,14 +965,19 @@ void Interleaved(const long double* cr, const long double* ci, std::size_t n, st
                 live[l] = start(o[l]);
         }
     }
-    // The last orbit finishes alone.
+    // The last orbit finishes alone, in blocks too: one chain, but no test a pass.
     for (int l = 0; l < 2; ++l) {
         while (live[l]) {
             bool out;
-            if (o[l].window)
-                RunOne<kSquare, true>(o[l], o[l].event - o[l].done, out);
+            const std::uint32_t k = o[l].event - o[l].done;
+            if (k >= kBlockPasses) {
+                const bool unsafe = o[l].window ? BlocksOne<true>(o[l], k / kBlockPasses)
+                                                : BlocksOne<false>(o[l], k / kBlockPasses);
+                out = unsafe && RedoBlock<kSquare>(o[l]);
+            } else if (o[l].window)
+                RunOne<kSquare, true>(o[l], k, out);
             else
-                RunOne<kSquare, false>(o[l], o[l].event - o[l].done, out);
+                RunOne<kSquare, false>(o[l], k, out);
             live[l] = !Settle(o[l], out, limit, counts, passes);
         }
     }

@@ -16,9 +16,9 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 std::uint16_t EscapeCount(const long double& cr, const long double& ci, std::uint16_t n,
                           std::uint16_t squareCutoff);
 
-// EscapeCount of n points (cr[k], ci[k]) into counts[k], two orbits at a time: each keeps its own
-// count, escape test and periodicity detection, and an orbit that ends hands its place to the
-// next point at once. Every count is EscapeCount's, bit for bit; the two orbits only hide each
+// EscapeCount of n points (cr[k], ci[k]) into counts[k], three orbits at a time: each keeps its
+// own count, escape test and periodicity detection, and an orbit that ends hands its place to the
+// next point at once. Every count is EscapeCount's, bit for bit; the orbits only hide each
 // other's arithmetic latency.
 void EscapeCounts(const long double* cr, const long double* ci, std::size_t n, std::uint16_t limit,
                   std::uint16_t squareCutoff, std::uint16_t* counts);

@@ -50,7 +50,7 @@ TEST(EscapeCount, KeepsExtendedPrecisionThroughTheLoop) {
     EXPECT_EQ(EscapeCount(-2.0L, 0.0L, 60000, 0), 60000);
 }
 
-TEST(EscapeCounts, TwoOrbitsGiveTheScalarCounts) {
+TEST(EscapeCounts, InterleavedOrbitsGiveTheScalarCounts) {
     struct P {
         long double cr, ci;
     };
@@ -164,31 +164,49 @@ TEST(EscapeCounts, BlocksWithoutBailoutTestsGiveThePlainLoopsCounts) {
                                     {-big, -big}, {0, 1e4931L},  {2.0000001L, 0},    {nan, 0},
                                     {0, nan},     {inf, 0},      {-inf, 0},          {0, inf},
                                     {nan, inf},   {0.26L, 0}};
+    // Three orbits run side by side while three are left: long and short orbits mixed, so that
+    // lanes end while the others go on, in every order, and the last ones run in fewer lanes.
+    const std::vector<P> lanes = {
+        {0.2500004L, 0}, {3, 0},       {0.2501L, 0},
+        {-1.999L, 0},    {0.2502L, 0}, {0.2500004L, 0},
+        {0.2518L, 0},    {0.26L, 0},   {-0.1225611668766536L, 0.7448617666197442L},
+        {inf, 0},        {0.2501L, 0}, {nan, 0},
+        {0.2500004L, 0}, {1e4000L, 0}};
     struct Case {
         const char* what;
         std::vector<P> points;
     } cases[] = {{"escapes at every phase of a block", sweep},
                  {"orbits near the circle", nearCircle},
-                 {"huge, infinite and NaN points", extreme}};
-    for (const auto& c : cases) {
-        for (bool alternate : {false, true}) {
-            std::vector<long double> cr, ci;
-            for (std::size_t k = 0; k < c.points.size(); ++k) {
-                cr.push_back(c.points[k].cr);
-                // -0 is another row to the kernel, with the same counts.
-                ci.push_back(alternate && k % 2 && c.points[k].ci == 0 ? -0.0L : c.points[k].ci);
-            }
-            for (std::uint16_t limit : {1, 15, 16, 17, 63, 64, 65, 100, 1000, 20000}) {
-                for (std::uint16_t mode : {0, 1}) {
-                    for (auto* kernel : {EscapeCounts, EscapeCountsPortable}) {
-                        std::vector<std::uint16_t> counts(cr.size());
-                        kernel(cr.data(), ci.data(), cr.size(), limit, mode, counts.data());
-                        for (std::size_t k = 0; k < cr.size(); ++k) {
-                            EXPECT_EQ(counts[k], reference::EscapeCount(cr[k], ci[k], limit, mode))
-                                << c.what << (kernel == EscapeCounts ? "" : " (portable)")
-                                << ": point " << k << " (" << double(cr[k]) << ", " << double(ci[k])
-                                << "), limit " << limit << ", mode " << mode
-                                << (alternate ? ", alternating rows" : "");
+                 {"huge, infinite and NaN points", extreme},
+                 {"lanes ending while others go on", lanes}};
+    for (const auto& whole : cases) {
+        // Every case whole, and its first one, two, three and four points: fewer points than lanes.
+        for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4},
+                              whole.points.size()}) {
+            const Case c{whole.what,
+                         std::vector<P>(whole.points.begin(), whole.points.begin() + n)};
+            for (bool alternate : {false, true}) {
+                std::vector<long double> cr, ci;
+                for (std::size_t k = 0; k < c.points.size(); ++k) {
+                    cr.push_back(c.points[k].cr);
+                    // -0 is another row to the kernel, with the same counts.
+                    ci.push_back(alternate && k % 2 && c.points[k].ci == 0 ? -0.0L
+                                                                           : c.points[k].ci);
+                }
+                for (std::uint16_t limit : {1, 15, 16, 17, 63, 64, 65, 100, 1000, 20000}) {
+                    for (std::uint16_t mode : {0, 1}) {
+                        for (auto* kernel : {EscapeCounts, EscapeCountsPortable}) {
+                            std::vector<std::uint16_t> counts(cr.size());
+                            kernel(cr.data(), ci.data(), cr.size(), limit, mode, counts.data());
+                            for (std::size_t k = 0; k < cr.size(); ++k) {
+                                EXPECT_EQ(counts[k],
+                                          reference::EscapeCount(cr[k], ci[k], limit, mode))
+                                    << c.what << (kernel == EscapeCounts ? "" : " (portable)")
+                                    << ": point " << k << " (" << double(cr[k]) << ", "
+                                    << double(ci[k]) << "), limit " << limit << ", mode " << mode
+                                    << (alternate ? ", alternating rows" : "") << ", " << n
+                                    << " points";
+                            }
                         }
                     }
                 }
