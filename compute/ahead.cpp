@@ -86,8 +86,8 @@ void CComputeAhead::Stop() {
         return;
     m_engaged.store(false);
     m_endRow.store(0);
+    m_endRow.notify_all();
     std::unique_lock lock(m_mutex);
-    m_resume.notify_all();
     // A worker finishes at most the chunk it is in; nothing it writes after this is read.
     m_idle.wait(lock, [&] { return m_busy.load() == 0; });
 }
@@ -101,10 +101,10 @@ std::uint16_t CComputeAhead::Count(const ComputeJob& j) {
     if (j.column < m_own.first || k >= m_own.n || !SameBits(m_own.cx[k], j.cx) ||
         !SameBits(m_own.cy, j.cy) || m_own.limit != j.header.limit ||
         m_own.squareCutoff != j.squareCutoff) {
-        // The rest of the chunk, from the points the job will form; only this pixel when a
+        // The rest of the run, from the points the job will form; only this pixel when a
         // worker is on the chunk and merely late.
-        const unsigned chunkEnd = (j.column / kChunk + 1) * kChunk;
-        unsigned n = std::min<unsigned>(chunkEnd, j.width) - j.column;
+        const unsigned runEnd = (j.column / kOwnRun + 1) * kOwnRun;
+        unsigned n = std::min<unsigned>(runEnd, j.width) - j.column;
         if (engaged && State(j.row, j.column / kChunk).load() != Pack(j.row, kMain))
             n = 1;
         m_own.first = j.column;
@@ -148,6 +148,34 @@ bool CComputeAhead::TakeRun(unsigned row, unsigned column, unsigned n, std::uint
     return true;
 }
 
+bool CComputeAhead::OwnRun(const ComputeJob& j, const long double* cx, unsigned n,
+                           std::uint16_t* counts) {
+    if (m_engaged.load(std::memory_order_relaxed) && m_active.load(std::memory_order_relaxed)) {
+        auto& state = State(j.row, j.column / kChunk);
+        std::uint32_t s = Pack(j.row, kFree);
+        if (!state.compare_exchange_strong(s, Pack(j.row, kMain)) && s != Pack(j.row, kMain))
+            return false;
+    }
+    for (unsigned k = 0; k < n; k += kRowPixelsMax) {
+        const unsigned m = std::min<unsigned>(n - k, kRowPixelsMax);
+        RowCounts(cx + k, j.cy, m, j.header.limit, j.squareCutoff, counts + k);
+    }
+    for (unsigned k = 0; k < n; ++k)
+        m_rowWork += counts[k] + 16u;
+    return true;
+}
+
+unsigned CComputeAhead::RunLength(unsigned row, unsigned column, unsigned rest) {
+    if (m_engaged.load(std::memory_order_relaxed) && m_active.load(std::memory_order_relaxed)) {
+        const std::uint32_t s = State(row, column / kChunk).load(std::memory_order_acquire);
+        if (s == Pack(row, kDone))
+            return rest;
+        if (s == Pack(row, kWorker) || s == Pack(row, kWriting))
+            return 0;
+    }
+    return std::min(rest, kOwnRun - column % kOwnRun);
+}
+
 bool CComputeAhead::Ready(unsigned row, unsigned column) {
     return m_active.load() && State(row, column / kChunk).load() == Pack(row, kDone);
 }
@@ -159,13 +187,17 @@ void CComputeAhead::WaitWhileComputing(unsigned row, unsigned column,
         return;
     auto& state = State(row, column / kChunk);
     const std::uint32_t busy[] = {Pack(row, kWorker), Pack(row, kWriting)};
-    // A chunk of a cheap image takes a microsecond or less: that is waited for awake. Longer
-    // waits sleep, giving the worker the core.
-    const auto awake = std::chrono::steady_clock::now() + std::chrono::microseconds(4);
-    for (;;) {
+    auto computing = [&] {
         const std::uint32_t s = state.load(std::memory_order_acquire);
-        if (s != busy[0] && s != busy[1])
-            return;
+        return s == busy[0] || s == busy[1];
+    };
+    // Mostly the chunk is done: then the clock is not read at all.
+    if (!computing())
+        return;
+    // The end of a cheap chunk is waited for awake. Longer waits sleep, giving the worker the
+    // core.
+    const auto awake = std::chrono::steady_clock::now() + std::chrono::microseconds(4);
+    while (computing()) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
             return;
@@ -199,11 +231,10 @@ void CComputeAhead::RowDone(unsigned row) {
     m_endRow.store(end);
     // Parked workers are woken for a stretch of rows at a time, never for each row, and not
     // for rows the job copies. One is woken here; each that finds work wakes the next, so the
-    // job's thread makes one wake-up, not one for each worker.
-    if (m_parked.load() > 0 && (end % kWakeRows == 0 || end == m_height) && WorthWaking(end)) {
-        { std::lock_guard lock(m_mutex); }
-        m_resume.notify_one();
-    }
+    // job's thread makes one wake-up, not one for each worker. Without a lock: a worker
+    // about to sleep finds the end moved and does not.
+    if (m_parked.load() > 0 && (end % kWakeRows == 0 || end == m_height) && WorthWaking(end))
+        m_endRow.notify_one();
     if (!m_engaged.load(std::memory_order_relaxed)) {
         if (m_rowWork >= kEngageWork)
             Engage();
@@ -230,7 +261,10 @@ void CComputeAhead::ComputeChunk(unsigned row, unsigned chunk) {
     const unsigned first = chunk * kChunk;
     const unsigned last = std::min(first + kChunk, m_width);
     std::uint16_t local[kChunk];
-    RowCounts(&m_cx[first], m_cy[row], last - first, m_limit, m_squareCutoff, local);
+    for (unsigned k = first; k < last; k += kRowPixelsMax) {
+        const unsigned n = std::min<unsigned>(last - k, kRowPixelsMax);
+        RowCounts(&m_cx[k], m_cy[row], n, m_limit, m_squareCutoff, local + (k - first));
+    }
     expected = Pack(row, kWorker);
     if (!state.compare_exchange_strong(expected, Pack(row, kWriting)))
         return;  // row dropped
@@ -259,12 +293,15 @@ void CComputeAhead::WorkerLoop() {
             if (row >= m_height)
                 break;
             if (row >= m_endRow.load()) {
-                // Parked, not spinning, until the window has moved on or the job stops.
-                std::unique_lock lock(m_mutex);
+                // Parked, not spinning, until the window has moved on or the job stops. The wait
+                // is on the window's end itself, so that neither the job nor a worker waking
+                // the next takes a lock (a lock here queued the job behind a chain of wake-ups).
                 m_parked.fetch_add(1);
-                m_resume.wait(lock, [&] { return row < m_endRow.load() || !m_active.load(); });
+                for (std::uint32_t end = m_endRow.load(); row >= end && m_active.load();
+                     end = m_endRow.load())
+                    m_endRow.wait(end);
                 if (m_parked.fetch_sub(1) > 1 && m_active.load())
-                    m_resume.notify_one();
+                    m_endRow.notify_one();
             }
             if (!m_active.load())
                 break;

@@ -14,7 +14,14 @@
 
 class CComputeAhead {
   public:
-    static constexpr unsigned kChunk = 16;        // pixels claimed at a time
+    // Pixels a worker claims at a time, and the job takes at once: a fifth of a 1280-pixel row.
+    // A cheap image's claims are then microseconds apart, so that the workers do not queue on
+    // the shared words, and the job's thread handles a few chunks a row, not a pixel at a time.
+    static constexpr unsigned kChunk = 256;
+    // Pixels the job's thread computes at a time when no worker has them (two orbits at a time
+    // want a few; more would only be computed twice when a worker turns up with them).
+    static constexpr unsigned kOwnRun = 16;
+    static_assert(kChunk % kOwnRun == 0);
     static constexpr unsigned kWindowRows = 128;  // rows computed ahead of the job at most
     static constexpr unsigned kChunksPerRow = CImageFile::kNarrowWidth / kChunk;
     // The look-ahead's memory for images up to 1280 wide: counts and chunk states of the window,
@@ -57,6 +64,16 @@ class CComputeAhead {
     bool Take(unsigned row, unsigned column, std::uint16_t& count);
     // The counts of the job's next n pixels (within one chunk) when a worker has them all.
     bool TakeRun(unsigned row, unsigned column, unsigned n, std::uint16_t* counts);
+    // The counts of the job's next n pixels (within one chunk), at the points cx[0 .. n-1] and
+    // the job's cy, computed here at once when no worker has or will have them: without
+    // workers, or when their chunk is free (it is then the job's). False when a worker holds it.
+    bool OwnRun(const ComputeJob& job, const long double* cx, unsigned n, std::uint16_t* counts);
+    // How many of the job's next pixels, from (row, column) to at most `rest` of them within its
+    // chunk, to take at once (claims nothing): all of them when a worker has finished them; none
+    // while a worker is on them (the job then goes pixel by pixel, computing only those it cannot
+    // wait for); otherwise the rest of a run of kOwnRun, which the job computes, so that no
+    // expensive run outlasts its idle budget by more than kOwnRun pixels.
+    unsigned RunLength(unsigned row, unsigned column, unsigned rest);
     // Whether a worker has finished the pixel's count (claims nothing).
     bool Ready(unsigned row, unsigned column);
     // Waits while a worker computes the pixel's count, at most until the deadline: awake for a
@@ -70,7 +87,7 @@ class CComputeAhead {
     // a pixel, about 7 ns each): below it, waking them costs more than they save.
     static constexpr std::uint64_t kEngageWork = 16384;
     // Workers waiting for the window to move are woken once it has moved this many rows.
-    static constexpr unsigned kWakeRows = 16;
+    static constexpr unsigned kWakeRows = 32;
     // Whether the workers have joined the running job.
     bool Engaged() const { return m_engaged.load(); }
 
@@ -90,9 +107,9 @@ class CComputeAhead {
     // The job thread's own counts: pixels first .. first + n - 1 of the row at cy, from the
     // points cx. Kept by their exact points, so that no other pixel or job can reuse them.
     struct Own {
-        long double cx[kChunk];
+        long double cx[kOwnRun];
         long double cy = 0.0L;
-        std::uint16_t counts[kChunk];
+        std::uint16_t counts[kOwnRun];
         unsigned first = 0, n = 0;
         std::uint16_t limit = 0, squareCutoff = 0;
     } m_own;
@@ -108,17 +125,18 @@ class CComputeAhead {
     const CRowMirror* m_mirror = nullptr;
     std::uint64_t m_taken = 0;  // the job thread's own
 
-    std::atomic<std::uint64_t> m_cursor{0};  // next chunk, row-major over the image
-    std::atomic<std::uint32_t> m_endRow{0};  // rows below this may be computed
+    // Each on a cache line of its own: every claim writes the cursor, every row the window's
+    // end, and neither should take the other's readers' copies with it.
+    alignas(64) std::atomic<std::uint64_t> m_cursor{0};  // next chunk, row-major over the image
+    alignas(64) std::atomic<std::uint32_t> m_endRow{0};  // rows below this may be computed
     std::atomic<bool> m_active{false};
     std::atomic<bool> m_engaged{false};
-    std::atomic<int> m_busy{0};
+    alignas(64) std::atomic<int> m_busy{0};
     std::atomic<int> m_parked{0};  // workers waiting for the window to move
     bool m_quit = false;
     std::mutex m_mutex;
-    std::condition_variable m_wake;    // the workers joined a job, or quit
-    std::condition_variable m_resume;  // the window moved, or the job stopped
-    std::condition_variable m_idle;    // the last busy worker left its job
+    std::condition_variable m_wake;  // the workers joined a job, or quit
+    std::condition_variable m_idle;  // the last busy worker left its job
     std::uint64_t m_generation = 0;
     std::vector<std::thread> m_threads;
 };

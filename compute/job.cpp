@@ -1,6 +1,7 @@
 #include "compute/job.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "compute/ahead.h"
+#include "compute/count_stats.h"
 #include "compute/kernel.h"
 #include "compute/mp_kernel.h"
 #include "image/paths.h"
@@ -257,14 +259,82 @@ StepReport CComputation::TakeReport() {
 
 void CComputation::WriteRows(unsigned firstRow, unsigned rows) {
     const unsigned w = m_job.width;
-    std::vector<std::uint8_t> bytes(std::size_t{2} * w * rows);
-    for (std::size_t i = 0; i < std::size_t{w} * rows; ++i)
-        PutU16(&bytes[2 * i], m_cbuff[i]);
+    const std::size_t n = std::size_t{w} * rows;
     // The view reads the same file and may leave the position anywhere: write at the block's own
     // offset.
     m_jobimage.Seek(static_cast<std::int64_t>(ImageHeader::kSize + std::size_t{2} * w * firstRow),
                     platform::File::begin);
-    m_jobimage.Write(bytes.data(), bytes.size());
+    // The file's counts are little-endian, as the buffer's already are on such a host.
+    if constexpr (std::endian::native == std::endian::little) {
+        m_jobimage.Write(m_cbuff.data(), 2 * n);
+    } else {
+        std::vector<std::uint8_t> bytes(2 * n);
+        for (std::size_t i = 0; i < n; ++i)
+            PutU16(&bytes[2 * i], m_cbuff[i]);
+        m_jobimage.Write(bytes.data(), bytes.size());
+    }
+}
+
+bool CComputation::WritePendingBlocks() {
+    if (m_pending.empty())
+        return true;
+    const unsigned w = m_job.width;
+    const unsigned firstRow = m_pending.front().firstRow;
+    bool written = false;
+    try {
+        m_jobimage.Seek(
+            static_cast<std::int64_t>(ImageHeader::kSize + std::size_t{2} * w * firstRow),
+            platform::File::begin);
+        if constexpr (std::endian::native == std::endian::little) {
+            m_jobimage.Write(m_pendingCounts.data(), 2 * m_pendingCounts.size());
+        } else {
+            std::vector<std::uint8_t> bytes(2 * m_pendingCounts.size());
+            for (std::size_t i = 0; i < m_pendingCounts.size(); ++i)
+                PutU16(&bytes[2 * i], m_pendingCounts[i]);
+            m_jobimage.Write(bytes.data(), bytes.size());
+        }
+        written = true;
+    } catch (const platform::FileException&) {
+        // One by one below, to find the block the job stops at.
+    }
+    std::vector<PendingBlock> pending;
+    pending.swap(m_pending);
+    std::vector<std::uint16_t> counts;
+    counts.swap(m_pendingCounts);
+    std::size_t at = 0;
+    for (PendingBlock& b : pending) {
+        if (b.progress) {
+            m_report.progress.push_back(*b.progress);
+            m_host.Progressed(m_report.progress.back());
+        }
+        const std::size_t n = std::size_t{w} * b.rows;
+        if (!written) {
+            // The block buffer as it was when this block ended, as WriteRows writes it.
+            std::copy(counts.begin() + at, counts.begin() + at + n, m_cbuff.begin());
+            try {
+                WriteRows(b.firstRow, b.rows);
+            } catch (const platform::FileException& e) {
+                m_job = b.before;
+                m_report.writeFailed = true;
+                m_report.writeError = e.OsError();
+                m_report.writePath = e.Path();
+                m_report.end = EndJob();
+                m_host.BlockWriteFailed(e, m_report.end);
+                m_pendingCounts.swap(counts);
+                m_pendingCounts.clear();
+                return false;
+            }
+        }
+        at += n;
+        m_report.blocks.emplace_back(b.firstRow, b.rows);
+        m_host.BlocksWritten(b.firstRow, b.rows);
+    }
+    // The buffers stay for the next blocks.
+    pending.clear();
+    m_pending.swap(pending);
+    counts.clear();
+    m_pendingCounts.swap(counts);
+    return true;
 }
 
 std::uint16_t CComputation::ComputeNextPixel() {
@@ -288,6 +358,11 @@ std::uint16_t CComputation::NextPixel(const ComputeJob* before) {
     else
         count = m_kernel->Count(j);
     m_cbuff[(j.row % 8u) * j.width + j.column] = count;
+    // Within Advance a block is kept back, with its title, unless it is the image's last; that
+    // one, or one outside Advance, goes after those kept back, and so does its title.
+    const bool keep = before && m_keepBlocks && j.row + 1u != j.height;
+    if (before && !keep && !WritePendingBlocks())
+        return count;
 
     const bool first = j.row == 0 && j.column == 0;
     if (count < j.header.minCount || first)
@@ -296,8 +371,13 @@ std::uint16_t CComputation::NextPixel(const ComputeJob* before) {
         j.header.maxCount = count;
     j.header.totalCount += count;
 
-    if (first || (j.row % 8u == 7 && j.column + 1u == j.width))
-        NoteProgress();
+    std::optional<JobProgress> blockProgress;
+    if (first || (j.row % 8u == 7 && j.column + 1u == j.width)) {
+        if (keep && !first)
+            blockProgress = Progress();
+        else
+            NoteProgress();
+    }
 
     j.cx = j.cx + j.stepX;
     ++j.column;
@@ -314,6 +394,16 @@ std::uint16_t CComputation::NextPixel(const ComputeJob* before) {
         // The block of the row just finished: 8 rows, or the image's last few.
         const unsigned firstRow = before->row - before->row % 8u;
         const unsigned rows = j.row - firstRow;
+        if (keep) {
+            m_pending.push_back(PendingBlock{*before, firstRow, rows, std::move(blockProgress)});
+            const std::size_t n = std::size_t{j.width} * rows;
+            m_pendingCounts.insert(m_pendingCounts.end(), m_cbuff.begin(), m_cbuff.begin() + n);
+            // A few hundred kilobytes at a time: the large write's gain, in little memory.
+            constexpr std::size_t kPendingCounts = 96 * 1024;
+            if (m_pendingCounts.size() >= kPendingCounts)
+                WritePendingBlocks();
+            return count;
+        }
         try {
             WriteRows(firstRow, rows);
         } catch (const platform::FileException& e) {
@@ -356,23 +446,32 @@ unsigned CComputation::PlainPixels(unsigned run) {
         m_kernel->RunCounts(j, m_columnX.data(), run, counts);
     }
     // Never the image's first pixel, so the minimum is a plain minimum.
-    std::uint16_t lo = j.header.minCount, hi = j.header.maxCount;
-    std::uint64_t total = 0;
-    for (unsigned k = 0; k < run; ++k) {
-        lo = std::min(lo, counts[k]);
-        hi = std::max(hi, counts[k]);
-        total += counts[k];
-    }
-    j.header.minCount = lo;
-    j.header.maxCount = hi;
-    j.header.totalCount += static_cast<decltype(j.header.totalCount)>(total);
+    CountStats stats{j.header.minCount, j.header.maxCount, 0};
+    AddCountStats(counts, run, stats);
+    j.header.minCount = stats.lo;
+    j.header.maxCount = stats.hi;
+    // The total wraps as the pixels one by one wrap it.
+    j.header.totalCount += static_cast<decltype(j.header.totalCount)>(stats.total);
     j.column = static_cast<std::uint16_t>(j.column + run);
     j.cx = m_columnX[j.column];
-    return static_cast<unsigned>(total) + 16u * run;
+    return static_cast<unsigned>(stats.total) + 16u * run;
 }
 
 StepReport CComputation::Advance(std::chrono::nanoseconds budget) {
     const auto deadline = std::chrono::steady_clock::now() + budget;
+    // The blocks this call finishes are written together before it returns; should anything
+    // throw, they are still written before the job is left.
+    struct KeepBlocks {
+        CComputation& c;
+        explicit KeepBlocks(CComputation& comp) : c(comp) { c.m_keepBlocks = true; }
+        ~KeepBlocks() {
+            c.m_keepBlocks = false;
+            try {
+                c.WritePendingBlocks();
+            } catch (...) {
+            }
+        }
+    } keepBlocks(*this);
     unsigned n = 0;
     // The clock is read after a pixel that may have been slow, or after a run of cheap ones, so
     // that cheap pixels do not pay for it.
@@ -395,6 +494,8 @@ StepReport CComputation::Advance(std::chrono::nanoseconds budget) {
                 break;
         }
     }
+    m_keepBlocks = false;
+    WritePendingBlocks();
     if (m_job.active && CheckpointsOn() && std::chrono::steady_clock::now() >= m_nextCheckpoint) {
         EndReport saved = Checkpoint();
         if (!saved.contextWritten) {

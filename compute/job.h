@@ -291,6 +291,10 @@ class CComputation {
     // The computation is over: its lock and reserved room go.
     void Finish();
     void WriteRows(unsigned firstRow, unsigned rows);
+    // Writes the blocks Advance kept back, at once; reports each as written, in order, with its
+    // title. Should that fail, they are written one by one, and the job stops at the first that
+    // fails exactly as it would have without keeping them back. False when the job stopped.
+    bool WritePendingBlocks();
     // ComputeNextPixel; `before` is the job as it was before this pixel when the pixel
     // completes a block, else null.
     std::uint16_t NextPixel(const ComputeJob* before);
@@ -320,6 +324,18 @@ class CComputation {
     std::string m_deepProblem;
     PixelKernel* m_kernel = &m_extended;
     CRowMirror m_mirror;  // rows whose counts are an earlier row's
+    // Blocks an Advance finished but has not yet written: one large write costs the system far
+    // less than several small ones, and the host reads none of them before the call returns, by
+    // which time they are written. Each keeps the job as it was before its last pixel and its
+    // title, for when its write fails or goes through.
+    struct PendingBlock {
+        ComputeJob before;
+        unsigned firstRow = 0, rows = 0;
+        std::optional<JobProgress> progress;
+    };
+    bool m_keepBlocks = false;  // within Advance
+    std::vector<PendingBlock> m_pending;
+    std::vector<std::uint16_t> m_pendingCounts;  // their rows' counts, in order
     // The job's cx at each column: minX plus that many additions of stepX, as the job forms it.
     std::vector<long double> m_columnX;
     std::chrono::milliseconds m_checkpointEvery{std::chrono::seconds(60)};

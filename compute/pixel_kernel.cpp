@@ -64,16 +64,18 @@ std::uint16_t AheadKernel::Probe(const ComputeJob& j, unsigned, unsigned, long d
 }
 
 unsigned AheadKernel::RunLength(const ComputeJob& j, unsigned rowEnd) const {
-    // The rest of the chunk: what one worker computes and hands over at once.
+    // The rest of the chunk when a worker has handed it over; a short run the job computes.
     const unsigned chunkEnd = (j.column / CComputeAhead::kChunk + 1u) * CComputeAhead::kChunk;
-    return std::min(chunkEnd, rowEnd) - j.column;
+    return m_ahead.RunLength(j.row, j.column, std::min(chunkEnd, rowEnd) - j.column);
 }
 
 void AheadKernel::RunCounts(const ComputeJob& j, const long double* columnX, unsigned run,
                             std::uint16_t* counts) {
-    if (m_ahead.TakeRun(j.row, j.column, run, counts))
+    if (m_ahead.TakeRun(j.row, j.column, run, counts) ||
+        m_ahead.OwnRun(j, &columnX[j.column], run, counts))
         return;
-    // Pixel by pixel through the look-ahead, which computes what no worker has.
+    // A worker is on the chunk: pixel by pixel through the look-ahead, which takes the worker's
+    // counts once they come and computes those the job cannot wait for.
     ComputeJob at = j;
     for (unsigned k = 0; k < run; ++k) {
         counts[k] = m_ahead.Count(at);

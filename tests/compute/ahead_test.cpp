@@ -131,10 +131,14 @@ TEST_F(AheadTest, ImagesAreByteIdenticalAtEveryThreadCount) {
             EXPECT_TRUE(s.workers == kEither || (taken > 0) == (s.workers == kJoin))
                 << taken << " counts taken from the workers at " << threads;
         }
-        // Stopped in the middle of a block and resumed by a fresh window.
-        for (unsigned threads : {1u, 2u, 3u, 4u, 8u, 15u}) {
-            EXPECT_EQ(Compute(job, threads, s.h / 2 + 1, s.w / 3), plain)
-                << s.w << "x" << s.h << " stopped and resumed at " << threads;
+        // Stopped in the middle of a block and resumed by a fresh window: in the middle of a
+        // chunk, and where a chunk begins (or, in a narrow image, before a row's last pixel).
+        for (unsigned column : {s.w / 3, std::min(s.w - 1, CComputeAhead::kChunk)}) {
+            for (unsigned threads : {1u, 2u, 3u, 4u, 8u, 15u}) {
+                EXPECT_EQ(Compute(job, threads, s.h / 2 + 1, column), plain)
+                    << s.w << "x" << s.h << " stopped at column " << column << " and resumed at "
+                    << threads;
+            }
         }
     }
 }
@@ -192,7 +196,8 @@ TEST_F(AheadTest, ContextsAfterRunsOfPixelsAreThoseOfTheOnePixelJob) {
         return bytes;
     };
     for (const auto& c : cases) {
-        const ComputeJob job = MakeJob(100, 32, c.depth, "RUNS", c.r);
+        // Wider than two chunks, so that runs end at chunk ends as well as at rows' ends.
+        const ComputeJob job = MakeJob(2 * CComputeAhead::kChunk + 40, 32, c.depth, "RUNS", c.r);
         for (unsigned threads : {1u, 3u}) {
             for (unsigned stopRow : {2u, 11u, 20u, 29u}) {
                 unsigned row, column;
@@ -222,6 +227,29 @@ TEST_F(AheadTest, ContextsAfterRunsOfPixelsAreThoseOfTheOnePixelJob) {
             }
         }
     }
+}
+
+TEST_F(AheadTest, TheJobComputesShortRunsWithinItsBudget) {
+    // Every pixel inside the cardioid at depth 5000: its count is the limit, so each one counts
+    // as more work than an idle call does between two looks at the clock. With no workers the
+    // job computes every count itself, and a call past its deadline computes one short run, not
+    // the rest of a chunk.
+    CComputeAhead ahead(1);
+    FakeHost host;
+    CComputation comp(host);
+    host.comp = &comp;
+    comp.SetComputeAhead(&ahead);
+    const ComputeJob job =
+        MakeJob(CComputeAhead::kChunk + 100, 3, 5000, "SHORT", Region{-0.5L, -0.2L, 0.0L, 0.2L});
+    ASSERT_EQ(comp.Start(job, "C:\\ZELTO\\SHORT.ZIM"), 1);
+    unsigned calls = 0;
+    while (comp.Job().active) {
+        const StepReport step = comp.Advance(std::chrono::nanoseconds(0));
+        EXPECT_GE(step.pixels, 1u);
+        EXPECT_LE(step.pixels, CComputeAhead::kOwnRun) << "call " << calls;
+        ++calls;
+    }
+    EXPECT_EQ(host.completions, 1);
 }
 
 TEST_F(AheadTest, LookAheadSlidesWithTheJob) {

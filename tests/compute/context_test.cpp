@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <random>
 
 #include "compute/job_fixture.h"
@@ -352,6 +353,75 @@ TEST_F(ContextTest, AFailedBlockWriteIsInTheReportOfTheCallThatMetIt) {
     EXPECT_EQ(failed.end.kind, EndReport::Kind::Stopped);
     EXPECT_TRUE(failed.end.contextWritten);
     EXPECT_EQ(quiet.Job().row, 15) << "back to just before the pixel whose block failed";
+}
+
+TEST_F(ContextTest, BlocksWrittenTogetherFailWhereTheyWouldOneByOne) {
+    // Advance writes the blocks it finishes together. Whichever block the disk refuses (in the
+    // first group, in a later one, the image's last, none), the job stops where the pixel-by-pixel
+    // job stops, with the same titles, blocks, context and image.
+    const ComputeJob job = MakeJob(1280, 200, 20, "GROUPS");
+    struct Outcome {
+        std::vector<std::string> titles;
+        std::vector<std::pair<unsigned, unsigned>> blocks;
+        int writeFailures = 0, completions = 0;
+        unsigned row = 0, column = 0;
+        std::vector<unsigned char> context, image;
+    };
+    auto run = [&](rlim_t limit, bool advancing) {
+        Outcome o;
+        {
+            std::optional<testing_support::FileSizeLimit> limited;
+            if (limit)
+                limited.emplace(limit);
+            FakeHost h;
+            CComputation c(h);
+            h.comp = &c;
+            EXPECT_EQ(c.Start(job, "C:\\ZELTO\\GROUPS.ZIM"), 1);
+            while (c.Job().active) {
+                if (advancing)
+                    c.Advance(std::chrono::hours(1));
+                else
+                    c.ComputeNextPixel();
+            }
+            o.titles = h.titles;
+            o.blocks = h.blocks;
+            o.writeFailures = h.writeFailures;
+            o.completions = h.completions;
+            o.row = c.Job().row;
+            o.column = c.Job().column;
+        }
+        if (std::filesystem::exists(OnZelto("GROUPS.CTX")))
+            o.context = ReadBytes(OnZelto("GROUPS.CTX"));
+        o.image = ReadBytes(OnZelto("GROUPS.ZIM"));
+        std::filesystem::remove(OnZelto("GROUPS.CTX"));
+        std::filesystem::remove(OnZelto("GROUPS.ZIM"));
+        return o;
+    };
+    constexpr rlim_t kBlock = 2 * 1280 * 8;
+    struct Case {
+        const char* what;
+        rlim_t limit;
+        int failures;
+    } cases[] = {
+        {"the second block", 160 + kBlock + 500, 1},
+        {"a block after the first group", 160 + 12 * kBlock + 5000, 1},
+        {"the last block", 160 + 24 * kBlock + 500, 1},
+        {"none", 0, 0},
+    };
+    for (const auto& c : cases) {
+        const Outcome together = run(c.limit, true);
+        const Outcome alone = run(c.limit, false);
+        EXPECT_EQ(together.writeFailures, c.failures) << c.what;
+        EXPECT_EQ(together.completions, 1 - c.failures) << c.what;
+        EXPECT_EQ(together.writeFailures, alone.writeFailures) << c.what;
+        EXPECT_EQ(together.row, alone.row) << c.what;
+        EXPECT_EQ(together.column, alone.column) << c.what;
+        EXPECT_EQ(together.titles, alone.titles) << c.what;
+        EXPECT_EQ(together.blocks, alone.blocks) << c.what;
+        EXPECT_EQ(together.context, alone.context) << c.what;
+        EXPECT_EQ(together.context.empty(), c.failures == 0) << c.what;
+        EXPECT_EQ(together.image, alone.image) << c.what;
+    }
 }
 
 TEST_F(ContextTest, FailingBlockWriteLeavesAResumableImageAndContext) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
+#include "compute/count_stats.h"
 #include "compute/job_fixture.h"
 
 using testing_support::ReadBytes;
@@ -16,6 +19,65 @@ struct JobTest : JobFixture {
 };
 
 }  // namespace
+
+TEST(CountStats, RunsGiveWhatCountsOneAtATimeGive) {
+    // Counts on both sides of 0x8000 (the sign bit of a 16-bit lane), the extremes in the body of
+    // the run and in its tail, lengths around the eight-count step, a run whose sum passes 2^32,
+    // and statistics carried in from earlier counts.
+    struct Case {
+        const char* what;
+        std::size_t n;
+        std::uint16_t (*count)(std::size_t k, std::size_t n);
+        CountStats before;
+    } cases[] = {
+        {"empty", 0, [](std::size_t, std::size_t) -> std::uint16_t { return 7; }, {}},
+        {"one", 1, [](std::size_t, std::size_t) -> std::uint16_t { return 0x8000; }, {}},
+        {"around 0x8000",
+         37,
+         [](std::size_t k, std::size_t) -> std::uint16_t { return std::uint16_t(0x7FEE + k); },
+         {}},
+        {"extremes in the tail",
+         23,
+         [](std::size_t k, std::size_t n) -> std::uint16_t {
+             return k == n - 1 ? 0xFFFF : k == n - 2 ? 0 : 100;
+         },
+         {}},
+        {"extremes in the body",
+         17,
+         [](std::size_t k, std::size_t) -> std::uint16_t {
+             return k == 3 ? 0xFFFF : k == 4 ? 1 : 0x9000;
+         },
+         {}},
+        {"a chunk",
+         256,
+         [](std::size_t k, std::size_t) -> std::uint16_t { return k * 257 % 65536; },
+         {}},
+        {"eight, carried in",
+         8,
+         [](std::size_t k, std::size_t) -> std::uint16_t { return std::uint16_t(10 + k); },
+         {5, 9, 1000}},
+        {"sum past 2^32",
+         300007,
+         [](std::size_t k, std::size_t) -> std::uint16_t { return k % 5 ? 0xFFFF : 0xFFF0; },
+         {0xFFFF, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint16_t> counts(c.n);
+        for (std::size_t k = 0; k < c.n; ++k)
+            counts[k] = c.count(k, c.n);
+        CountStats plain = c.before;
+        for (const std::uint16_t v : counts) {
+            plain.lo = v < plain.lo ? v : plain.lo;
+            plain.hi = v > plain.hi ? v : plain.hi;
+            plain.total += v;
+        }
+        CountStats run = c.before;
+        AddCountStats(counts.data(), counts.size(), run);
+        EXPECT_EQ(run.lo, plain.lo) << c.what;
+        EXPECT_EQ(run.hi, plain.hi) << c.what;
+        EXPECT_EQ(run.total, plain.total) << c.what;
+    }
+}
 
 TEST(ComputeJobRecord, Is258BytesWithFieldsAtTheirOffsets) {
     ComputeJob job = MakeJob(10, 20, 500, "TOWER");
