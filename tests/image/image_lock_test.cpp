@@ -18,6 +18,7 @@
 #include "image/image_lock.h"
 #include "support/temp_dir.h"
 
+using testing_support::FilesIn;
 using testing_support::TempDir;
 using Result = CImageLock::Result;
 
@@ -88,14 +89,6 @@ TEST(CImageLock, AnExistingImageIsKeptWholeAndOnlyRegularFilesAreLocked) {
 }
 
 namespace {
-
-std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool WriteHeaderInto(platform::File& file, int* osError) {
     const std::vector<unsigned char> header(ImageHeader::kSize, 7);

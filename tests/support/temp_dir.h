@@ -2,6 +2,7 @@
 // land inside it. Removed with everything in it at the end of the test.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,15 @@ class OwnTmpdir {
     bool m_had = false;
     std::string m_old;
 };
+
+// The names of the files in a folder, sorted: what a test compares with what should be there.
+inline std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // A folder of its own below the temporary directory, named from the template's prefix.
 inline std::filesystem::path MakeOwnFolder(const char* prefix) {

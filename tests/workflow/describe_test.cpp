@@ -17,6 +17,7 @@
 namespace {
 
 using Status = DescriptionOutcome::Status;
+using testing_support::FilesIn;
 
 ComputeSetup Prefilled() {
     ComputeSetup s;
@@ -120,14 +121,6 @@ struct Recorder : JobHost {
     }
     void Completed(const EndReport&) override { ++completed; }
 };
-
-std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::intmax_t SizeOf(const std::filesystem::path& file) {
     std::error_code ec;
