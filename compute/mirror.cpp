@@ -1,5 +1,8 @@
 #include "compute/mirror.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -27,10 +30,19 @@ Bits BitsOf(const long double& v) {
 
 }  // namespace
 
+CRowMirror::~CRowMirror() {
+    Clear();
+}
+
 void CRowMirror::Clear() {
     m_source.clear();
     m_uses.clear();
-    m_kept.clear();
+    m_slot.clear();
+    m_done.clear();
+    if (m_arena)
+        munmap(m_arena, m_arenaBytes);
+    m_arena = nullptr;
+    m_arenaBytes = 0;
     m_copied = 0;
 }
 
@@ -43,7 +55,8 @@ void CRowMirror::Begin(const ComputeJob& job) {
     const unsigned rows = job.height - job.row;
     m_source.assign(rows, -1);
     m_uses.assign(rows, 0);
-    m_kept.resize(rows);
+    m_slot.assign(rows, -1);
+    m_done.assign(rows, false);
     // The points the job will form: the same repeated sums from its current row.
     std::unordered_map<Bits, unsigned, BitsHash> seen;
     seen.reserve(rows);
@@ -61,31 +74,57 @@ void CRowMirror::Begin(const ComputeJob& job) {
     // Which rows are kept, within the bound, in the order the job finishes them; a row whose
     // source is not kept is computed. Decided here, so that the workers know which rows to leave.
     std::vector<int> left = m_uses;
-    std::vector<bool> keep(rows, false);
+    // A slot is freed when the last row that copies its row is done, as RowDone drops it.
+    std::vector<int> freeSlots;
+    int slots = 0;
     std::size_t bytes = 0;
     const std::size_t rowBytes = std::size_t{m_width} * sizeof(std::uint16_t);
     for (unsigned k = 0; k < rows; ++k) {
         if (m_source[k] >= 0) {
             const auto s = static_cast<unsigned>(m_source[k]);
-            if (!keep[s]) {
+            if (m_slot[s] < 0) {
                 m_source[k] = -1;
                 --m_uses[s];
             } else if (--left[s] == 0) {
                 bytes -= rowBytes;
+                freeSlots.push_back(m_slot[s]);
             }
         }
         if (m_uses[k] > 0 && bytes + rowBytes <= kMemoryBound) {
-            keep[k] = true;
+            if (freeSlots.empty()) {
+                m_slot[k] = slots++;
+            } else {
+                m_slot[k] = freeSlots.back();
+                freeSlots.pop_back();
+            }
             bytes += rowBytes;
         }
     }
+    if (slots == 0)
+        return;
+    // Huge pages come in 2 MB: round up to them so that the last one is whole.
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    const std::size_t want =
+        (static_cast<std::size_t>(slots) * rowBytes + kHuge - 1) / kHuge * kHuge;
+    void* p = mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+        // No room: no row is copied, every one is computed.
+        std::fill(m_source.begin(), m_source.end(), -1);
+        std::fill(m_uses.begin(), m_uses.end(), 0);
+        std::fill(m_slot.begin(), m_slot.end(), -1);
+        return;
+    }
+    madvise(p, want, MADV_HUGEPAGE);  // a hint: without it the rows are kept all the same
+    m_arena = static_cast<std::uint16_t*>(p);
+    m_arenaBytes = want;
 }
 
 const std::uint16_t* CRowMirror::Copy(unsigned row) const {
     if (!Copies(row))
         return nullptr;
-    const auto& kept = m_kept[static_cast<unsigned>(m_source[row - m_first])];
-    return kept.empty() ? nullptr : kept.data();  // empty only if its source was never finished
+    const auto s = static_cast<unsigned>(m_source[row - m_first]);
+    // Not done only if its source was never finished.
+    return m_done[s] ? m_arena + static_cast<std::size_t>(m_slot[s]) * m_width : nullptr;
 }
 
 void CRowMirror::RowDone(unsigned row, const std::uint16_t* counts) {
@@ -93,12 +132,16 @@ void CRowMirror::RowDone(unsigned row, const std::uint16_t* counts) {
         return;
     const unsigned k = row - m_first;
     if (m_source[k] >= 0) {
-        auto& source = m_kept[static_cast<unsigned>(m_source[k])];
-        if (!source.empty())
+        const auto s = static_cast<unsigned>(m_source[k]);
+        if (m_done[s])
             ++m_copied;
-        if (--m_uses[static_cast<unsigned>(m_source[k])] == 0)
-            std::vector<std::uint16_t>().swap(source);
+        // Its slot goes to a later row: the counts there are no longer its.
+        if (--m_uses[s] == 0)
+            m_done[s] = false;
     }
-    if (m_uses[k] > 0)
-        m_kept[k].assign(counts, counts + m_width);
+    if (m_uses[k] > 0 && m_slot[k] >= 0) {
+        std::copy(counts, counts + m_width,
+                  m_arena + static_cast<std::size_t>(m_slot[k]) * m_width);
+        m_done[k] = true;
+    }
 }

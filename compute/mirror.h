@@ -22,6 +22,11 @@ class CRowMirror {
     // Forgets everything (no row is copied until the next Begin).
     void Clear();
 
+    CRowMirror() = default;
+    CRowMirror(const CRowMirror&) = delete;
+    CRowMirror& operator=(const CRowMirror&) = delete;
+    ~CRowMirror();
+
     // The counts of `row` when they are an earlier row's, kept; else null.
     const std::uint16_t* Copy(unsigned row) const;
     // The job has finished `row` with these counts: keeps them when a later row copies them,
@@ -39,8 +44,14 @@ class CRowMirror {
   private:
     unsigned m_first = 0;  // the job's row at Begin
     unsigned m_width = 0;
-    std::vector<int> m_source;                       // by row - m_first: its source row, or -1
-    std::vector<int> m_uses;                         // by row - m_first: rows that copy it
-    std::vector<std::vector<std::uint16_t>> m_kept;  // by row - m_first
+    std::vector<int> m_source;  // by row - m_first: its source row, or -1
+    std::vector<int> m_uses;    // by row - m_first: rows that copy it
+    std::vector<int> m_slot;    // by row - m_first: where its kept counts go in the arena, or -1
+    std::vector<bool> m_done;   // by row - m_first: its counts are in its slot
+    // The kept rows' slots in one mapping: a slot freed by a source no longer needed goes to the
+    // next kept row, and the mapping asks for huge pages, so keeping rows costs a few page faults
+    // instead of one every 4 KB of fresh memory.
+    std::uint16_t* m_arena = nullptr;
+    std::size_t m_arenaBytes = 0;
     mutable unsigned m_copied = 0;
 };
