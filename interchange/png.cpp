@@ -119,11 +119,7 @@ bool Encode(png_structp png, png_infop info, Encoding& e) {
         }
         png_set_PLTE(png, info, colors, kExportPaletteColors);
     }
-    png_text text = {};
-    text.compression = PNG_TEXT_COMPRESSION_NONE;
-    text.key = const_cast<char*>(kPngDescriptionKeyword);
-    text.text = const_cast<char*>(e.description);
-    png_set_text(png, info, &text, 1);
+    SetPngDescription(png, info, e.description);
     png_write_info(png, info);
     for (unsigned r = 0; r < e.rows.Height(); ++r) {
         if (!ReadRow(e, r))

@@ -36,11 +36,7 @@ bool Encode(png_structp png, png_infop info, Encoding& e) {
         return false;
     png_set_IHDR(png, info, e.width, e.height, e.bitDepth, e.colorType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_text text = {};
-    text.compression = PNG_TEXT_COMPRESSION_NONE;
-    text.key = const_cast<char*>(kPngDescriptionKeyword);
-    text.text = const_cast<char*>(e.description);
-    png_set_text(png, info, &text, 1);
+    SetPngDescription(png, info, e.description);
     png_write_info(png, info);
     for (unsigned r = 0; r < e.height; ++r) {
         try {

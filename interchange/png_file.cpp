@@ -37,6 +37,14 @@ void FlushData(png_structp) {}
 
 }  // namespace
 
+void SetPngDescription(png_structp png, png_infop info, const char* description) {
+    png_text text = {};
+    text.compression = PNG_TEXT_COMPRESSION_NONE;
+    text.key = const_cast<char*>(kPngDescriptionKeyword);
+    text.text = const_cast<char*>(description);
+    png_set_text(png, info, &text, 1);
+}
+
 PngResult WritePngFile(std::string_view pngPath, const std::string& sourcePath,
                        const std::function<bool(png_structp, png_infop)>& encode,
                        const PngSourceError& source) {

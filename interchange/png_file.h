@@ -16,6 +16,9 @@ struct PngSourceError {
     int osError = 0;
 };
 
+// Stores the description under its keyword, uncompressed, before png_write_info.
+void SetPngDescription(png_structp png, png_infop info, const char* description);
+
 // Creates pngPath and runs encode with libpng writing into it; encode takes libpng's error jump
 // itself (its own setjmp) and returns whether the picture is whole, noting in *source when the
 // image's rows could not be read (the result then names sourcePath). On any failure the partial
