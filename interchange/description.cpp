@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "image/paths.h"
@@ -68,22 +69,6 @@ bool StartsWith(const char* line, std::string_view keyword) {
            (line[keyword.size()] == ' ' || line[keyword.size()] == '\t');
 }
 
-// The fields of a line as "%s" reads them: the runs between white space.
-std::vector<std::string> Fields(const char* line) {
-    constexpr const char* kSpace = " \t\n\r\v\f";
-    std::vector<std::string> out;
-    const char* p = line;
-    while (*p) {
-        p += std::strspn(p, kSpace);
-        if (!*p)
-            break;
-        const std::size_t len = std::strcspn(p, kSpace);
-        out.emplace_back(p, len);
-        p += len;
-    }
-    return out;
-}
-
 // The first `max` pieces of a field split at any of the separators.
 std::vector<std::string> Pieces(const char* field, const char* separators, std::size_t max) {
     std::vector<std::string> out;
@@ -97,6 +82,11 @@ std::vector<std::string> Pieces(const char* field, const char* separators, std::
         p += len;
     }
     return out;
+}
+
+// The fields of a line as "%s" reads them: the runs between white space.
+std::vector<std::string> Fields(const char* line) {
+    return Pieces(line, " \t\n\r\v\f", std::numeric_limits<std::size_t>::max());
 }
 
 // Digits only, at most max.
