@@ -46,32 +46,29 @@ PartHead ParseHead(const std::uint8_t* b) {
     return h;
 }
 
-bool WriteAll(int fd, const std::uint8_t* p, std::size_t n, off_t at) {
+// The whole of n bytes at `at` through pread or pwrite, continued after short transfers and
+// signals.
+template <typename Byte, typename Io>
+bool TransferAll(Io io, int fd, Byte* p, std::size_t n, off_t at) {
     while (n > 0) {
-        const ssize_t w = ::pwrite(fd, p, n, at);
-        if (w < 0 && errno == EINTR)
+        const ssize_t done = io(fd, p, n, at);
+        if (done < 0 && errno == EINTR)
             continue;
-        if (w <= 0)
+        if (done <= 0)
             return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-        at += w;
+        p += done;
+        n -= static_cast<std::size_t>(done);
+        at += done;
     }
     return true;
 }
 
+bool WriteAll(int fd, const std::uint8_t* p, std::size_t n, off_t at) {
+    return TransferAll(::pwrite, fd, p, n, at);
+}
+
 bool ReadAll(int fd, std::uint8_t* p, std::size_t n, off_t at) {
-    while (n > 0) {
-        const ssize_t r = ::pread(fd, p, n, at);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-        at += r;
-    }
-    return true;
+    return TransferAll(::pread, fd, p, n, at);
 }
 
 // Statistics as the job keeps them, over counts in order.
