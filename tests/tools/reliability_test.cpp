@@ -25,6 +25,7 @@
 
 using testing_support::Child;
 using testing_support::Description;
+using testing_support::Has;
 using testing_support::PausedAt;
 using testing_support::PausedAtUntil;
 using testing_support::ReadBytes;
@@ -33,10 +34,6 @@ using testing_support::RunResult;
 namespace fs = std::filesystem;
 
 namespace {
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 struct ReliabilityTest : testing_support::RenderFixture {
     // The image of an uninterrupted run in a directory of its own.
