@@ -108,12 +108,22 @@ TEST(File, AHostPathOpensAsItIsGivenWhereNoDriveReachesIt) {
     EXPECT_EQ(ReadText(dir / "Mixed.dsc"), "two");
 }
 
-TEST(File, WritesNeverFollowALinkAndReadsMay) {
+// The folder C:\IMG and a precious file outside the drive that links planted in it reach.
+struct OutsideFile {
     TempDir t;
-    const auto dir = t.OnC("IMG");
-    std::filesystem::create_directories(dir);
-    const auto outside = t.Path() / "outside.txt";
-    std::ofstream(outside) << "precious";
+    std::filesystem::path dir = t.OnC("IMG");
+    std::filesystem::path outside = t.Path() / "outside.txt";
+    OutsideFile() {
+        std::filesystem::create_directories(dir);
+        std::ofstream(outside) << "precious";
+    }
+};
+
+TEST(File, WritesNeverFollowALinkAndReadsMay) {
+    OutsideFile o;
+    const TempDir& t = o.t;
+    const auto& dir = o.dir;
+    const auto& outside = o.outside;
     std::filesystem::create_symlink(outside, dir / "EVIL.ZIM");
     std::filesystem::create_symlink(t.Path() / "missing.txt", dir / "DANGLE.ZIM");
 
@@ -140,11 +150,9 @@ TEST(File, WritesNeverFollowALinkAndReadsMay) {
 }
 
 TEST(File, CreatingReplacesTheFileAndLeavesItsHardLinksAlone) {
-    TempDir t;
-    const auto dir = t.OnC("IMG");
-    std::filesystem::create_directories(dir);
-    const auto outside = t.Path() / "outside.txt";
-    std::ofstream(outside) << "precious";
+    OutsideFile o;
+    const auto& dir = o.dir;
+    const auto& outside = o.outside;
     // Under the name as written and in other letters, which the name matches too.
     for (const char* planted : {"LINK.BMP", "link.bmp"}) {
         SCOPED_TRACE(planted);

@@ -25,6 +25,7 @@
 
 using testing_support::Child;
 using testing_support::Description;
+using testing_support::Has;
 using testing_support::PausedAt;
 using testing_support::PausedAtUntil;
 using testing_support::ReadBytes;
@@ -34,16 +35,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 struct ReliabilityTest : testing_support::RenderFixture {
     // The image of an uninterrupted run in a directory of its own.
     std::vector<unsigned char> Reference(const std::string& dsc, const std::string& name) {
         const fs::path ref = Dir("ref-" + name);
         EXPECT_EQ(Render({"--quiet", "--image-dir", ref.string(), dsc}).exitCode, 0);
         return ReadBytes(ref / (name + ".ZIM"));
+    }
+    // The run of ARGS paused at row 20, IMG made read-only under it (and left so in READONLY),
+    // then stopped with SIGINT; skips the test where no read-only view can be made.
+    void StopUnderReadOnly(const std::vector<std::string>& args, const fs::path& img,
+                           testing_support::ReadOnlyView& readOnly, RunResult& stopped) {
+        Child child = PausedAt(20, args);
+        ASSERT_TRUE(child.ReadUntil("paused at row 20"));
+        const std::string why = readOnly.Make(img);
+        if (!why.empty()) {
+            child.Signal(SIGKILL);
+            child.Wait();
+            GTEST_SKIP() << why;
+        }
+        child.Signal(SIGINT);
+        stopped = child.Wait();
     }
     // --resume in the image directory fails and names each of these images as one it cannot
     // continue.
@@ -322,17 +334,12 @@ TEST_F(ReliabilityTest, AContextTheImageDirectoryCannotTakeIsSavedInTheStateDire
     const std::string dsc = Dsc("ro.dsc", Description("RO", 64, 48, 200));
     const auto expected = Reference(dsc, "RO");
     // No checkpoint before the directory turns read-only: only the stop can save the rows.
-    Child child = PausedAt(20, {"--checkpoint", "0", "--image-dir", img.string(), dsc});
-    ASSERT_TRUE(child.ReadUntil("paused at row 20"));
     testing_support::ReadOnlyView readOnly;
-    const std::string why = readOnly.Make(img);
-    if (!why.empty()) {
-        child.Signal(SIGKILL);
-        child.Wait();
-        GTEST_SKIP() << why;
-    }
-    child.Signal(SIGINT);
-    const RunResult stopped = child.Wait();
+    RunResult stopped;
+    ASSERT_NO_FATAL_FAILURE(StopUnderReadOnly(
+        {"--checkpoint", "0", "--image-dir", img.string(), dsc}, img, readOnly, stopped));
+    if (IsSkipped())
+        return;
     // Still read-only, --resume finds the context but cannot write the image: it says why.
     const RunResult early = Render({"--resume", "--image-dir", img.string()});
     readOnly.Undo();
@@ -376,17 +383,11 @@ TEST_F(ReliabilityTest, AZoomFrameStoppedInAReadOnlyDirectoryContinuesOnTheSameC
 
     std::vector<std::string> paused = zoom;
     paused.insert(paused.begin(), {"--checkpoint", "0"});
-    Child child = PausedAt(20, paused);
-    ASSERT_TRUE(child.ReadUntil("paused at row 20"));
     testing_support::ReadOnlyView readOnly;
-    const std::string why = readOnly.Make(img);
-    if (!why.empty()) {
-        child.Signal(SIGKILL);
-        child.Wait();
-        GTEST_SKIP() << why;
-    }
-    child.Signal(SIGINT);
-    const RunResult stopped = child.Wait();
+    RunResult stopped;
+    ASSERT_NO_FATAL_FAILURE(StopUnderReadOnly(paused, img, readOnly, stopped));
+    if (IsSkipped())
+        return;
     readOnly.Undo();
     EXPECT_EQ(stopped.exitCode, 130) << stopped.err;
     const fs::path stateDir = tmp.Path().string() + "/state/zelto/contexts" + img.string();

@@ -12,6 +12,11 @@
 
 namespace testing_support {
 
+// Whether the text (a run's messages) holds the part.
+inline bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 struct RenderFixture : ::testing::Test {
     TempDir tmp;
     std::filesystem::path work = tmp.Path() / "work";

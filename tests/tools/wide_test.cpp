@@ -29,6 +29,7 @@
 #include "tools/render_rows.h"
 
 using testing_support::Child;
+using testing_support::Has;
 using testing_support::PausedAt;
 using testing_support::ReadBytes;
 using testing_support::Render;
@@ -36,10 +37,6 @@ using testing_support::RunResult;
 namespace fs = std::filesystem;
 
 namespace {
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 struct WideTest : testing_support::RenderFixture {
     // The image of the description Description(name, width, height, depth) as the plain loop

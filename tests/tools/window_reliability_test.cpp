@@ -37,6 +37,18 @@ struct WindowReliability : AppTest {
                 64, 48, 200, [](unsigned r, unsigned c) { return (r + c) % 200; }, 48, "MAIN"));
         WriteBytes(dir / "MAIN.CLR", ColorFile());
     }
+    // The first message at the start names the image of the image directory as one that cannot
+    // be continued.
+    void ExpectNamedFirstAsIncomplete(const std::string& image) {
+        const auto messages = Messages();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.front(),
+                  (std::pair<std::string, std::string>{
+                      OnZelto(image).string() +
+                          ": incomplete, and no context to continue it: compute its description "
+                          "again",
+                      "Incomplete images"}));
+    }
     // Compute > Description on one file of a DOS directory.
     void ComputeDescription(const std::string& dosDir, const std::string& file) {
         driver.AnswerFileDialog({true, dosDir, {file}});
@@ -170,13 +182,7 @@ TEST_F(WindowReliability, AnIncompleteImageWithoutAContextIsNamedAtTheStart) {
     Put("STOPPED.CTX", std::vector<unsigned char>(20738, 0));  // refused, but it is a context
     Start();
     StartUp();
-    const auto messages = Messages();
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.front(),
-              (std::pair<std::string, std::string>{
-                  OnZelto("LOST.ZIM").string() +
-                      ": incomplete, and no context to continue it: compute its description again",
-                  "Incomplete images"}));
+    ExpectNamedFirstAsIncomplete("LOST.ZIM");
 }
 
 TEST_F(WindowReliability, AnImageShorterThanItsHeaderIsNamedAtTheStart) {
@@ -185,11 +191,5 @@ TEST_F(WindowReliability, AnImageShorterThanItsHeaderIsNamedAtTheStart) {
     Put("EMPTY.ZIM", {});
     Start();
     StartUp();
-    const auto messages = Messages();
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.front(),
-              (std::pair<std::string, std::string>{
-                  OnZelto("EMPTY.ZIM").string() +
-                      ": incomplete, and no context to continue it: compute its description again",
-                  "Incomplete images"}));
+    ExpectNamedFirstAsIncomplete("EMPTY.ZIM");
 }
