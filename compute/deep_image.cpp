@@ -136,6 +136,17 @@ struct DeepImage::Impl {
     Impl(const DeepRequest& r, mpfr_prec_t b)
         : request(r), bits(b), minX(b), maxY(b), dx(b), dy(b), refX(b), refY(b) {}
 
+    // One step z <- z^2 + ref of the reference, x2, y2 and t being scratch.
+    void StepReference(Real& x, Real& y, Real& x2, Real& y2, Real& t) const {
+        mpfr_sqr(x2.get(), x.get(), MPFR_RNDN);
+        mpfr_sqr(y2.get(), y.get(), MPFR_RNDN);
+        mpfr_mul(t.get(), x.get(), y.get(), MPFR_RNDN);
+        mpfr_mul_2ui(t.get(), t.get(), 1, MPFR_RNDN);
+        mpfr_add(y.get(), t.get(), refY.get(), MPFR_RNDN);
+        mpfr_sub(x.get(), x2.get(), y2.get(), MPFR_RNDN);
+        mpfr_add(x.get(), x.get(), refX.get(), MPFR_RNDN);
+    }
+
     // The reference orbit at refX, refY, up to the depth or the first value outside the
     // bailout circle (kept: a pixel may follow it one step further).
     void BuildOrbit() {
@@ -150,13 +161,7 @@ struct DeepImage::Impl {
         orbit.wx.push_back(-2);
         orbit.wy.push_back(-2);
         for (unsigned k = 1; k <= request.limit; ++k) {
-            mpfr_sqr(x2.get(), x.get(), MPFR_RNDN);
-            mpfr_sqr(y2.get(), y.get(), MPFR_RNDN);
-            mpfr_mul(t.get(), x.get(), y.get(), MPFR_RNDN);
-            mpfr_mul_2ui(t.get(), t.get(), 1, MPFR_RNDN);
-            mpfr_add(y.get(), t.get(), refY.get(), MPFR_RNDN);
-            mpfr_sub(x.get(), x2.get(), y2.get(), MPFR_RNDN);
-            mpfr_add(x.get(), x.get(), refX.get(), MPFR_RNDN);
+            StepReference(x, y, x2, y2, t);
             const Ld zx = mpfr_get_ld(x.get(), MPFR_RNDN), zy = mpfr_get_ld(y.get(), MPFR_RNDN);
             orbit.x.push_back(zx);
             orbit.y.push_back(zy);
@@ -224,13 +229,7 @@ struct DeepImage::Impl {
         mpfr_set_ui(x.get(), 0, MPFR_RNDN);
         mpfr_set_ui(y.get(), 0, MPFR_RNDN);
         for (std::size_t k = 1; k <= last; ++k) {
-            mpfr_sqr(x2.get(), x.get(), MPFR_RNDN);
-            mpfr_sqr(y2.get(), y.get(), MPFR_RNDN);
-            mpfr_mul(t.get(), x.get(), y.get(), MPFR_RNDN);
-            mpfr_mul_2ui(t.get(), t.get(), 1, MPFR_RNDN);
-            mpfr_add(y.get(), t.get(), refY.get(), MPFR_RNDN);
-            mpfr_sub(x.get(), x2.get(), y2.get(), MPFR_RNDN);
-            mpfr_add(x.get(), x.get(), refX.get(), MPFR_RNDN);
+            StepReference(x, y, x2, y2, t);
             if (k < phase || (k - phase) % period != 0)
                 continue;
             if (k > phase) {
