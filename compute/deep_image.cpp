@@ -65,6 +65,17 @@ inline Ld Abs(Ld x, Ld y) {
     return std::sqrt(s) * (1 + 0x1p-60L) + kTiny;
 }
 
+// Puts (x, y) first in a history of the last kCycleLags points, `seen` long, dropping the oldest.
+inline void Remember(Ld (&xs)[kCycleLags], Ld (&ys)[kCycleLags], unsigned& seen, Ld x, Ld y) {
+    for (unsigned i = std::min(seen, kCycleLags - 1); i > 0; --i) {
+        xs[i] = xs[i - 1];
+        ys[i] = ys[i - 1];
+    }
+    xs[0] = x;
+    ys[0] = y;
+    seen = std::min(seen + 1, kCycleLags);
+}
+
 // The reference orbit Z_0 = 0, Z_1, ... as long double, with eta, a bound of each value's
 // rounding to long double (1-norm).
 struct Orbit {
@@ -454,13 +465,7 @@ struct DeepImage::Impl {
                         (kBallScale[trials++ % std::size(kBallScale)] * nearest + 2 * e) * kUp;
                     cycleOn = cycleProve = true;
                 }
-                for (unsigned i = std::min(cycleSeen, kCycleLags - 1); i > 0; --i) {
-                    cycleSeenX[i] = cycleSeenX[i - 1];
-                    cycleSeenY[i] = cycleSeenY[i - 1];
-                }
-                cycleSeenX[0] = px;
-                cycleSeenY[0] = py;
-                cycleSeen = std::min(cycleSeen + 1, kCycleLags);
+                Remember(cycleSeenX, cycleSeenY, cycleSeen, px, py);
             }
             if (zz < 0)
                 zz = (zx + px) * (zx + px) + (zy + py) * (zy + py);
@@ -511,13 +516,7 @@ struct DeepImage::Impl {
                         trial = true;
                     }
                 }
-                for (unsigned i = std::min(seen, kCycleLags - 1); i > 0; --i) {
-                    seenX[i] = seenX[i - 1];
-                    seenY[i] = seenY[i - 1];
-                }
-                seenX[0] = sx;
-                seenY[0] = sy;
-                seen = std::min(seen + 1, kCycleLags);
+                Remember(seenX, seenY, seen, sx, sy);
                 px = sx;
                 py = sy;
                 m = 0;
