@@ -65,6 +65,17 @@ inline Ld Abs(Ld x, Ld y) {
     return std::sqrt(s) * (1 + 0x1p-60L) + kTiny;
 }
 
+// Puts (x, y) first in a history of the last kCycleLags points, `seen` long, dropping the oldest.
+inline void Remember(Ld (&xs)[kCycleLags], Ld (&ys)[kCycleLags], unsigned& seen, Ld x, Ld y) {
+    for (unsigned i = std::min(seen, kCycleLags - 1); i > 0; --i) {
+        xs[i] = xs[i - 1];
+        ys[i] = ys[i - 1];
+    }
+    xs[0] = x;
+    ys[0] = y;
+    seen = std::min(seen + 1, kCycleLags);
+}
+
 // The reference orbit Z_0 = 0, Z_1, ... as long double, with eta, a bound of each value's
 // rounding to long double (1-norm).
 struct Orbit {
@@ -136,6 +147,17 @@ struct DeepImage::Impl {
     Impl(const DeepRequest& r, mpfr_prec_t b)
         : request(r), bits(b), minX(b), maxY(b), dx(b), dy(b), refX(b), refY(b) {}
 
+    // One step z <- z^2 + ref of the reference, x2, y2 and t being scratch.
+    void StepReference(Real& x, Real& y, Real& x2, Real& y2, Real& t) const {
+        mpfr_sqr(x2.get(), x.get(), MPFR_RNDN);
+        mpfr_sqr(y2.get(), y.get(), MPFR_RNDN);
+        mpfr_mul(t.get(), x.get(), y.get(), MPFR_RNDN);
+        mpfr_mul_2ui(t.get(), t.get(), 1, MPFR_RNDN);
+        mpfr_add(y.get(), t.get(), refY.get(), MPFR_RNDN);
+        mpfr_sub(x.get(), x2.get(), y2.get(), MPFR_RNDN);
+        mpfr_add(x.get(), x.get(), refX.get(), MPFR_RNDN);
+    }
+
     // The reference orbit at refX, refY, up to the depth or the first value outside the
     // bailout circle (kept: a pixel may follow it one step further).
     void BuildOrbit() {
@@ -150,13 +172,7 @@ struct DeepImage::Impl {
         orbit.wx.push_back(-2);
         orbit.wy.push_back(-2);
         for (unsigned k = 1; k <= request.limit; ++k) {
-            mpfr_sqr(x2.get(), x.get(), MPFR_RNDN);
-            mpfr_sqr(y2.get(), y.get(), MPFR_RNDN);
-            mpfr_mul(t.get(), x.get(), y.get(), MPFR_RNDN);
-            mpfr_mul_2ui(t.get(), t.get(), 1, MPFR_RNDN);
-            mpfr_add(y.get(), t.get(), refY.get(), MPFR_RNDN);
-            mpfr_sub(x.get(), x2.get(), y2.get(), MPFR_RNDN);
-            mpfr_add(x.get(), x.get(), refX.get(), MPFR_RNDN);
+            StepReference(x, y, x2, y2, t);
             const Ld zx = mpfr_get_ld(x.get(), MPFR_RNDN), zy = mpfr_get_ld(y.get(), MPFR_RNDN);
             orbit.x.push_back(zx);
             orbit.y.push_back(zy);
@@ -224,13 +240,7 @@ struct DeepImage::Impl {
         mpfr_set_ui(x.get(), 0, MPFR_RNDN);
         mpfr_set_ui(y.get(), 0, MPFR_RNDN);
         for (std::size_t k = 1; k <= last; ++k) {
-            mpfr_sqr(x2.get(), x.get(), MPFR_RNDN);
-            mpfr_sqr(y2.get(), y.get(), MPFR_RNDN);
-            mpfr_mul(t.get(), x.get(), y.get(), MPFR_RNDN);
-            mpfr_mul_2ui(t.get(), t.get(), 1, MPFR_RNDN);
-            mpfr_add(y.get(), t.get(), refY.get(), MPFR_RNDN);
-            mpfr_sub(x.get(), x2.get(), y2.get(), MPFR_RNDN);
-            mpfr_add(x.get(), x.get(), refX.get(), MPFR_RNDN);
+            StepReference(x, y, x2, y2, t);
             if (k < phase || (k - phase) % period != 0)
                 continue;
             if (k > phase) {
@@ -455,13 +465,7 @@ struct DeepImage::Impl {
                         (kBallScale[trials++ % std::size(kBallScale)] * nearest + 2 * e) * kUp;
                     cycleOn = cycleProve = true;
                 }
-                for (unsigned i = std::min(cycleSeen, kCycleLags - 1); i > 0; --i) {
-                    cycleSeenX[i] = cycleSeenX[i - 1];
-                    cycleSeenY[i] = cycleSeenY[i - 1];
-                }
-                cycleSeenX[0] = px;
-                cycleSeenY[0] = py;
-                cycleSeen = std::min(cycleSeen + 1, kCycleLags);
+                Remember(cycleSeenX, cycleSeenY, cycleSeen, px, py);
             }
             if (zz < 0)
                 zz = (zx + px) * (zx + px) + (zy + py) * (zy + py);
@@ -512,13 +516,7 @@ struct DeepImage::Impl {
                         trial = true;
                     }
                 }
-                for (unsigned i = std::min(seen, kCycleLags - 1); i > 0; --i) {
-                    seenX[i] = seenX[i - 1];
-                    seenY[i] = seenY[i - 1];
-                }
-                seenX[0] = sx;
-                seenY[0] = sy;
-                seen = std::min(seen + 1, kCycleLags);
+                Remember(seenX, seenY, seen, sx, sy);
                 px = sx;
                 py = sy;
                 m = 0;

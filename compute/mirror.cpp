@@ -73,11 +73,10 @@ void CRowMirror::Begin(const ComputeJob& job) {
     }
     // Which rows are kept, within the bound, in the order the job finishes them; a row whose
     // source is not kept is computed. Decided here, so that the workers know which rows to leave.
-    std::vector<int> left = m_uses;
-    // A slot is freed when the last row that copies its row is done, as RowDone drops it.
-    std::vector<int> freeSlots;
+    // The rows' points are repeated sums of one step, so they are monotonic: every source lies
+    // before every row that copies, and a source's slot, once its copies are done, would never
+    // be wanted again. So each kept row has a slot of its own and the bound caps their number.
     int slots = 0;
-    std::size_t bytes = 0;
     const std::size_t rowBytes = std::size_t{m_width} * sizeof(std::uint16_t);
     for (unsigned k = 0; k < rows; ++k) {
         if (m_source[k] >= 0) {
@@ -85,20 +84,10 @@ void CRowMirror::Begin(const ComputeJob& job) {
             if (m_slot[s] < 0) {
                 m_source[k] = -1;
                 --m_uses[s];
-            } else if (--left[s] == 0) {
-                bytes -= rowBytes;
-                freeSlots.push_back(m_slot[s]);
             }
         }
-        if (m_uses[k] > 0 && bytes + rowBytes <= kMemoryBound) {
-            if (freeSlots.empty()) {
-                m_slot[k] = slots++;
-            } else {
-                m_slot[k] = freeSlots.back();
-                freeSlots.pop_back();
-            }
-            bytes += rowBytes;
-        }
+        if (m_uses[k] > 0 && static_cast<std::size_t>(slots + 1) * rowBytes <= kMemoryBound)
+            m_slot[k] = slots++;
     }
     if (slots == 0)
         return;
@@ -135,7 +124,7 @@ void CRowMirror::RowDone(unsigned row, const std::uint16_t* counts) {
         const auto s = static_cast<unsigned>(m_source[k]);
         if (m_done[s])
             ++m_copied;
-        // Its slot goes to a later row: the counts there are no longer its.
+        // No row copies the source any more.
         if (--m_uses[s] == 0)
             m_done[s] = false;
     }

@@ -48,9 +48,8 @@ class CRowMirror {
     std::vector<int> m_uses;    // by row - m_first: rows that copy it
     std::vector<int> m_slot;    // by row - m_first: where its kept counts go in the arena, or -1
     std::vector<bool> m_done;   // by row - m_first: its counts are in its slot
-    // The kept rows' slots in one mapping: a slot freed by a source no longer needed goes to the
-    // next kept row, and the mapping asks for huge pages, so keeping rows costs a few page faults
-    // instead of one every 4 KB of fresh memory.
+    // The kept rows' slots in one mapping that asks for huge pages, so keeping rows costs a few
+    // page faults instead of one every 4 KB of fresh memory.
     std::uint16_t* m_arena = nullptr;
     std::size_t m_arenaBytes = 0;
     mutable unsigned m_copied = 0;

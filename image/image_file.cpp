@@ -35,12 +35,7 @@ bool CImageFile::ReadHeader() {
     return got == ImageHeader::kSize && m_header.Width() <= kMaxWidth;
 }
 
-int CImageFile::OpenForRead() {
-    if (!m_pathSet)
-        return 0;
-    CloseFile();
-    if (!Open(m_path, modeRead))
-        return 0;
+int CImageFile::StartReading() {
     m_open = 1;
     if (!ReadHeader()) {
         CloseFile();
@@ -50,19 +45,22 @@ int CImageFile::OpenForRead() {
     return 1;
 }
 
+int CImageFile::OpenForRead() {
+    if (!m_pathSet)
+        return 0;
+    CloseFile();
+    if (!Open(m_path, modeRead))
+        return 0;
+    return StartReading();
+}
+
 int CImageFile::OpenForReadFrom(const CImageFile& other) {
     if (!m_pathSet)
         return 0;
     CloseFile();
     if (!OpenDuplicate(other))
         return 0;
-    m_open = 1;
-    if (!ReadHeader()) {
-        CloseFile();
-        return 0;
-    }
-    m_atEnd = 0;
-    return 1;
+    return StartReading();
 }
 
 int CImageFile::Create(const ImageHeader& header, int* osError) {

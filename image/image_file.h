@@ -82,6 +82,8 @@ class CImageFile : public platform::File {
     // Closes the file but keeps the path, so that it can be opened again.
     void CloseFile();
     bool ReadHeader();
+    // After a successful open for reading: reads the header, closing again when it is bad.
+    int StartReading();
     bool ReadCounts(std::uint16_t* counts, unsigned n);
 
     ImageHeader m_header;
