@@ -58,8 +58,11 @@ int SmoothFileWriter::Begin(const ComputeJob& job, CImageFile& image,
     m_row = 0;
     m_cy = job.maxY;
     int error = 0;
-    if (!m_out.Open(m_temp, platform::File::modeCreate | platform::File::modeWrite, &error))
+    if (!m_out.Open(m_temp, platform::File::modeCreate | platform::File::modeWrite, &error)) {
+        // Nothing was made: the writer stays idle, and no file of another is removed.
+        m_image = nullptr;
         return error ? error : EIO;
+    }
     try {
         image.Seek(ImageHeader::kSize, platform::File::begin);
     } catch (const platform::FileException& e) {

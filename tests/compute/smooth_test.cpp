@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
+#include "compute/job_fixture.h"
 #include "compute/kernel.h"
 #include "compute/smooth.h"
+#include "image/image_file.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -89,3 +93,16 @@ TEST(SmoothValue, TheCountWhereThereIsNoEscapeToMeasure) {
 }
 
 }  // namespace
+
+TEST(SmoothFileWriter, AnOutputThatCannotBeMadeLeavesTheWriterIdle) {
+    testing_support::TempDir tmp;
+    std::filesystem::create_directories(tmp.OnC("ZELTO"));
+    const ComputeJob job = MakeJob(8, 8, 64);
+    CImageFile image;
+    image.SetPath("C:\\ZELTO\\S.ZIM");
+    ASSERT_TRUE(image.Create(job.header));
+    ASSERT_TRUE(image.OpenForRead());
+    SmoothFileWriter writer;
+    EXPECT_NE(writer.Begin(job, image, tmp.OnC("NOWHERE/S.ZSM").string()), 0);
+    EXPECT_FALSE(writer.Active());
+}
